@@ -1,0 +1,151 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include "platform/clock.h"
+
+class Library;
+class QTextDocument;
+
+enum class ItemKind { file, text, link, note, list };
+inline constexpr std::array<ItemKind, 5> kAllItemKinds{ItemKind::file, ItemKind::text, ItemKind::link,
+                                                        ItemKind::note, ItemKind::list};
+QString rawValue(ItemKind kind);                             // "file", "text", …
+QString title(ItemKind kind);                                // "File", "Text", …
+std::optional<ItemKind> itemKindFromRaw(const QString& raw); // none for an unknown name
+
+enum class ItemFilter { all, files, text, links, notes };
+inline constexpr std::array<ItemFilter, 5> kAllItemFilters{ItemFilter::all, ItemFilter::files, ItemFilter::text,
+                                                            ItemFilter::links, ItemFilter::notes};
+QString id(ItemFilter filter);    // the raw value: "all", "files", …
+QString title(ItemFilter filter); // "All", "Files", …
+bool includes(ItemFilter filter, ItemKind kind);
+
+struct ChecklistEntry
+{
+    QUuid id = QUuid::createUuid();
+    QString text;
+    bool done = false;
+
+    bool operator==(const ChecklistEntry&) const = default;
+};
+
+namespace Checklist {
+QList<ChecklistEntry> parse(const QString& text);
+QString serialize(const QList<ChecklistEntry>& entries);
+} // namespace Checklist
+
+// A file's stored bytes: a file beside the store, never held in memory.
+struct Blob
+{
+    QString path;  // absolute path of the blob file
+    qint64 size = 0;
+};
+using BlobPtr = std::shared_ptr<const Blob>;
+
+// Text helpers shared by the model and its callers.
+namespace ItemText {
+// Splits at LF, VT, FF, CR, CR LF, NEL, U+2028 and U+2029; empty pieces dropped, pieces untrimmed.
+QStringList splitLines(const QString& text);
+// Trims spaces, tabs and the other Unicode space separators (never line breaks).
+QString trimWhitespace(const QString& text);
+// Trims whitespace and line breaks.
+QString trimWhitespaceAndNewlines(const QString& text);
+// Locale-independent Unicode lower-casing, canonically composed (NFC), for the search test.
+QString searchFold(const QString& text);
+// File-style byte count in decimal units: "Zero KB"/"12 bytes"/"1 KB"/"1.5 MB"…
+QString byteCount(qint64 bytes);
+} // namespace ItemText
+
+// One kept thing. Items are made by the Library and shared as ItemPtr; the object stays valid
+// (and reports isDeleted()) after the Library deletes it.
+class Item final
+{
+public:
+    // The values as they are stored, for the store and for restoring snapshots.
+    struct Stored
+    {
+        QUuid id;
+        QString kindRaw;
+        QString title;
+        QString content;
+        std::optional<QString> fileName;
+        qint64 fileSize = 0;
+        BlobPtr fileData;  // null: absent
+        bool isPinned = false;
+        std::optional<QByteArray> richText;
+        QString tagsRaw;
+        Timestamp createdAt = 0;
+        Timestamp lastUsedAt = 0;
+    };
+
+    // A fresh item: new id, both dates read from Clock::current().
+    Item(ItemKind kind, const QString& title, const QString& content);
+    explicit Item(Stored values);
+
+    Item(const Item&) = delete;
+    Item& operator=(const Item&) = delete;
+
+    // Stored fields. Every setter notifies the owning library, also when the value is unchanged.
+    QUuid id() const { return m_v.id; }
+    QString kindRaw() const { return m_v.kindRaw; }
+    QString title() const { return m_v.title; }
+    void setTitle(const QString& title);
+    QString content() const { return m_v.content; }
+    void setContent(const QString& content);
+    std::optional<QString> fileName() const { return m_v.fileName; }
+    void setFileName(const std::optional<QString>& name);
+    qint64 fileSize() const { return m_v.fileSize; }
+    void setFileSize(qint64 size);
+    BlobPtr fileData() const { return m_v.fileData; }
+    void setFileData(BlobPtr data);
+    bool isPinned() const { return m_v.isPinned; }
+    void setPinned(bool pinned);
+    std::optional<QByteArray> richText() const { return m_v.richText; }
+    void setRichText(const std::optional<QByteArray>& rtf);
+    QString tagsRaw() const { return m_v.tagsRaw; }
+    void setTagsRaw(const QString& tags);
+    Timestamp createdAt() const { return m_v.createdAt; }
+    void setCreatedAt(Timestamp t);
+    Timestamp lastUsedAt() const { return m_v.lastUsedAt; }
+    void setLastUsedAt(Timestamp t);
+    void setId(const QUuid& id);  // restore only
+
+    const Stored& stored() const { return m_v; }
+
+    // Derived texts; computed on every read.
+    ItemKind kind() const;
+    QString displayTitle() const;
+    QString subtitle() const;
+    QList<ChecklistEntry> checklist() const;
+    QStringList tags() const;
+    // The formatted text of a text item: the stored RTF, else content in the 14-point system font.
+    std::unique_ptr<QTextDocument> attributedText() const;
+    // `query` must already be trimmed and lower-cased (see ItemText::searchFold); empty matches nothing.
+    bool matches(const QString& query) const;
+
+    static QStringList parseTags(const QString& text);
+    static QString shortURL(const QString& address);
+
+    // Set while the item is in a library; cleared by delete.
+    bool isDeleted() const { return m_deleted; }
+
+private:
+    friend class Library;
+    QString firstLine() const;
+    void changed();
+
+    Stored m_v;
+    Library* m_library = nullptr;
+    bool m_deleted = false;
+};
+
+using ItemPtr = std::shared_ptr<Item>;

@@ -1,0 +1,1 @@
+#include "library/item_actions.h"

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include "library/item.h"
+
+class Pasteboard;
+
+// Why an add or a file load failed; description() is shown to the person unchanged.
+class LibraryError final : public std::exception
+{
+public:
+    enum class Kind { folder, tooLarge, unreadable, nothingToAdd };
+
+    LibraryError(Kind kind, QString name = {});
+
+    Kind kind() const { return m_kind; }
+    QString name() const { return m_name; }
+    QString description() const;
+    const char* what() const noexcept override { return m_what.constData(); }
+
+private:
+    Kind m_kind;
+    QString m_name;
+    QByteArray m_what;
+};
+
+// The store could not be opened; description() says why.
+class StoreOpenError final : public std::exception
+{
+public:
+    explicit StoreOpenError(QString description);
+    QString description() const { return m_description; }
+    const char* what() const noexcept override { return m_what.constData(); }
+
+private:
+    QString m_description;
+    QByteArray m_what;
+};
+
+// The one store of items. `items` is every item, newest lastUsedAt first; every change goes
+// through an operation here, which saves and then re-orders `items`.
+class Library final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A full copy of a deleted item, enough to re-create it with the same id and dates.
+    struct Snapshot
+    {
+        QUuid id;
+        QString kindRaw;
+        QString title;
+        QString content;
+        std::optional<QString> fileName;
+        qint64 fileSize = 0;
+        BlobPtr fileData;
+        bool isPinned = false;
+        QString tagsRaw;
+        std::optional<QByteArray> richText;
+        Timestamp createdAt = 0;
+        Timestamp lastUsedAt = 0;
+
+        QString displayTitle() const;
+    };
+
+    // Largest file that can be added, in bytes (100 MiB; exactly this size is accepted).
+    static constexpr qint64 kMaxFileSize = 104857600;
+
+    // Opens "Tovra.store" in the data folder (~/.local/share/Tovra), or an in-memory store.
+    // Throws StoreOpenError; a store file that fails to open is left untouched.
+    explicit Library(bool inMemory, QObject* parent = nullptr);
+    // Opens the store in `folder` (tests and tools).
+    static std::unique_ptr<Library> openAt(const QString& folder);
+    ~Library() override;
+
+    // The folder that holds "Tovra.store" and its file blobs.
+    static QString defaultStoreFolder();
+
+    const std::vector<ItemPtr>& items() const { return m_items; }
+    ItemPtr item(const QUuid& id) const;
+
+    // All throw LibraryError as described by LibraryError::Kind.
+    std::vector<ItemPtr> addFromPasteboard(const Pasteboard& pasteboard);
+    ItemPtr addFile(const QUrl& file, const QString& title = {});
+    ItemPtr add(ItemKind kind, const QString& title, const QString& content);
+    void update(Item& item, const QString& title, const QString& content,
+                const std::optional<QUrl>& newFile = std::nullopt);
+    void togglePin(Item& item);
+    void markUsed(Item& item);
+    void commitChanges();
+    Snapshot deleteItem(Item& item);
+    ItemPtr restore(const Snapshot& snapshot);
+    QStringList allTags() const;
+
+    static std::optional<QUrl> linkURL(const QString& text);
+
+    // A current copy of a file item's bytes as a real file under the cache folder, or none.
+    std::optional<QUrl> cachedFileURL(const Item& item);
+    // The item's cache folder: <cache>/Tovra/Files/<UPPER-CASE UUID>.
+    static QString cacheFolder(const Item& item);
+
+Q_SIGNALS:
+    // The membership or order of items() changed.
+    void itemsChanged();
+    // A stored field of one item was written.
+    void itemChanged(const QUuid& id);
+
+private:
+    friend class Item;
+    struct Private;
+    Library(std::unique_ptr<Private> d, QObject* parent);
+    void noteChanged(Item& item);
+    void save();
+    void reload();
+
+    std::unique_ptr<Private> d;
+    std::vector<ItemPtr> m_items;
+};

@@ -1,0 +1,1 @@
+#include "library/rich_text.h"

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QByteArray>
+#include <QString>
+
+class Pasteboard;
+class QMimeData;
+class QTextDocument;
+
+// Rich text as stored (RTF, never colours) and as exchanged with the clipboard.
+namespace RichText {
+
+// The RTF document of the whole text with foreground and background colours removed;
+// `text` itself is not changed. None when it cannot be written.
+std::optional<QByteArray> rtf(const QTextDocument& text);
+
+// Formatted text on the pasteboard (RTF first, then HTML); none for plain text only.
+std::unique_ptr<QTextDocument> read(const Pasteboard& pasteboard);
+std::unique_ptr<QTextDocument> read(const QMimeData& data);
+
+// Reads an RTF document; none when the bytes are not RTF.
+std::unique_ptr<QTextDocument> readRtf(const QByteArray& rtf);
+// Reads HTML with every external resource (files, network, images) refused.
+std::unique_ptr<QTextDocument> readHtml(const QString& html);
+// HTML of the text without colours, for programs that paste rich text only as HTML.
+QString html(const QTextDocument& text);
+
+} // namespace RichText
