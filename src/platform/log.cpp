@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <syslog.h>
 
-#include <QtGlobal>
+#include <QDebug>
 
 void tovraLog(const QString& line)
 {
