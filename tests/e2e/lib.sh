@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Shared helpers for end-to-end scripts. Source it from a script that runs under
+# `dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash script.sh`.
+# Provides: e2e_isolate, e2e_start_wm, e2e_start_tray, wait_for, check, e2e_finish.
+
+E2E_PASSED=0
+E2E_FAILED=0
+E2E_PIDS=()
+
+e2e_cleanup() {
+    local pid
+    for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+}
+trap e2e_cleanup EXIT
+
+# Fresh HOME and XDG folders, so the program under test never sees the developer's data.
+e2e_isolate() {
+    E2E_ROOT=$(mktemp -d /tmp/tovra-e2e.XXXXXX)
+    export HOME="$E2E_ROOT/home" XDG_DATA_HOME="$E2E_ROOT/data" XDG_CONFIG_HOME="$E2E_ROOT/config"
+    export XDG_CACHE_HOME="$E2E_ROOT/cache" XDG_RUNTIME_DIR="$E2E_ROOT/runtime"
+    mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    export QT_QPA_PLATFORM=xcb
+    unset QT_FORCE_STDERR_LOGGING
+}
+
+# wait_for <seconds> <command...>: polls until the command succeeds.
+wait_for() {
+    local limit=$1; shift
+    local end=$((SECONDS + limit))
+    until "$@" >/dev/null 2>&1; do
+        [ $SECONDS -ge $end ] && return 1
+        sleep 0.1
+    done
+}
+
+e2e_start_wm() {
+    openbox >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+    wait_for 10 xprop -root _NET_SUPPORTING_WM_CHECK || { echo "window manager did not start"; return 1; }
+}
+
+e2e_start_tray() {
+    trayer --edge top --align right --widthtype request --height 24 --SetDockType true --transparent false >/dev/null 2>&1 &
+    E2E_TRAY_PID=$!
+    E2E_PIDS+=($E2E_TRAY_PID)
+    wait_for 10 bash -c 'xprop -root | grep -q _NET_SYSTEM_TRAY' || true
+    kill -0 "$E2E_TRAY_PID" 2>/dev/null || { echo "tray host did not start"; return 1; }
+}
+
+# check <description> <command...>: one counted assertion.
+check() {
+    local what=$1; shift
+    if "$@"; then
+        echo "ok: $what"; E2E_PASSED=$((E2E_PASSED + 1))
+    else
+        echo "FAILED: $what"; E2E_FAILED=$((E2E_FAILED + 1))
+    fi
+}
+
+e2e_finish() {
+    echo "$E2E_PASSED passed, $E2E_FAILED failed"
+    [ "$E2E_FAILED" -eq 0 ]
+}
