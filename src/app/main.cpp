@@ -1,20 +1,34 @@
 #include <QApplication>
+#include <QTimer>
 
-#include "library/library.h"
+#include "app/app_delegate.h"
 #include "platform/log.h"
+#include "platform/single_instance.h"
+#include "platform/unix_signals.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovra"));
     QApplication::setOrganizationName(QStringLiteral("Tovra"));
+    QApplication::setDesktopFileName(QStringLiteral("tovra"));
+    // Tovra lives in the tray: closing the last window must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     installTovraMessageHandler();
-    try {
-        Library library(false);
+
+    const QStringList arguments = QCoreApplication::arguments();
+
+    // Only one process may ever write the store: a second launch hands over and leaves.
+    SingleInstance instance;
+    if (instance.handOver(arguments))
         return 0;
-    } catch (const StoreOpenError& error) {
-        tovraLog(QStringLiteral("Tovra: could not open library: ") + error.description());
-        return 1;
-    }
+
+    AppDelegate delegate;
+    instance.onLaunchedAgain = [&delegate](const QStringList& args) { delegate.applicationShouldHandleReopen(args); };
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
+    UnixSignals::install([](int) { QCoreApplication::quit(); });
+
+    QTimer::singleShot(0, &delegate, [&delegate, arguments] { delegate.applicationDidFinishLaunching(arguments); });
+    app.exec();
+    return 0;
 }

@@ -1,0 +1,221 @@
+#include "app/app_delegate.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+
+#include "app/hot_key.h"
+#include "app/login_item.h"
+#include "app/main_menu.h"
+#include "app/settings_view.h"
+#include "app/status_item_controller.h"
+#include "platform/status_icon.h"
+#include "library/library.h"
+#include "library_window/library_view.h"
+#include "platform/clock.h"
+#include "platform/log.h"
+#include "platform/pasteboard.h"
+#include "popup/popup_controller.h"
+#include "popup/popup_model.h"
+
+namespace {
+
+const QString kShowPopup = QStringLiteral("--show-popup");
+const QString kShowLibrary = QStringLiteral("--show-library");
+// A toggle this soon after a hide is the same click or key press that hid the popup.
+constexpr Timestamp kReopenGuard = 250'000;
+
+} // namespace
+
+AppDelegate::AppDelegate(QObject* parent)
+    : QObject(parent)
+{
+    showAlert = [](const QString& message, const QString& informativeText) {
+        QMessageBox box;
+        box.setIcon(QMessageBox::Warning);
+        box.setText(message);
+        box.setInformativeText(informativeText);
+        box.exec();
+    };
+}
+
+AppDelegate::~AppDelegate()
+{
+    unregisterHotKeys();
+}
+
+void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
+{
+    m_library = openLibrary();
+
+    m_popup = std::make_unique<PopupController>(*m_library, m_settings.popupShortcut());
+    QPointer<AppDelegate> self(this);
+    m_popup->hasOtherWindows = [self] { return self && self->m_windows.hasVisibleWindow(); };
+
+    m_settings.onShortcutsChanged = [self] {
+        if (self)
+            self->registerHotKeys();
+    };
+    m_settings.onRecordingChanged = [self](bool recording) {
+        if (!self)
+            return;
+        if (recording)
+            self->unregisterHotKeys();
+        else
+            self->registerHotKeys();
+    };
+    registerHotKeys();
+
+    StatusItemController::Actions actions;
+    actions.togglePopup = [self] { if (self) self->togglePopup(); };
+    actions.showPopup = [self] { if (self) self->showPopup(); };
+    actions.newItem = [self] { if (self) self->newItem(); };
+    actions.newNote = [self] { if (self) self->newNote(); };
+    actions.addFromClipboard = [self] { if (self) self->addFromClipboard(); };
+    actions.addFiles = [self](const QList<QUrl>& files) { if (self) self->addFiles(files); };
+    actions.openLibrary = [self] { if (self) self->openLibraryWindow(); };
+    actions.openSettings = [self] { if (self) self->openSettingsWindow(); };
+    m_statusItem = std::make_unique<StatusItemController>(m_settings, std::move(actions));
+
+    m_windows.setMainMenu(tovraMainMenu(
+        this, [self] { if (self) self->openLibraryWindow(); }, [self] { if (self) self->openSettingsWindow(); }));
+
+    LoginItem::offerOnFirstRun(m_settings.popupShortcut());
+
+    if (arguments.contains(kShowPopup))
+        showPopup();
+    if (arguments.contains(kShowLibrary))
+        openLibraryWindow();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (m_popup)
+        m_popup->model().commitPending();
+}
+
+void AppDelegate::applicationShouldHandleReopen(const QStringList& arguments)
+{
+    openLibraryWindow();
+    if (arguments.contains(kShowPopup))
+        showPopup();
+}
+
+std::unique_ptr<Library> AppDelegate::openLibrary()
+{
+    try {
+        return std::make_unique<Library>(false);
+    } catch (const StoreOpenError& error) {
+        tovraLog(QStringLiteral("Tovra: could not open library: ") + error.description());
+        showAlert(QStringLiteral("Tovra couldn't open its library"),
+                  QStringLiteral("Items added now won't be saved after you quit. (") + error.description()
+                      + QStringLiteral(")"));
+        return std::make_unique<Library>(true);
+    }
+}
+
+void AppDelegate::registerHotKeys()
+{
+    unregisterHotKeys();
+    QPointer<AppDelegate> self(this);
+    m_hotKey = std::make_unique<HotKey>(m_settings.popupShortcut(), [self] {
+        if (self)
+            self->togglePopup();
+    });
+    m_quickNoteHotKey = std::make_unique<HotKey>(m_settings.quickNoteShortcut(), [self] {
+        if (self)
+            self->newNote();
+    });
+    m_settings.setPopupAvailable(m_hotKey->isRegistered());
+    m_settings.setQuickNoteAvailable(m_quickNoteHotKey->isRegistered());
+}
+
+void AppDelegate::unregisterHotKeys()
+{
+    if (m_hotKey)
+        m_hotKey->unregister();
+    if (m_quickNoteHotKey)
+        m_quickNoteHotKey->unregister();
+    m_hotKey.reset();
+    m_quickNoteHotKey.reset();
+}
+
+void AppDelegate::togglePopup()
+{
+    if (!m_popup)
+        return;
+    if (m_popup->isVisible()) {
+        m_popup->hide();
+        return;
+    }
+    if (Clock::current().now() - m_popup->lastHidden() > kReopenGuard)
+        m_popup->show(std::nullopt);
+}
+
+void AppDelegate::showPopup()
+{
+    if (m_popup)
+        m_popup->show(std::nullopt);
+}
+
+void AppDelegate::newItem()
+{
+    if (!m_popup)
+        return;
+    m_popup->show(std::nullopt);
+    m_popup->model().beginAdd(QString());
+}
+
+void AppDelegate::newNote()
+{
+    if (!m_popup)
+        return;
+    m_popup->show(std::nullopt);
+    m_popup->model().beginNew(ItemKind::note);
+}
+
+void AppDelegate::addFromClipboard()
+{
+    addItems([](Library& library) { return library.addFromPasteboard(Pasteboard::general()); });
+}
+
+void AppDelegate::addFiles(const QList<QUrl>& files)
+{
+    addItems([files](Library& library) {
+        std::vector<ItemPtr> added;
+        for (const QUrl& file : files)
+            added.push_back(library.addFile(file)); // the first failure ends the loop
+        return added;
+    });
+}
+
+void AppDelegate::addItems(const std::function<std::vector<ItemPtr>(Library&)>& operation)
+{
+    if (!m_library || !m_popup)
+        return;
+    try {
+        const std::vector<ItemPtr> added = operation(*m_library);
+        m_popup->show(added.empty() ? std::nullopt : std::optional<QUuid>(added.back()->id()));
+    } catch (const LibraryError& error) {
+        m_popup->show(std::nullopt);
+        m_popup->model().showNotice(error.description());
+    }
+}
+
+void AppDelegate::openLibraryWindow()
+{
+    if (m_popup)
+        m_popup->hide();
+    Library* library = m_library.get();
+    m_windows.show(QStringLiteral("library"), QStringLiteral("Tovra"), true,
+                   [library] { return new LibraryView(*library); });
+}
+
+void AppDelegate::openSettingsWindow()
+{
+    if (m_popup)
+        m_popup->hide();
+    AppSettings* settings = &m_settings;
+    m_windows.show(QStringLiteral("settings"), QStringLiteral("Tovra Settings"), false,
+                   [settings] { return new SettingsView(*settings, LoginItem::isEnabled()); });
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QObject>
+#include <QStringList>
+#include <QUuid>
+
+#include "app/app_settings.h"
+#include "app/app_windows.h"
+#include "library/item.h"
+
+class HotKey;
+class Library;
+class PopupController;
+class StatusItemController;
+
+// Owns every long-lived object and wires them together; runs on the main thread only.
+class AppDelegate final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AppDelegate(QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The start-up sequence, once the event loop runs.
+    void applicationDidFinishLaunching(const QStringList& arguments);
+    // Commits whatever the popup is editing; runs on every orderly quit (menu, signal, session end).
+    void applicationWillTerminate();
+    // Tovra was launched again while running: open the Library window and honour its arguments.
+    void applicationShouldHandleReopen(const QStringList& arguments);
+
+    void openLibraryWindow();
+    void openSettingsWindow();
+
+    // The status item's actions, also used by the hot keys.
+    void togglePopup();
+    void showPopup();
+    void newItem();
+    void newNote();
+    void addFromClipboard();
+    void addFiles(const QList<QUrl>& files);
+
+    Library* library() const { return m_library.get(); }
+    PopupController* popup() const { return m_popup.get(); }
+    AppSettings& settings() { return m_settings; }
+    AppWindows& windows() { return m_windows; }
+    StatusItemController* statusItem() const { return m_statusItem.get(); }
+
+    // The alert shown when the store cannot be opened; replaceable so tests don't block.
+    std::function<void(const QString& message, const QString& informativeText)> showAlert;
+
+private:
+    std::unique_ptr<Library> openLibrary();
+    void registerHotKeys();
+    void unregisterHotKeys();
+    void addItems(const std::function<std::vector<ItemPtr>(Library&)>& operation);
+
+    AppSettings m_settings;
+    AppWindows m_windows;
+    std::unique_ptr<Library> m_library;
+    std::unique_ptr<PopupController> m_popup;
+    std::unique_ptr<StatusItemController> m_statusItem;
+    std::unique_ptr<HotKey> m_hotKey;
+    std::unique_ptr<HotKey> m_quickNoteHotKey;
+};

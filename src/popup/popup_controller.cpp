@@ -1,0 +1,224 @@
+#include "popup/popup_controller.h"
+
+#include <cmath>
+
+#include <QApplication>
+#include <QCursor>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include "app/shortcut.h"
+#include "library/library.h"
+#include "popup/popup_model.h"
+#include "popup/popup_panel.h"
+#include "popup/popup_view.h"
+#include "popup/preview_window.h"
+
+QPoint centredOrigin(const QRectF& visibleFrame, const QSizeF& panelSize)
+{
+    // std::round rounds halves away from zero, which QRect::center() does not.
+    const qreal x = visibleFrame.center().x() - panelSize.width() * 0.5;
+    const qreal y = visibleFrame.center().y() - panelSize.height() * 0.5;
+    return QPoint(int(std::round(x)), int(std::round(y)));
+}
+
+QScreen* screenForPointer(const QPoint& pointer)
+{
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->geometry().contains(pointer))
+            return screen;
+    }
+    return QGuiApplication::primaryScreen();
+}
+
+PopupController::PopupController(Library& library, const Shortcut& shortcut, QObject* parent)
+    : QObject(parent)
+    , m_model(std::make_unique<PopupModel>(library, shortcut.label))
+{
+    QPointer<PopupController> self(this);
+    m_model->requestClose = [self] {
+        if (self)
+            self->hide();
+    };
+    m_model->chooseFile = [self]() -> std::optional<QUrl> {
+        return self ? self->runOpenPanel() : std::nullopt;
+    };
+    m_model->togglePreview = [self](const ItemPtr& item) {
+        if (self)
+            self->togglePreview(item);
+    };
+    openPanel = [] {
+        QFileDialog dialog(nullptr, QStringLiteral("Choose a file to keep in Tovra"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
+            return std::optional<QUrl>();
+        return std::optional<QUrl>(dialog.selectedUrls().constFirst());
+    };
+    // The key monitor: sees every key press of the application, acts only on the panel's.
+    qApp->installEventFilter(this);
+}
+
+PopupController::~PopupController()
+{
+    qApp->removeEventFilter(this);
+    delete m_preview;
+    delete m_panel;
+}
+
+PopupPanel* PopupController::panel()
+{
+    if (!m_panel) {
+        m_panel = new PopupPanel;
+        QPointer<PopupController> self(this);
+        m_panel->onCancel = [self] {
+            if (self)
+                self->hide();
+        };
+        m_view = new PopupView(*m_model, kCardSize, m_panel);
+        m_view->setGeometry(QRect(QPoint(0, 0), kPanelSize));
+        m_panel->installEventFilter(this);
+    }
+    return m_panel;
+}
+
+void PopupController::show(const std::optional<QUuid>& selecting)
+{
+    if (m_isVisible) {
+        if (!selecting)
+            return;
+        m_model->backToList();
+        m_model->setSelectedID(selecting);
+        return;
+    }
+    m_isVisible = true;
+    ++m_transitionID;
+    m_model->prepareForShow(selecting);
+    m_model->setPresented(false);
+    centreOnActiveScreen();
+    m_view->setPresentedImmediately(false);
+    activatePanel();
+    // Let the card lay out in its hidden state first, then spring in.
+    const qint64 transition = m_transitionID;
+    QPointer<PopupController> self(this);
+    Clock::current().schedule(0, [self, transition] {
+        if (!self || self->m_transitionID != transition || !self->m_isVisible)
+            return;
+        self->m_model->setPresented(true);
+        self->m_view->animateIn();
+    });
+}
+
+void PopupController::activatePanel()
+{
+    m_panel->show();
+    m_panel->raise();
+    m_panel->activateWindow();
+}
+
+void PopupController::hide()
+{
+    if (!m_isVisible)
+        return;
+    m_hiding = true;
+    m_model->commitPending();
+    if (m_previewURL && m_preview)
+        m_preview->hide();
+    m_isVisible = false;
+    m_hiding = false;
+    m_lastHidden = Clock::current().now();
+    const qint64 transition = ++m_transitionID;
+    m_model->setPresented(false);
+    if (m_view)
+        m_view->animateOut();
+    QPointer<PopupController> self(this);
+    Clock::current().schedule(kOrderOutDelayMs, [self, transition] {
+        if (!self || self->m_transitionID != transition)
+            return;
+        if (self->m_panel)
+            self->m_panel->hide();
+    });
+}
+
+void PopupController::centreOnActiveScreen()
+{
+    panel();
+    QScreen* screen = screenForPointer(QCursor::pos());
+    if (!screen)
+        return;
+    m_panel->move(centredOrigin(QRectF(screen->availableGeometry()), QSizeF(m_panel->size())));
+}
+
+void PopupController::windowDidResignKey()
+{
+    if (m_previewURL || m_isChoosingFile || m_model->isAddingFile())
+        return;
+    hide();
+}
+
+std::optional<QUrl> PopupController::runOpenPanel()
+{
+    m_isChoosingFile = true;
+    const std::optional<QUrl> result = openPanel();
+    if (m_panel && m_isVisible)
+        activatePanel();
+    m_isChoosingFile = false;
+    return result;
+}
+
+void PopupController::togglePreview(const ItemPtr& item)
+{
+    if (!item)
+        return;
+    if (m_previewURL) {
+        if (m_preview)
+            m_preview->hide();
+        return;
+    }
+    const std::optional<QUrl> file = m_model->library().cachedFileURL(*item);
+    if (!file) {
+        m_model->showNotice(QStringLiteral("Couldn't preview “") + item->displayTitle() + QStringLiteral("”."));
+        return;
+    }
+    m_previewURL = file;
+    if (!m_preview) {
+        m_preview = new PreviewWindow;
+        connect(m_preview, &PreviewWindow::closed, this, &PopupController::previewClosed);
+    }
+    m_preview->showFile(file->toLocalFile());
+}
+
+void PopupController::previewClosed()
+{
+    m_previewURL.reset();
+    if (m_isVisible && !m_hiding && m_panel)
+        activatePanel();
+}
+
+bool PopupController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_panel && event->type() == QEvent::WindowDeactivate && m_isVisible) {
+        // Activation moves on before a dialog or preview of ours has had a chance to open;
+        // decide once the event loop settles.
+        QPointer<PopupController> self(this);
+        QMetaObject::invokeMethod(this, [self] {
+            if (self && self->m_isVisible && self->m_panel && !self->m_panel->isActiveWindow())
+                self->windowDidResignKey();
+        }, Qt::QueuedConnection);
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress || !m_isVisible || !m_panel)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != m_panel)
+        return false;
+    // A key travels up from the focus widget through its parents; offer it once.
+    QWidget* target = QApplication::focusWidget();
+    if (widget != (target && target->window() == m_panel ? target : m_panel))
+        return false;
+    return m_model->handleKey(popupKeyFromEvent(*static_cast<QKeyEvent*>(event)));
+}
+
+PreviewWindow* PopupController::previewWindow() const { return m_preview; }

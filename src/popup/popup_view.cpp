@@ -1,0 +1,173 @@
+#include "popup/popup_view.h"
+
+#include <cmath>
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QVariantAnimation>
+
+#include "pages/item_form_view.h"
+#include "pages/item_list_view.h"
+#include "pages/note_editor_view.h"
+#include "popup/popup_model.h"
+#include "popup/popup_style.h"
+
+namespace {
+
+constexpr qreal kHiddenScale = 0.96;
+constexpr int kSpringDurationMs = 520; // long enough for the spring to settle
+constexpr int kExitDurationMs = 150;
+
+// Step response of a damped spring with a 0.26 s response and 0.8 damping, over the
+// animation's normalised time.
+qreal springCurve(qreal t)
+{
+    const qreal seconds = t * kSpringDurationMs / 1000.0;
+    const qreal omega = 2 * M_PI / 0.26;
+    const qreal zeta = 0.8;
+    const qreal omegaD = omega * std::sqrt(1 - zeta * zeta);
+    const qreal decay = std::exp(-zeta * omega * seconds);
+    return 1 - decay * (std::cos(omegaD * seconds) + zeta * omega / omegaD * std::sin(omegaD * seconds));
+}
+
+} // namespace
+
+PopupView::PopupView(PopupModel& model, QSize cardSize, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_cardSize(cardSize)
+{
+    setObjectName(QStringLiteral("PopupView"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_card = new GlassCard(26, this);
+    m_card->setShadow(false);
+    m_stack = new QStackedLayout(m_card);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_listPage = new ItemListView(m_model, m_card);
+    m_stack->addWidget(m_listPage);
+
+    m_animation = new QVariantAnimation(this);
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setProgress(value.toReal()); });
+    connect(m_animation, &QVariantAnimation::finished, this, [this] { setProgress(m_animation->endValue().toReal()); });
+
+    connect(&m_model, &PopupModel::modeChanged, this, &PopupView::showPageForMode);
+    showPageForMode();
+    layoutCard();
+}
+
+PopupView::~PopupView() = default;
+
+QWidget* PopupView::card() const { return m_card; }
+
+void PopupView::showPageForMode()
+{
+    const int mode = int(m_model.mode());
+    if (mode == m_pageMode)
+        return;
+    m_pageMode = mode;
+    // Form and editor start with fresh view state every time their page is entered.
+    if (m_page && m_page != m_listPage) {
+        m_stack->removeWidget(m_page);
+        m_page->deleteLater();
+    }
+    switch (m_model.mode()) {
+    case PopupModel::Mode::list:
+        m_page = m_listPage;
+        break;
+    case PopupModel::Mode::form:
+        m_page = new ItemFormView(m_model, m_card);
+        m_stack->addWidget(m_page);
+        break;
+    case PopupModel::Mode::editor:
+        m_page = new NoteEditorView(m_model, m_card);
+        m_stack->addWidget(m_page);
+        break;
+    }
+    m_stack->setCurrentWidget(m_page);
+}
+
+void PopupView::setPresentedImmediately(bool presented)
+{
+    m_animation->stop();
+    setProgress(presented ? 1.0 : 0.0);
+}
+
+void PopupView::animateIn()
+{
+    m_animation->stop();
+    m_animation->setStartValue(m_progress);
+    m_animation->setEndValue(1.0);
+    m_animation->setDuration(kSpringDurationMs);
+    QEasingCurve curve(QEasingCurve::Custom);
+    curve.setCustomType(springCurve);
+    m_animation->setEasingCurve(curve);
+    m_animation->start();
+}
+
+void PopupView::animateOut()
+{
+    m_animation->stop();
+    m_animation->setStartValue(m_progress);
+    m_animation->setEndValue(0.0);
+    m_animation->setDuration(kExitDurationMs);
+    m_animation->setEasingCurve(QEasingCurve::InQuad);
+    m_animation->start();
+}
+
+void PopupView::setProgress(qreal progress)
+{
+    const bool wasSettled = qFuzzyCompare(m_progress, 1.0);
+    m_progress = progress;
+    const bool settled = qFuzzyCompare(m_progress, 1.0);
+    if (settled) {
+        // In place: the live card draws itself.
+        m_snapshot = QPixmap();
+        m_card->show();
+    } else {
+        // While moving, a picture of the card is scaled and faded; widgets can't be scaled.
+        if (wasSettled || m_snapshot.isNull()) {
+            m_card->show();
+            m_snapshot = m_card->grab();
+        }
+        m_card->hide();
+    }
+    update();
+}
+
+void PopupView::layoutCard()
+{
+    const QPoint topLeft((width() - m_cardSize.width()) / 2, (height() - m_cardSize.height()) / 2);
+    m_card->setGeometry(QRect(topLeft, m_cardSize));
+}
+
+void PopupView::resizeEvent(QResizeEvent*)
+{
+    layoutCard();
+}
+
+void PopupView::paintEvent(QPaintEvent*)
+{
+    if (m_snapshot.isNull() || m_progress >= 1.0)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const qreal clamped = std::clamp(m_progress, 0.0, 1.2);
+    const qreal scale = kHiddenScale + (1 - kHiddenScale) * clamped;
+    painter.setOpacity(std::clamp(m_progress, 0.0, 1.0));
+    const QPointF centre = QRectF(rect()).center();
+    painter.translate(centre);
+    painter.scale(scale, scale);
+    const QSizeF size = QSizeF(m_snapshot.size()) / m_snapshot.devicePixelRatio();
+    painter.drawPixmap(QRectF(QPointF(-size.width() / 2, -size.height() / 2), size), m_snapshot,
+                       QRectF(m_snapshot.rect()));
+}
+
+void PopupView::mousePressEvent(QMouseEvent* event)
+{
+    // Only the transparent margin reaches here: the card takes its own clicks.
+    if (!m_card->geometry().contains(event->position().toPoint()))
+        m_model.requestClose();
+    event->accept();
+}
