@@ -148,7 +148,7 @@ void AppDelegate::togglePopup()
         m_popup->hide();
         return;
     }
-    if (Clock::current().now() - m_popup->lastHidden() > kReopenGuard)
+    if (m_popup->lastHidden() < Clock::current().now() - kReopenGuard)
         m_popup->show(std::nullopt);
 }
 

@@ -1,1 +1,693 @@
 #include "library/item.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QSet>
+#include <QStringMatcher>
+#include <QTextDocument>
+#include <QThreadPool>
+#include <QUrl>
+
+#include "library/library.h"
+#include "library/rich_text.h"
+
+namespace {
+
+const QString kSeparator = QStringLiteral(" \u00B7 ");
+
+bool isLineBreak(char16_t c)
+{
+    return c == u'\n' || c == 0x0B || c == 0x0C || c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool isWhitespace(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+bool isWhitespaceOrNewline(QChar c)
+{
+    return isWhitespace(c) || isLineBreak(c.unicode());
+}
+
+template <typename Pred>
+QString trimBy(const QString& text, Pred pred)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && pred(text.at(begin)))
+        ++begin;
+    while (end > begin && pred(text.at(end - 1)))
+        --end;
+    if (begin == 0 && end == text.size())
+        return text;
+    return text.mid(begin, end - begin);
+}
+
+// Kind names are shared so 100k items don't each carry their own copy.
+const QString& internedKind(const QString& raw)
+{
+    static const QString names[] = {QStringLiteral("file"), QStringLiteral("text"), QStringLiteral("link"),
+                                    QStringLiteral("note"), QStringLiteral("list")};
+    for (const QString& n : names) {
+        if (n == raw)
+            return n;
+    }
+    return raw;
+}
+
+QString formatNumber(double value, int decimals)
+{
+    QString s = QString::number(value, 'f', decimals);
+    if (s.contains(u'.')) {
+        while (s.endsWith(u'0'))
+            s.chop(1);
+        if (s.endsWith(u'.'))
+            s.chop(1);
+    }
+    return s;
+}
+
+// Lower case of each Latin-1 character, which Unicode keeps inside Latin-1.
+const std::array<uchar, 256>& latin1Lower()
+{
+    static const std::array<uchar, 256> table = [] {
+        std::array<uchar, 256> t {};
+        for (int c = 0; c < 256; ++c)
+            t[size_t(c)] = uchar(QChar::toLower(char32_t(c)));
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+QString rawValue(ItemKind kind)
+{
+    switch (kind) {
+    case ItemKind::file: return QStringLiteral("file");
+    case ItemKind::text: return QStringLiteral("text");
+    case ItemKind::link: return QStringLiteral("link");
+    case ItemKind::note: return QStringLiteral("note");
+    case ItemKind::list: return QStringLiteral("list");
+    }
+    return QStringLiteral("text");
+}
+
+QString title(ItemKind kind)
+{
+    switch (kind) {
+    case ItemKind::file: return QStringLiteral("File");
+    case ItemKind::text: return QStringLiteral("Text");
+    case ItemKind::link: return QStringLiteral("Link");
+    case ItemKind::note: return QStringLiteral("Note");
+    case ItemKind::list: return QStringLiteral("List");
+    }
+    return QStringLiteral("Text");
+}
+
+std::optional<ItemKind> itemKindFromRaw(const QString& raw)
+{
+    // Read for every item on every list rebuild: compare without making strings.
+    static constexpr const char* names[] = {"file", "text", "link", "note", "list"};
+    if (raw.size() != 4)
+        return std::nullopt;
+    for (size_t k = 0; k < kAllItemKinds.size(); ++k) {
+        if (raw == QLatin1StringView(names[k], 4))
+            return kAllItemKinds[k];
+    }
+    return std::nullopt;
+}
+
+QString id(ItemFilter filter)
+{
+    switch (filter) {
+    case ItemFilter::all: return QStringLiteral("all");
+    case ItemFilter::files: return QStringLiteral("files");
+    case ItemFilter::text: return QStringLiteral("text");
+    case ItemFilter::links: return QStringLiteral("links");
+    case ItemFilter::notes: return QStringLiteral("notes");
+    }
+    return QStringLiteral("all");
+}
+
+QString title(ItemFilter filter)
+{
+    switch (filter) {
+    case ItemFilter::all: return QStringLiteral("All");
+    case ItemFilter::files: return QStringLiteral("Files");
+    case ItemFilter::text: return QStringLiteral("Text");
+    case ItemFilter::links: return QStringLiteral("Links");
+    case ItemFilter::notes: return QStringLiteral("Notes");
+    }
+    return QStringLiteral("All");
+}
+
+bool includes(ItemFilter filter, ItemKind kind)
+{
+    switch (filter) {
+    case ItemFilter::all: return true;
+    case ItemFilter::files: return kind == ItemKind::file;
+    case ItemFilter::text: return kind == ItemKind::text;
+    case ItemFilter::links: return kind == ItemKind::link;
+    case ItemFilter::notes: return kind == ItemKind::note || kind == ItemKind::list;
+    }
+    return false;
+}
+
+// MARK: - Text helpers
+
+namespace ItemText {
+
+QStringList splitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i == n || isLineBreak(text.at(i).unicode())) {
+            if (i > start)
+                lines.append(text.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    return lines;
+}
+
+QString trimWhitespace(const QString& text) { return trimBy(text, isWhitespace); }
+
+QString trimWhitespaceAndNewlines(const QString& text) { return trimBy(text, isWhitespaceOrNewline); }
+
+QString searchFold(const QString& text)
+{
+    // Latin-1 text is already composed and lower-cases within Latin-1: a table does it.
+    if (QtPrivate::isLatin1(QStringView(text))) {
+        const auto& lower = latin1Lower();
+        const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+        const qsizetype n = text.size();
+        qsizetype i = 0;
+        while (i < n && lower[p[i]] == p[i])
+            ++i;
+        if (i == n)
+            return text;
+        QString out = text;
+        char16_t* q = reinterpret_cast<char16_t*>(out.data());
+        for (; i < n; ++i)
+            q[i] = lower[q[i]];
+        return out;
+    }
+    return text.toLower().normalized(QString::NormalizationForm_C);
+}
+
+QString byteCount(qint64 bytes)
+{
+    if (bytes == 0)
+        return QStringLiteral("Zero KB");
+    const bool negative = bytes < 0;
+    const double magnitude = std::abs(double(bytes));
+    const QString sign = negative ? QStringLiteral("-") : QString();
+    if (magnitude < 1000)
+        return sign + QString::number(qint64(magnitude)) + (magnitude == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+    static const char* const units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    static const int decimals[] = {0, 1, 2, 2, 2, 2};
+    int unit = 0;
+    double value = magnitude / 1000.0;
+    // Pick the unit after rounding, so 999,999 bytes reads "1 MB" and never "1000 KB".
+    for (;;) {
+        const double scale = std::pow(10.0, decimals[unit]);
+        const double rounded = std::round(value * scale) / scale;
+        if (rounded < 1000 || unit == 5) {
+            value = rounded;
+            break;
+        }
+        value /= 1000.0;
+        ++unit;
+    }
+    return sign + formatNumber(value, decimals[unit]) + u' ' + QLatin1String(units[unit]);
+}
+
+} // namespace ItemText
+
+// MARK: - Checklist
+
+namespace Checklist {
+
+QList<ChecklistEntry> parse(const QString& text)
+{
+    static const QString open = QStringLiteral("- [ ] ");
+    static const QString doneLower = QStringLiteral("- [x] ");
+    static const QString doneUpper = QStringLiteral("- [X] ");
+    QList<ChecklistEntry> entries;
+    for (const QString& line : ItemText::splitLines(text)) {
+        const QString trimmed = ItemText::trimWhitespace(line);
+        ChecklistEntry entry;
+        if (trimmed.startsWith(open)) {
+            entry.text = trimmed.mid(open.size());
+        } else if (trimmed.startsWith(doneLower) || trimmed.startsWith(doneUpper)) {
+            entry.text = trimmed.mid(doneLower.size());
+            entry.done = true;
+        } else if (!trimmed.isEmpty()) {
+            entry.text = trimmed;
+        } else {
+            continue;
+        }
+        entries.append(entry);
+    }
+    return entries;
+}
+
+QString serialize(const QList<ChecklistEntry>& entries)
+{
+    QStringList lines;
+    for (const ChecklistEntry& entry : entries) {
+        const QString text = ItemText::trimWhitespace(entry.text);
+        if (text.isEmpty())
+            continue;
+        lines.append(QStringLiteral("- [") + (entry.done ? u'x' : u' ') + QStringLiteral("] ") + text);
+    }
+    return lines.join(u'\n');
+}
+
+} // namespace Checklist
+
+// MARK: - Item
+
+Item::Item(ItemKind kind, const QString& title, const QString& content)
+{
+    const Timestamp now = Clock::current().now();
+    m_v.id = QUuid::createUuid();
+    m_v.kindRaw = internedKind(rawValue(kind));
+    m_v.title = title;
+    m_v.content = content;
+    m_v.createdAt = now;
+    m_v.lastUsedAt = now;
+}
+
+Item::Item(Stored values) : m_v(std::move(values))
+{
+    m_v.kindRaw = internedKind(m_v.kindRaw);
+}
+
+void Item::changed()
+{
+    m_searchValid = false;
+    m_searchText = QString();
+    m_searchLatin1 = QByteArray();
+    if (m_library)
+        m_library->noteChanged(*this);
+}
+
+void Item::setTitle(const QString& title)
+{
+    m_v.title = title;
+    changed();
+}
+
+void Item::setContent(const QString& content)
+{
+    m_v.content = content;
+    changed();
+}
+
+void Item::setFileName(const std::optional<QString>& name)
+{
+    m_v.fileName = name;
+    changed();
+}
+
+void Item::setFileSize(qint64 size)
+{
+    m_v.fileSize = size;
+    changed();
+}
+
+void Item::setFileData(BlobPtr data)
+{
+    m_v.fileData = std::move(data);
+    changed();
+}
+
+void Item::setPinned(bool pinned)
+{
+    m_v.isPinned = pinned;
+    changed();
+}
+
+void Item::setRichText(const std::optional<QByteArray>& rtf)
+{
+    m_v.richText = rtf;
+    changed();
+}
+
+void Item::setTagsRaw(const QString& tags)
+{
+    m_v.tagsRaw = tags;
+    changed();
+}
+
+void Item::setCreatedAt(Timestamp t)
+{
+    m_v.createdAt = t;
+    changed();
+}
+
+void Item::setLastUsedAt(Timestamp t)
+{
+    m_v.lastUsedAt = t;
+    changed();
+}
+
+void Item::setId(const QUuid& id)
+{
+    m_v.id = id;
+    changed();
+}
+
+ItemKind Item::kind() const { return itemKindFromRaw(m_v.kindRaw).value_or(ItemKind::text); }
+
+QString Item::firstLine() const
+{
+    const QStringList lines = ItemText::splitLines(m_v.content);
+    return lines.isEmpty() ? QString() : lines.first();
+}
+
+QString Item::displayTitle() const
+{
+    if (!m_v.title.isEmpty())
+        return m_v.title;
+    if (m_v.fileName)
+        return *m_v.fileName;
+    switch (kind()) {
+    case ItemKind::note: {
+        const QString line = firstLine();
+        return line.isEmpty() ? QStringLiteral("Empty note") : line;
+    }
+    case ItemKind::list: {
+        const QList<ChecklistEntry> entries = checklist();
+        return entries.isEmpty() ? QStringLiteral("Empty list") : entries.first().text;
+    }
+    case ItemKind::file:
+    case ItemKind::text:
+    case ItemKind::link: return firstLine();
+    }
+    return firstLine();
+}
+
+QString Item::subtitle() const
+{
+    switch (kind()) {
+    case ItemKind::text:
+        if (m_v.title.isEmpty())
+            return QStringLiteral("Text");
+        return QStringLiteral("Text") + kSeparator + QString(m_v.content).replace(u'\n', u' ');
+    case ItemKind::link: return QStringLiteral("Link") + kSeparator + shortURL(m_v.content);
+    case ItemKind::note: {
+        const QString line = firstLine();
+        if (m_v.title.isEmpty() || line.isEmpty())
+            return QStringLiteral("Note");
+        return QStringLiteral("Note") + kSeparator + line;
+    }
+    case ItemKind::list: {
+        const QList<ChecklistEntry> entries = checklist();
+        if (entries.isEmpty())
+            return QStringLiteral("List");
+        const auto done = std::count_if(entries.begin(), entries.end(), [](const ChecklistEntry& e) { return e.done; });
+        return QStringLiteral("List") + kSeparator + QString::number(done) + QStringLiteral(" of ")
+               + QString::number(entries.size()) + QStringLiteral(" done");
+    }
+    case ItemKind::file: {
+        QString extension;
+        if (m_v.fileName) {
+            const QString name = m_v.fileName->section(u'/', -1);
+            const qsizetype dot = name.lastIndexOf(u'.');
+            if (dot > 0 && dot < name.size() - 1)
+                extension = name.mid(dot + 1).toUpper();
+        }
+        const QString size = ItemText::byteCount(m_v.fileSize);
+        return extension.isEmpty() ? size : extension + kSeparator + size;
+    }
+    }
+    return QString();
+}
+
+QList<ChecklistEntry> Item::checklist() const
+{
+    if (kind() != ItemKind::list)
+        return {};
+    return Checklist::parse(m_v.content);
+}
+
+QStringList Item::tags() const { return parseTags(m_v.tagsRaw); }
+
+std::unique_ptr<QTextDocument> Item::attributedText() const
+{
+    if (m_v.richText) {
+        if (auto doc = RichText::readRtf(*m_v.richText))
+            return doc;
+    }
+    auto doc = std::make_unique<QTextDocument>();
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSizeF(14);
+    doc->setDefaultFont(font);
+    doc->setPlainText(m_v.content);
+    return doc;
+}
+
+namespace {
+
+QString searchBodyOf(ItemKind kind, const QString& content)
+{
+    if (kind != ItemKind::list)
+        return content;
+    QStringList texts;
+    for (const ChecklistEntry& entry : Checklist::parse(content))
+        texts.append(entry.text);
+    return texts.join(u'\n');
+}
+
+// Title, tags, body and file name, each folded, joined by NUL; Latin-1 bytes when every character
+// fits (half the memory to build and to scan), else UTF-16. Pure, so any thread may fold.
+struct Folded
+{
+    QByteArray latin1;
+    QString text; // null when latin1 holds it
+};
+
+Folded fold(const QString& title, const QString& tagsRaw, const QString& body, const QString* fileName)
+{
+    const QString* fields[] = {&title, &tagsRaw, &body, fileName};
+    // The common case, all Latin-1: fold by table straight into the stored bytes, no copies.
+    qsizetype total = 0;
+    bool latin1 = true;
+    for (const QString* field : fields) {
+        if (field) {
+            total += field->size() + 1;
+            latin1 = latin1 && QtPrivate::isLatin1(QStringView(*field));
+        }
+    }
+    Folded folded;
+    if (latin1) {
+        const auto& lower = latin1Lower();
+        QByteArray bytes(total - 1, Qt::Uninitialized);
+        char* out = bytes.data();
+        bool first = true;
+        for (const QString* field : fields) {
+            if (!field)
+                continue;
+            if (!first)
+                *out++ = '\0';
+            first = false;
+            const char16_t* p = reinterpret_cast<const char16_t*>(field->utf16());
+            for (qsizetype i = 0, n = field->size(); i < n; ++i)
+                *out++ = char(lower[p[i]]);
+        }
+        folded.latin1 = std::move(bytes);
+        return folded;
+    }
+    // NUL never reaches a query that we search with this text, so no match spans two fields.
+    QString joined = ItemText::searchFold(title);
+    joined += QChar(0);
+    joined += ItemText::searchFold(tagsRaw);
+    joined += QChar(0);
+    joined += ItemText::searchFold(body);
+    if (fileName) {
+        joined += QChar(0);
+        joined += ItemText::searchFold(*fileName);
+    }
+    if (QtPrivate::isLatin1(QStringView(joined))) {
+        folded.latin1 = joined.toLatin1();
+    } else {
+        joined.squeeze();
+        folded.text = std::move(joined);
+    }
+    return folded;
+}
+
+} // namespace
+
+QString Item::searchBody() const { return searchBodyOf(kind(), m_v.content); }
+
+void Item::buildSearchText() const
+{
+    Folded folded = fold(m_v.title, m_v.tagsRaw, searchBody(), m_v.fileName ? &*m_v.fileName : nullptr);
+    m_searchLatin1 = std::move(folded.latin1);
+    m_searchText = std::move(folded.text);
+    m_searchValid = true;
+}
+
+void Item::prefoldSearchTexts(const std::vector<ItemPtr>& items, std::function<void()> done)
+{
+    // The fields are shared, not copied; the worker only reads them. An item written before its
+    // result arrives no longer shares them and keeps folding on demand, so results never change.
+    struct Job
+    {
+        std::weak_ptr<Item> item;
+        QString title;
+        QString tagsRaw;
+        QString content;
+        std::optional<QString> fileName;
+        ItemKind kind;
+        Folded folded;
+    };
+    constexpr size_t kChunk = 4096; // each hand-over stays well under a frame on the main thread
+    auto jobs = std::make_shared<std::vector<std::vector<Job>>>();
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Item& item = *items[i];
+        if (item.m_searchValid)
+            continue;
+        if (jobs->empty() || jobs->back().size() == kChunk)
+            jobs->emplace_back().reserve(kChunk);
+        jobs->back().push_back({items[i], item.m_v.title, item.m_v.tagsRaw, item.m_v.content, item.m_v.fileName,
+                                item.kind(), {}});
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (jobs->empty() || !app) {
+        if (done)
+            done();
+        return;
+    }
+    const auto install = [](std::vector<Job>& chunk) {
+        for (Job& job : chunk) {
+            const ItemPtr item = job.item.lock();
+            if (!item || item->m_searchValid)
+                continue;
+            const auto same = [](const QString& a, const QString& b) {
+                return a.constData() == b.constData() && a.size() == b.size();
+            };
+            const Stored& v = item->m_v;
+            if (!same(v.title, job.title) || !same(v.tagsRaw, job.tagsRaw) || !same(v.content, job.content)
+                || v.fileName.has_value() != job.fileName.has_value()
+                || (v.fileName && !same(*v.fileName, *job.fileName)))
+                continue;
+            item->m_searchLatin1 = std::move(job.folded.latin1);
+            item->m_searchText = std::move(job.folded.text);
+            item->m_searchValid = true;
+        }
+    };
+    QThreadPool::globalInstance()->start([jobs, install, done = std::move(done), app] {
+        for (size_t c = 0; c < jobs->size(); ++c) {
+            for (Job& job : (*jobs)[c])
+                job.folded = fold(job.title, job.tagsRaw, searchBodyOf(job.kind, job.content),
+                                  job.fileName ? &*job.fileName : nullptr);
+            const bool last = c + 1 == jobs->size();
+            QMetaObject::invokeMethod(
+                app,
+                [jobs, c, install, last, done] {
+                    install((*jobs)[c]);
+                    (*jobs)[c] = {};
+                    if (last && done)
+                        done();
+                },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+QAnyStringView Item::foldedSearchText() const
+{
+    if (!m_searchValid)
+        buildSearchText();
+    if (m_searchText.isNull())
+        return QLatin1StringView(m_searchLatin1.constData(), m_searchLatin1.size());
+    return QStringView(m_searchText);
+}
+
+bool Item::matches(const QString& query) const
+{
+    if (query.isEmpty())
+        return false;
+    // Callers fold the query once and search many items; keep the matchers for the last query.
+    struct Prepared
+    {
+        QString query;
+        QString folded;
+        QStringMatcher matcher;
+        QByteArray latin1Query;
+        bool latin1 = false; // the query can occur in a Latin-1 text at all
+        bool hasNul = false;
+    };
+    thread_local Prepared p;
+    // Same data as last time means same text: our copy keeps that data alive and unchanged.
+    const bool same = query.constData() == p.query.constData() && query.size() == p.query.size();
+    if (!same && query != p.query) {
+        p.query = query;
+        p.folded = query.normalized(QString::NormalizationForm_C);
+        p.matcher.setPattern(p.folded);
+        p.latin1 = QtPrivate::isLatin1(QStringView(p.folded));
+        p.latin1Query = p.latin1 ? p.folded.toLatin1() : QByteArray();
+        p.hasNul = p.folded.contains(QChar(0));
+    }
+    if (p.hasNul) {
+        const auto has = [](const QString& field) { return ItemText::searchFold(field).contains(p.folded); };
+        return has(m_v.title) || has(m_v.tagsRaw) || has(searchBody()) || (m_v.fileName && has(*m_v.fileName));
+    }
+    if (!m_searchValid)
+        buildSearchText();
+    if (m_searchText.isNull())
+        return p.latin1
+               && ::memmem(m_searchLatin1.constData(), size_t(m_searchLatin1.size()), p.latin1Query.constData(),
+                           size_t(p.latin1Query.size()))
+                      != nullptr;
+    return p.matcher.indexIn(QStringView(m_searchText)) >= 0;
+}
+
+QStringList Item::parseTags(const QString& text)
+{
+    QStringList result;
+    QSet<QString> seen;
+    for (const QString& piece : text.split(u',', Qt::SkipEmptyParts)) {
+        const QString tag = ItemText::trimWhitespace(piece);
+        if (tag.isEmpty())
+            continue;
+        const QString key = tag.toLower();
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        result.append(tag);
+    }
+    return result;
+}
+
+QString Item::shortURL(const QString& address)
+{
+    const QUrl url(address);
+    if (!url.isValid())
+        return address;
+    QString host = url.host(QUrl::FullyEncoded);
+    if (host.isEmpty())
+        return address;
+    if (host.startsWith(QStringLiteral("www.")))
+        host.remove(0, 4);
+    const QString path = url.path(QUrl::FullyEncoded);
+    QString result = host;
+    if (path != QStringLiteral("/"))
+        result += path;
+    while (result.endsWith(u'/'))
+        result.chop(1);
+    return result;
+}

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -12,8 +15,10 @@
 
 #include "platform/clock.h"
 
+class Item;
 class Library;
 class QTextDocument;
+using ItemPtr = std::shared_ptr<Item>;
 
 enum class ItemKind { file, text, link, note, list };
 inline constexpr std::array<ItemKind, 5> kAllItemKinds{ItemKind::file, ItemKind::text, ItemKind::link,
@@ -121,7 +126,7 @@ public:
 
     const Stored& stored() const { return m_v; }
 
-    // Derived texts; computed on every read.
+    // Derived texts; computed on every read (the folded search text is kept until the next write).
     ItemKind kind() const;
     QString displayTitle() const;
     QString subtitle() const;
@@ -131,6 +136,13 @@ public:
     std::unique_ptr<QTextDocument> attributedText() const;
     // `query` must already be trimmed and lower-cased (see ItemText::searchFold); empty matches nothing.
     bool matches(const QString& query) const;
+    // What matches() searches: title, tags, body and file name, each folded as searchFold does,
+    // joined by NUL; Latin-1 when every character fits. Valid until the item's next write.
+    QAnyStringView foldedSearchText() const;
+    // Folds the search text of `items` on a worker thread, so the first search after start finds
+    // it ready; each item receives its text on this (the main) thread, in chunks, and `done` runs
+    // after the last. Searching meanwhile folds on demand as usual, with the same results.
+    static void prefoldSearchTexts(const std::vector<ItemPtr>& items, std::function<void()> done = {});
 
     static QStringList parseTags(const QString& text);
     static QString shortURL(const QString& address);
@@ -141,11 +153,19 @@ public:
 private:
     friend class Library;
     QString firstLine() const;
+    QString searchBody() const;
+    void buildSearchText() const;
     void changed();
 
     Stored m_v;
     Library* m_library = nullptr;
     bool m_deleted = false;
+    // lastUsedAt at which the library last placed this item in its order.
+    Timestamp m_sortKey = 0;
+    // Folded title, tags, body and file name joined by NUL, rebuilt after any write; kept as
+    // Latin-1 bytes when every character fits (half the memory to build and to scan).
+    mutable QString m_searchText;
+    mutable QByteArray m_searchLatin1;
+    mutable bool m_searchValid = false;
 };
 
-using ItemPtr = std::shared_ptr<Item>;

@@ -1,1 +1,513 @@
 #include "library/library.h"
+
+#include <algorithm>
+
+#include <QCollator>
+#include <QDir>
+#include <QHash>
+#include <QMimeData>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include "library/file_io.h"
+#include "library/item_arena.h"
+#include "library/rich_text.h"
+#include "library/store.h"
+#include "platform/log.h"
+#include "platform/pasteboard.h"
+
+// MARK: - Errors
+
+LibraryError::LibraryError(Kind kind, QString name, QString reason)
+    : m_kind(kind), m_name(std::move(name)), m_reason(std::move(reason))
+{
+    m_what = description().toUtf8();
+}
+
+QString LibraryError::description() const
+{
+    switch (m_kind) {
+    case Kind::folder: return QStringLiteral("“") + m_name + QStringLiteral("” is a folder. Only single files can be added for now.");
+    case Kind::tooLarge: return QStringLiteral("“") + m_name + QStringLiteral("” is larger than 100 MB.");
+    case Kind::unreadable: return QStringLiteral("Tovra couldn't read “") + m_name + QStringLiteral("”.");
+    case Kind::nothingToAdd: return QStringLiteral("The clipboard has no text, link or file to add.");
+    case Kind::notSaved: return QStringLiteral("Tovra couldn't save “") + m_name + QStringLiteral("”: ") + m_reason + u'.';
+    }
+    return QString();
+}
+
+StoreOpenError::StoreOpenError(QString description) : m_description(std::move(description))
+{
+    m_what = m_description.toUtf8();
+}
+
+// MARK: - Private state
+
+struct Library::Private
+{
+    std::unique_ptr<QTemporaryDir> tempDir; // blobs of an in-memory library
+    std::unique_ptr<Store> store;
+    // One object per id for the life of the library; deleted items stay here for restore.
+    QHash<QUuid, ItemPtr> known;
+    QSet<QUuid> dirty;            // rows to write (or remove) at the next good save
+    std::vector<Item*> toPlace;   // items whose lastUsedAt moved since they were placed
+    bool membershipChanged = false;
+};
+
+namespace {
+
+QString blobFolderIn(const QString& folder) { return folder + QStringLiteral("/Blobs"); }
+
+// Position in front of every item used later than `key` and of its ties, so a touched item
+// comes first among equals.
+std::vector<ItemPtr>::iterator placeFor(std::vector<ItemPtr>& items, Timestamp key, Timestamp (*keyOf)(const Item&))
+{
+    return std::partition_point(items.begin(), items.end(), [&](const ItemPtr& it) { return keyOf(*it) > key; });
+}
+
+} // namespace
+
+// MARK: - Opening
+
+Library::Library(bool inMemory, QObject* parent) : QObject(parent)
+{
+    if (inMemory) {
+        d = std::make_unique<Private>();
+        d->tempDir = std::make_unique<QTemporaryDir>();
+        if (!d->tempDir->isValid())
+            throw StoreOpenError(d->tempDir->errorString());
+        d->store = std::make_unique<Store>(QStringLiteral(":memory:"), d->tempDir->path());
+    } else {
+        d = openFolder(defaultStoreFolder());
+    }
+    reload();
+}
+
+Library::Library(std::unique_ptr<Private> p, QObject* parent) : QObject(parent), d(std::move(p)) {}
+
+std::unique_ptr<Library::Private> Library::openFolder(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        throw StoreOpenError(QStringLiteral("The folder “") + folder + QStringLiteral("” couldn’t be created."));
+    auto p = std::make_unique<Private>();
+    p->store = std::make_unique<Store>(folder + QStringLiteral("/Tovra.store"), blobFolderIn(folder));
+    return p;
+}
+
+std::unique_ptr<Library> Library::openAt(const QString& folder)
+{
+    std::unique_ptr<Library> library(new Library(openFolder(folder), nullptr));
+    library->reload();
+    return library;
+}
+
+QString Library::defaultStoreFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tovra");
+}
+
+Library::~Library()
+{
+    if (!d)
+        return;
+    // Changes a failed save left pending get one last chance (no signals from a dying object).
+    writePending();
+    for (const ItemPtr& item : d->known)
+        item->m_library = nullptr;
+}
+
+// Initial load: every row, newest use first; equal dates newest row first.
+void Library::reload()
+{
+    struct Loaded
+    {
+        Timestamp key;
+        qint64 rowid;
+        ItemPtr item;
+    };
+    std::vector<Loaded> loaded;
+    try {
+        // Each row's place in the use order decides its slot; the sort below still decides the order.
+        std::vector<std::pair<qint64, std::size_t>> places;
+        {
+            const std::vector<qint64> byUse = d->store->rowidsByUse();
+            places.reserve(byUse.size());
+            for (std::size_t i = 0; i < byUse.size(); ++i)
+                places.emplace_back(byUse[i], i);
+            std::sort(places.begin(), places.end());
+        }
+        loaded.reserve(places.size());
+        // The slot holds the item and its shared count (a few words); a bigger need falls back to the heap.
+        const auto arena = ItemArena::create(places.size(), sizeof(Item) + 48);
+        std::size_t cursor = 0;
+        d->store->forEachRow([&](qint64 rowid, Item::Stored&& values) {
+            while (cursor < places.size() && places[cursor].first < rowid)
+                ++cursor;
+            ItemPtr item;
+            if (arena && cursor < places.size() && places[cursor].first == rowid)
+                item = std::allocate_shared<Item>(ArenaSlotAllocator<Item>(arena, places[cursor].second),
+                                                  std::move(values));
+            else
+                item = std::make_shared<Item>(std::move(values));
+            item->m_sortKey = item->lastUsedAt();
+            loaded.push_back({item->m_sortKey, rowid, std::move(item)});
+        });
+    } catch (const std::exception& e) {
+        // An unreadable store is refused rather than shown empty and written over.
+        throw StoreOpenError(QString::fromUtf8(e.what()));
+    }
+    QSet<QString> blobs;
+    for (const Loaded& l : loaded) {
+        l.item->m_library = this;
+        if (const BlobPtr& blob = l.item->m_v.fileData)
+            blobs.insert(QFileInfo(blob->path).fileName());
+    }
+    std::sort(loaded.begin(), loaded.end(), [](const Loaded& a, const Loaded& b) {
+        return a.key != b.key ? a.key > b.key : a.rowid > b.rowid;
+    });
+    m_items.clear();
+    m_items.reserve(loaded.size());
+    d->known.reserve(qsizetype(loaded.size()));
+    for (Loaded& l : loaded) {
+        d->known.insert(l.item->id(), l.item);
+        m_items.push_back(std::move(l.item));
+    }
+    // Nothing else can hold a blob yet: no snapshot outlives the process that made it.
+    if (!d->tempDir)
+        FileIO::sweepBlobs(d->store->blobFolder(), blobs);
+}
+
+// MARK: - Saving and ordering
+
+void Library::setSaveFailureForTesting(const QString& reason) { d->store->failWritesWith = reason; }
+
+void Library::noteChanged(Item& item)
+{
+    if (item.m_deleted || item.m_library != this)
+        return;
+    d->dirty.insert(item.id());
+    if (item.lastUsedAt() != item.m_sortKey
+        && std::find(d->toPlace.begin(), d->toPlace.end(), &item) == d->toPlace.end())
+        d->toPlace.push_back(&item);
+    Q_EMIT itemChanged(item.id());
+}
+
+void Library::save()
+{
+    writePending();
+    placeItems();
+}
+
+// Writes every changed row in one transaction; on failure the changes stay pending for the next save.
+void Library::writePending()
+{
+    if (d->dirty.isEmpty())
+        return;
+    std::vector<const Item::Stored*> upserts;
+    std::vector<QUuid> removals;
+    for (const QUuid& id : std::as_const(d->dirty)) {
+        const ItemPtr item = d->known.value(id);
+        if (item && !item->m_deleted)
+            upserts.push_back(&item->m_v);
+        else
+            removals.push_back(id);
+    }
+    try {
+        d->store->write(upserts, removals);
+        d->dirty.clear();
+    } catch (const std::exception& e) {
+        tovraLog(QStringLiteral("Tovra: save failed: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+// Moves items whose lastUsedAt changed (or that were just used) to the front of their equals;
+// the rest of the order is untouched.
+void Library::placeItems()
+{
+    bool orderChanged = d->membershipChanged;
+    d->membershipChanged = false;
+    const auto keyOf = [](const Item& item) { return item.m_sortKey; };
+    for (Item* item : std::exchange(d->toPlace, {})) {
+        if (item->m_deleted)
+            continue;
+        auto at = std::find_if(m_items.begin(), m_items.end(), [item](const ItemPtr& p) { return p.get() == item; });
+        if (at == m_items.end())
+            continue;
+        const auto oldIndex = at - m_items.begin();
+        ItemPtr keep = std::move(*at);
+        m_items.erase(at);
+        keep->m_sortKey = keep->lastUsedAt();
+        const auto to = placeFor(m_items, keep->m_sortKey, +keyOf);
+        orderChanged = orderChanged || (to - m_items.begin()) != oldIndex;
+        m_items.insert(to, std::move(keep));
+    }
+    if (orderChanged)
+        Q_EMIT itemsChanged();
+}
+
+void Library::insert(const ItemPtr& item)
+{
+    item->m_library = this;
+    item->m_deleted = false;
+    item->m_sortKey = item->lastUsedAt();
+    d->known.insert(item->id(), item);
+    d->dirty.insert(item->id());
+    m_items.insert(placeFor(m_items, item->m_sortKey, [](const Item& i) { return i.m_sortKey; }), item);
+    d->membershipChanged = true;
+}
+
+// MARK: - Reading
+
+ItemPtr Library::item(const QUuid& id) const
+{
+    const ItemPtr found = d->known.value(id);
+    return found && !found->m_deleted ? found : nullptr;
+}
+
+QStringList Library::allTags() const
+{
+    QStringList raw;
+    raw.reserve(qsizetype(m_items.size()));
+    for (const ItemPtr& item : m_items) {
+        if (!item->tagsRaw().isEmpty())
+            raw.append(item->tagsRaw());
+    }
+    QStringList tags = Item::parseTags(raw.join(u','));
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(tags.begin(), tags.end(),
+                     [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    return tags;
+}
+
+// MARK: - Links
+
+namespace {
+
+// The text as it will be stored for a link, or none when it is not a web address.
+std::optional<QString> linkText(const QString& input)
+{
+    QString text = ItemText::trimWhitespaceAndNewlines(input);
+    if (text.isEmpty())
+        return std::nullopt;
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); }))
+        return std::nullopt;
+    if (text.toLower().startsWith(QStringLiteral("www.")))
+        text.prepend(QStringLiteral("https://"));
+    const QUrl url(text);
+    if (!url.isValid())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))
+        return std::nullopt;
+    if (!url.host(QUrl::FullyEncoded).contains(u'.'))
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+std::optional<QUrl> Library::linkURL(const QString& text)
+{
+    const auto link = linkText(text);
+    if (!link)
+        return std::nullopt;
+    return QUrl(*link);
+}
+
+// MARK: - Adding
+
+namespace {
+
+// Local files on the clipboard: text/uri-list, else the file managers' own list.
+QList<QUrl> pastedFiles(const QMimeData& data)
+{
+    QList<QUrl> files;
+    if (data.hasFormat(QStringLiteral("text/uri-list"))) {
+        for (const QUrl& url : data.urls()) {
+            if (url.isLocalFile())
+                files.append(url);
+        }
+    }
+    const QString gnome = QStringLiteral("x-special/gnome-copied-files");
+    if (files.isEmpty() && data.hasFormat(gnome)) {
+        const QList<QByteArray> lines = data.data(gnome).split('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QUrl url = QUrl::fromEncoded(lines.at(i).trimmed());
+            if (url.isLocalFile())
+                files.append(url);
+        }
+    }
+    return files;
+}
+
+} // namespace
+
+std::vector<ItemPtr> Library::addFromPasteboard(const Pasteboard& pasteboard)
+{
+    const QMimeData* data = pasteboard.contents();
+    if (!data)
+        throw LibraryError(LibraryError::Kind::nothingToAdd);
+
+    const QList<QUrl> files = pastedFiles(*data);
+    if (!files.isEmpty()) {
+        std::vector<ItemPtr> added;
+        for (const QUrl& url : files)
+            added.push_back(addFile(url));
+        return added;
+    }
+
+    const QString text = data->hasText() ? ItemText::trimWhitespaceAndNewlines(data->text()) : QString();
+    if (text.isEmpty())
+        throw LibraryError(LibraryError::Kind::nothingToAdd);
+
+    if (const auto link = linkText(text)) {
+        auto item = std::make_shared<Item>(ItemKind::link, QString(), *link);
+        insert(item);
+        save();
+        return {item};
+    }
+    auto item = std::make_shared<Item>(ItemKind::text, QString(), text);
+    if (auto doc = RichText::read(*data))
+        item->m_v.richText = RichText::rtf(*doc);
+    insert(item);
+    save();
+    return {item};
+}
+
+Library::LoadedFile Library::load(const QUrl& url) const
+{
+    const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+    const QString name = path.isEmpty() ? FileIO::lastPathComponent(url.path()) : FileIO::lastPathComponent(path);
+    if (path.isEmpty())
+        throw LibraryError(LibraryError::Kind::unreadable, name);
+    BlobPtr blob = FileIO::importFile(path, name, d->store->blobFolder(), kMaxFileSize);
+    return {name, std::move(blob)};
+}
+
+ItemPtr Library::addFile(const QUrl& file, const QString& title)
+{
+    LoadedFile loaded = load(file);
+    auto item = std::make_shared<Item>(ItemKind::file, title, QString());
+    item->m_v.fileName = loaded.name;
+    item->m_v.fileSize = loaded.blob->size;
+    item->m_v.fileData = std::move(loaded.blob);
+    insert(item);
+    save();
+    return item;
+}
+
+ItemPtr Library::add(ItemKind kind, const QString& title, const QString& content)
+{
+    auto item = std::make_shared<Item>(kind, title, content);
+    insert(item);
+    save();
+    return item;
+}
+
+// MARK: - Changing
+
+void Library::update(Item& item, const QString& title, const QString& content, const std::optional<QUrl>& newFile)
+{
+    if (newFile) {
+        LoadedFile loaded = load(*newFile);
+        item.setFileName(loaded.name);
+        item.setFileSize(loaded.blob->size);
+        item.setFileData(std::move(loaded.blob));
+        QDir(cacheFolder(item)).removeRecursively();
+    }
+    item.setTitle(title);
+    if (item.kind() != ItemKind::file)
+        item.setContent(content);
+    save();
+}
+
+void Library::togglePin(Item& item)
+{
+    item.setPinned(!item.isPinned());
+    save();
+}
+
+void Library::markUsed(Item& item)
+{
+    if (item.m_deleted || item.m_library != this)
+        return;
+    item.setLastUsedAt(Clock::current().now());
+    // Also ahead of items used at the very same time.
+    if (std::find(d->toPlace.begin(), d->toPlace.end(), &item) == d->toPlace.end())
+        d->toPlace.push_back(&item);
+    save();
+}
+
+void Library::commitChanges() { save(); }
+
+Library::Snapshot Library::deleteItem(Item& item)
+{
+    const Item::Stored& v = item.m_v;
+    Snapshot snapshot{v.id,       v.kindRaw,  v.title,    v.content,   v.fileName,  v.fileSize,
+                      v.fileData, v.isPinned, v.tagsRaw, v.richText, v.createdAt, v.lastUsedAt};
+    if (item.m_deleted || item.m_library != this)
+        return snapshot;
+    item.m_deleted = true;
+    auto at = std::find_if(m_items.begin(), m_items.end(), [&item](const ItemPtr& p) { return p.get() == &item; });
+    if (at != m_items.end())
+        m_items.erase(at);
+    d->toPlace.erase(std::remove(d->toPlace.begin(), d->toPlace.end(), &item), d->toPlace.end());
+    d->dirty.insert(v.id);
+    d->membershipChanged = true;
+    save();
+    return snapshot;
+}
+
+ItemPtr Library::restore(const Snapshot& snapshot)
+{
+    Item::Stored v;
+    v.id = snapshot.id;
+    v.kindRaw = rawValue(itemKindFromRaw(snapshot.kindRaw).value_or(ItemKind::text));
+    v.title = snapshot.title;
+    v.content = snapshot.content;
+    v.fileName = snapshot.fileName;
+    v.fileSize = snapshot.fileSize;
+    v.fileData = snapshot.fileData;
+    v.isPinned = snapshot.isPinned;
+    v.tagsRaw = snapshot.tagsRaw;
+    v.richText = snapshot.richText;
+    v.createdAt = snapshot.createdAt;
+    v.lastUsedAt = snapshot.lastUsedAt;
+
+    ItemPtr item = d->known.value(snapshot.id);
+    if (item && !item->m_deleted)
+        return item; // still here: restoring must not make a second record with this id
+    if (item) {
+        // The same object comes back, so anyone still holding it sees the restored item.
+        item->m_v = std::move(v);
+        item->m_v.kindRaw = rawValue(item->kind());
+        item->m_searchValid = false;
+        item->m_searchText = QString();
+        item->m_searchLatin1 = QByteArray();
+    } else {
+        item = std::make_shared<Item>(std::move(v));
+    }
+    insert(item);
+    Q_EMIT itemChanged(item->id());
+    save();
+    return item;
+}
+
+// MARK: - Snapshot
+
+QString Library::Snapshot::displayTitle() const
+{
+    if (!title.isEmpty())
+        return title;
+    if (fileName)
+        return *fileName;
+    static const QString breaks = QStringLiteral("\n\v\f\r\u0085\u2028\u2029");
+    for (qsizetype i = 0; i < content.size(); ++i) {
+        if (breaks.contains(content.at(i)))
+            return content.left(i);
+    }
+    return content;
+}

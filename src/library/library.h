@@ -18,18 +18,21 @@ class Pasteboard;
 class LibraryError final : public std::exception
 {
 public:
-    enum class Kind { folder, tooLarge, unreadable, nothingToAdd };
+    // notSaved: the file was read but its copy could not be written (disk full, read-only).
+    enum class Kind { folder, tooLarge, unreadable, nothingToAdd, notSaved };
 
-    LibraryError(Kind kind, QString name = {});
+    LibraryError(Kind kind, QString name = {}, QString reason = {});
 
     Kind kind() const { return m_kind; }
     QString name() const { return m_name; }
+    QString reason() const { return m_reason; }
     QString description() const;
     const char* what() const noexcept override { return m_what.constData(); }
 
 private:
     Kind m_kind;
     QString m_name;
+    QString m_reason;
     QByteArray m_what;
 };
 
@@ -108,6 +111,9 @@ public:
     // The item's cache folder: <cache>/Tovra/Files/<UPPER-CASE UUID>.
     static QString cacheFolder(const Item& item);
 
+    // Tests: while `reason` is not empty every save fails with it (and keeps its changes pending).
+    void setSaveFailureForTesting(const QString& reason);
+
 Q_SIGNALS:
     // The membership or order of items() changed.
     void itemsChanged();
@@ -117,10 +123,20 @@ Q_SIGNALS:
 private:
     friend class Item;
     struct Private;
+    struct LoadedFile
+    {
+        QString name;
+        BlobPtr blob;
+    };
     Library(std::unique_ptr<Private> d, QObject* parent);
+    static std::unique_ptr<Private> openFolder(const QString& folder);
     void noteChanged(Item& item);
     void save();
+    void writePending();
     void reload();
+    void placeItems();
+    void insert(const ItemPtr& item);
+    LoadedFile load(const QUrl& file) const;
 
     std::unique_ptr<Private> d;
     std::vector<ItemPtr> m_items;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTextFormat>
 
 class Pasteboard;
 class QMimeData;
@@ -12,6 +13,12 @@ class QTextDocument;
 
 // Rich text as stored (RTF, never colours) and as exchanged with the clipboard.
 namespace RichText {
+
+// Block format property (a QString) of a list paragraph whose marker is stored as text
+// ("\t•\t", "\t1.\t") at its start: the list's marker format, "{disc}" or "{decimal}."
+// (also "{circle}", "{square}", "{lower-alpha}", … with any text around the braces from
+// pasted lists). Such paragraphs carry no QTextList, so the marker is not drawn twice.
+inline constexpr int listMarkerFormatProperty = QTextFormat::UserProperty + 0x104;
 
 // The RTF document of the whole text with foreground and background colours removed;
 // `text` itself is not changed. None when it cannot be written.

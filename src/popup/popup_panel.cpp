@@ -10,7 +10,7 @@ PopupPanel::PopupPanel(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("PopupPanel"));
-    setWindowTitle(QStringLiteral("Tovra"));
+    setWindowTitle(QStringLiteral("Tovra Popup"));
     setFixedSize(PopupController::kPanelSize);
     Look::prepareWindow(this);
 }
@@ -28,7 +28,12 @@ void PopupPanel::keyPressEvent(QKeyEvent* event)
 
 void PopupPanel::closeEvent(QCloseEvent* event)
 {
-    // A window manager's close request hides the popup the normal way.
+    // Quitting closes every window and gives up if one refuses: only the window manager's
+    // close request (spontaneous) is turned into an ordinary hide.
+    if (!event->spontaneous()) {
+        QWidget::closeEvent(event);
+        return;
+    }
     event->ignore();
     if (onCancel)
         onCancel();

@@ -4,6 +4,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStackedLayout>
 #include <QVariantAnimation>
 
@@ -100,7 +101,7 @@ void PopupView::animateIn()
     m_animation->setStartValue(m_progress);
     m_animation->setEndValue(1.0);
     m_animation->setDuration(kSpringDurationMs);
-    QEasingCurve curve(QEasingCurve::Custom);
+    QEasingCurve curve;
     curve.setCustomType(springCurve);
     m_animation->setEasingCurve(curve);
     m_animation->start();
@@ -145,6 +146,16 @@ void PopupView::layoutCard()
 void PopupView::resizeEvent(QResizeEvent*)
 {
     layoutCard();
+}
+
+void PopupView::showEvent(QShowEvent*)
+{
+    // Without a compositor the window can't be see-through: shape it to the card instead, so
+    // the margin shows what lies beneath and a click there goes to it (and hides the popup).
+    if (Look::compositorRunning())
+        window()->clearMask();
+    else
+        window()->setMask(QRegion(Look::roundedPath(QRectF(m_card->geometry()), 26).toFillPolygon().toPolygon()));
 }
 
 void PopupView::paintEvent(QPaintEvent*)

@@ -11,6 +11,7 @@ e2e_cleanup() {
     local pid
     for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
     wait 2>/dev/null
+    [ -n "${E2E_ROOT:-}" ] && rm -rf "$E2E_ROOT"
 }
 trap e2e_cleanup EXIT
 
@@ -45,7 +46,7 @@ e2e_start_tray() {
     trayer --edge top --align right --widthtype request --height 24 --SetDockType true --transparent false >/dev/null 2>&1 &
     E2E_TRAY_PID=$!
     E2E_PIDS+=($E2E_TRAY_PID)
-    wait_for 10 bash -c 'xprop -root | grep -q _NET_SYSTEM_TRAY' || true
+    wait_for 10 xdotool search --classname trayer || true
     kill -0 "$E2E_TRAY_PID" 2>/dev/null || { echo "tray host did not start"; return 1; }
 }
 

@@ -1,0 +1,191 @@
+// Library figures over a generated store of 100,000 items.
+// Run without arguments; the binary re-runs itself with "--open-only <folder>" so the open time
+// and resident memory are measured in a fresh process that did nothing but open the store.
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <sys/mman.h>
+#include <time.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "bench_support.h"
+#include "library/library.h"
+#include "library/store.h"
+
+namespace {
+
+constexpr int kItems = 100000;
+constexpr int kFiles = 1000;
+constexpr int kLargeTexts = 20;
+constexpr qint64 kFileBytes = 256 * 1024;
+
+const char* const kWords[] = {"meeting", "project", "invoice", "draft", "review", "coffee", "design", "release",
+                              "budget", "travel", "notes", "the", "and", "for", "with", "report", "client",
+                              "schedule", "update", "phone", "address", "password", "idea", "summary", "plan",
+                              "Berlin", "Monday", "quarterly", "deadline", "feedback", "agenda", "kitchen"};
+
+QString words(std::mt19937& rng, int chars)
+{
+    std::uniform_int_distribution<int> pick(0, int(std::size(kWords)) - 1);
+    QString text;
+    text.reserve(chars + 16);
+    while (text.size() < chars) {
+        if (!text.isEmpty())
+            text += u' ';
+        text += QLatin1String(kWords[pick(rng)]);
+    }
+    return text;
+}
+
+void generate(const QString& folder)
+{
+    QDir().mkpath(folder + "/Blobs");
+    Store store(folder + "/Tovra.store", folder + "/Blobs");
+    std::mt19937 rng(42);
+    std::uniform_int_distribution<int> length(100, 300);
+    std::vector<Item::Stored> rows(kItems);
+    const QByteArray fileBytes(kFileBytes, 'f');
+    const Timestamp base = 1'700'000'000'000'000;
+    for (int i = 0; i < kItems; ++i) {
+        Item::Stored& v = rows[size_t(i)];
+        v.id = QUuid::createUuid();
+        v.createdAt = base + i * 1000;
+        v.lastUsedAt = base + qint64(rng() % 1'000'000'000);
+        if (i % 3 == 0)
+            v.title = words(rng, 20);
+        if (i < kFiles) {
+            v.kindRaw = "file";
+            const QString blob = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            QFile out(folder + "/Blobs/" + blob);
+            out.open(QIODevice::WriteOnly);
+            out.write(fileBytes);
+            v.fileName = words(rng, 12).replace(' ', '-') + ".pdf";
+            v.fileSize = kFileBytes;
+            v.fileData = std::make_shared<const Blob>(Blob{folder + "/Blobs/" + blob, kFileBytes});
+        } else if (i < kFiles + kLargeTexts) {
+            v.kindRaw = "text";
+            v.content = words(rng, 50000);
+        } else if (i % 10 == 0) {
+            v.kindRaw = "note";
+            v.content = words(rng, length(rng)) + "\n" + words(rng, 60);
+        } else if (i % 10 == 1) {
+            v.kindRaw = "list";
+            for (int e = 0; e < 5; ++e)
+                v.content += (e % 2 ? "- [x] " : "- [ ] ") + words(rng, 30) + "\n";
+        } else if (i % 10 < 5) {
+            v.kindRaw = "link";
+            v.content = "https://www.example.com/" + words(rng, length(rng) - 24).replace(' ', '/');
+        } else {
+            v.kindRaw = "text";
+            v.content = words(rng, length(rng));
+        }
+        if (i % 7 == 0)
+            v.tagsRaw = "work,home";
+    }
+    std::vector<const Item::Stored*> upserts;
+    for (const Item::Stored& v : rows)
+        upserts.push_back(&v);
+    store.write(upserts, {});
+}
+
+// What first-touching fresh memory costs here: opening is mostly that, and virtual machines
+// make it many times dearer than bare hardware.
+double firstTouchMs(size_t bytes)
+{
+    void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        return 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < bytes; i += 4096)
+        static_cast<volatile char*>(block)[i] = 1;
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    ::munmap(block, bytes);
+    return ms;
+}
+
+int openOnly(const QString& folder)
+{
+    const auto start = std::chrono::steady_clock::now();
+    auto library = Library::openAt(folder);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    timespec cpu {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    std::printf("OPEN %f %f %zu\n", ms, bench::rssMb(), library->items().size());
+    std::fprintf(stderr, "open-only process CPU time so far: %.0f ms\n", cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == "--open-only")
+        return openOnly(args[2]);
+    if (args.size() == 3 && args[1] == "--generate") {
+        generate(args[2]);
+        return 0;
+    }
+
+    QTemporaryDir temp;
+    const QString folder = temp.path() + "/store";
+    generate(folder);
+
+    // Open in fresh processes; the median of three runs.
+    std::vector<double> times;
+    double rss = 0;
+    for (int run = 0; run < 3; ++run) {
+        QProcess child;
+        child.start(app.applicationFilePath(), {"--open-only", folder});
+        child.waitForFinished(120000);
+        const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
+        if (parts.size() != 4 || parts[0] != "OPEN" || parts[3].toInt() != kItems) {
+            std::fprintf(stderr, "open-only run failed\n");
+            return 1;
+        }
+        times.push_back(parts[1].toDouble());
+        rss = std::max(rss, parts[2].toDouble());
+    }
+    std::sort(times.begin(), times.end());
+    bench::report("library open 100k", times[1], "ms", 300);
+    std::fprintf(stderr, "context: first touch of 100 MB of fresh memory takes %.0f ms on this machine\n",
+                 firstTouchMs(100u << 20));
+    bench::report("library rss after open 100k", rss, "MB", 150);
+
+    auto library = Library::openAt(folder);
+    const QString query = "kitchen agenda";
+    int hits = 0;
+    const auto search = [&] {
+        hits = 0;
+        for (const ItemPtr& item : library->items())
+            hits += item->matches(query) ? 1 : 0;
+    };
+    bench::report("search all items first run", bench::medianMs(1, search), "ms", 16);
+    bench::report("search all items", bench::medianMs(15, search), "ms", 16);
+    // CPU time too: on a busy machine the wall time above also counts waiting for a core.
+    std::vector<double> cpu;
+    for (int run = 0; run < 15; ++run) {
+        timespec a {}, b {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+        search();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+        cpu.push_back((b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6);
+    }
+    std::sort(cpu.begin(), cpu.end());
+    std::fprintf(stderr, "search all items: %.1f ms CPU (median), %d hits\n", cpu[cpu.size() / 2], hits);
+
+    std::mt19937 rng(7);
+    const auto pick = [&] { return library->items()[size_t(rng() % library->items().size())]; };
+    bench::report("markUsed", bench::medianMs(31, [&] { library->markUsed(*pick()); }), "ms", 5);
+    bench::report("togglePin", bench::medianMs(31, [&] { library->togglePin(*pick()); }), "ms", 5);
+    bench::report("add", bench::medianMs(31, [&] { library->add(ItemKind::text, "", "a new text item"); }), "ms", 5);
+    bench::report("delete", bench::medianMs(31, [&] { library->deleteItem(*pick()); }), "ms", 5);
+    return 0;
+}

@@ -1,0 +1,149 @@
+// How fast the popup's list follows typing in a large library.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include <QGuiApplication>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "bench_support.h"
+#include "library/library.h"
+#include "platform/clock.h"
+#include "popup/popup_model.h"
+
+namespace {
+
+// Each reading is a little earlier than the last, so every new item lands at the end of the
+// library's order instead of being shifted in at the front.
+class BackwardsClock final : public Clock
+{
+public:
+    Timestamp now() const override { return m_now -= 1000; }
+    void schedule(int, std::function<void()>) override {}
+
+private:
+    mutable Timestamp m_now = 1'700'000'000'000'000;
+};
+
+double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    for (const char* var : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
+        qputenv(var, home.path().toUtf8());
+    QGuiApplication app(argc, argv);
+
+    BackwardsClock clock;
+    Clock::setCurrent(&clock);
+    Library library(true);
+
+    const QStringList words = {"apple",  "budget", "meeting", "invoice", "recipe", "garden", "project",
+                               "travel", "ticket", "report",  "summary", "design", "coffee", "photo",
+                               "music",  "school", "doctor",  "rental",  "paper",  "window", "Zürich",
+                               "straße", "café",   "naïve",   "résumé",  "daily",  "weekly", "notes"};
+    std::mt19937 random(7);
+    const auto phrase = [&](int count) {
+        QStringList out;
+        for (int i = 0; i < count; ++i)
+            out.append(words[random() % words.size()] + QString::number(random() % 100));
+        return out.join(u' ');
+    };
+    constexpr int kItems = 100'000;
+    for (int i = 0; i < kItems; ++i) {
+        const int pick = int(random() % 10);
+        ItemPtr item;
+        if (pick < 5)
+            item = library.add(ItemKind::text, i % 3 ? QString() : phrase(3), phrase(10 + int(random() % 30)));
+        else if (pick < 7)
+            item = library.add(ItemKind::link, phrase(2), QStringLiteral("https://example.com/") + phrase(1));
+        else if (pick < 9)
+            item = library.add(ItemKind::note, phrase(2), phrase(20) + u'\n' + phrase(20));
+        else
+            item = library.add(ItemKind::list, phrase(2),
+                               QStringLiteral("- [ ] ") + phrase(3) + QStringLiteral("\n- [x] ") + phrase(3));
+        if (i % 500 == 0)
+            library.togglePin(*item);
+    }
+
+    PopupModel model(library, QStringLiteral("⌃⌥Space"));
+    model.pointerLocation = [] { return QPointF(); };
+
+    // The person types a word, corrects it and types another: every step is one keystroke.
+    const QStringList keystrokes = {"r", "re", "rep", "repo", "repor", "report", "report4", "report", "repor",
+                                    "re", "", "c", "ca", "caf", "café", "café ", "caf", "", "z", "zü"};
+    const auto typeAll = [&](std::vector<std::vector<double>>& times) {
+        // Each session starts after a library change (a copy marks an item used), so nothing
+        // from the last session's searches can be reused.
+        library.togglePin(*library.items()[500]);
+        library.togglePin(*library.items()[500]);
+        model.setQuery(QString());
+        model.visibleItems();
+        for (int k = 0; k < keystrokes.size(); ++k) {
+            const auto start = std::chrono::steady_clock::now();
+            model.setQuery(keystrokes[k]); // selects the first row, which builds the list
+            const size_t rows = model.visibleItems().size();
+            times[size_t(k)].push_back(msSince(start));
+            if (rows > size_t(kItems))
+                std::abort();
+        }
+    };
+
+    std::vector<std::vector<double>> times(size_t(keystrokes.size()));
+    {
+        // The model folds every item's search text in the background from its start; the person
+        // opens the popup later than that takes. Wait for it (a second request finishes no earlier).
+        const auto start = std::chrono::steady_clock::now();
+        bool folded = false;
+        Item::prefoldSearchTexts(library.items(), [&] { folded = true; });
+        while (!folded)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        std::fprintf(stderr, "context: background folding of 100k items took %.0f ms\n", msSince(start));
+    }
+    {
+        // Later searches reuse the folded texts.
+        const auto start = std::chrono::steady_clock::now();
+        model.setQuery(QStringLiteral("x"));
+        model.visibleItems();
+        bench::report(QStringLiteral("popup visible items 100k first search after start"), msSince(start),
+                      QStringLiteral("ms"), 16);
+    }
+    for (int run = 0; run < 15; ++run)
+        typeAll(times);
+
+    double worst = 0;
+    for (size_t k = 0; k < times.size(); ++k) {
+        auto& t = times[k];
+        std::sort(t.begin(), t.end());
+        worst = std::max(worst, t[t.size() / 2]);
+        if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+            std::printf("  \"%s\": %.2f ms\n", qPrintable(keystrokes[qsizetype(k)]), t[t.size() / 2]);
+    }
+    bench::report(QStringLiteral("popup visible items 100k keystroke"), worst, QStringLiteral("ms"), 16);
+
+    // A change to the library while a search is shown rebuilds the list.
+    model.setQuery(QStringLiteral("report"));
+    model.visibleItems();
+    std::vector<double> rebuilds;
+    for (int i = 0; i < 15; ++i) {
+        library.togglePin(*library.items()[size_t(i * 7)]);
+        const auto start = std::chrono::steady_clock::now();
+        model.visibleItems();
+        rebuilds.push_back(msSince(start));
+    }
+    std::sort(rebuilds.begin(), rebuilds.end());
+    bench::report(QStringLiteral("popup visible items 100k after a library change"), rebuilds[rebuilds.size() / 2],
+                  QStringLiteral("ms"), 16);
+
+    Clock::setCurrent(nullptr);
+    return 0;
+}

@@ -1,0 +1,482 @@
+// Start-up and hot-key latency of the real program over a store of 100,000 items.
+// Needs an X server with a window manager and a tray host (scripts/bench provides them).
+// Hot keys are pressed through XTest while a window of ours holds the focus: a press that
+// reaches that window was not grabbed yet, so the first press it misses is the first one
+// Tovra answered.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <spawn.h>
+#include <thread>
+#include <vector>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "bench_support.h"
+#include "library/store.h"
+
+// Last: Xlib defines macros (None, Bool, Status) that Qt's headers also use.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+extern char** environ;
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+constexpr int kItems = 100000;
+constexpr int kFiles = 1000;
+constexpr int kPresses = 15;
+
+double msSince(Steady::time_point start, Steady::time_point end = Steady::now())
+{
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+const char* const kWords[] = {"meeting", "project", "invoice", "draft", "review", "coffee", "design", "release",
+                              "budget", "travel", "notes", "the", "and", "for", "with", "report", "client",
+                              "schedule", "update", "phone", "address", "password", "idea", "summary", "plan",
+                              "Berlin", "Monday", "quarterly", "deadline", "feedback", "agenda", "kitchen"};
+
+QString words(std::mt19937& rng, int chars)
+{
+    std::uniform_int_distribution<int> pick(0, int(std::size(kWords)) - 1);
+    QString text;
+    text.reserve(chars + 16);
+    while (text.size() < chars) {
+        if (!text.isEmpty())
+            text += u' ';
+        text += QLatin1String(kWords[pick(rng)]);
+    }
+    return text;
+}
+
+// Rows straight into the store: going through Library would save 100,000 times.
+void generateStore(const QString& folder)
+{
+    QDir().mkpath(folder + "/Blobs");
+    Store store(folder + "/Tovra.store", folder + "/Blobs");
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> length(170, 230);
+    std::vector<Item::Stored> rows(kItems);
+    const QByteArray fileBytes(8 * 1024, 'f');
+    const Timestamp base = 1'700'000'000'000'000;
+    for (int i = 0; i < kItems; ++i) {
+        Item::Stored& v = rows[size_t(i)];
+        v.id = QUuid::createUuid();
+        v.createdAt = base + i * 1000;
+        v.lastUsedAt = base + qint64(rng() % 1'000'000'000);
+        v.isPinned = i % 5000 == 0;
+        if (i % 3 == 0)
+            v.title = words(rng, 20);
+        if (i < kFiles) {
+            v.kindRaw = "file";
+            const QString blob = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            QFile out(folder + "/Blobs/" + blob);
+            if (!out.open(QIODevice::WriteOnly) || out.write(fileBytes) != fileBytes.size())
+                qFatal("cannot write %s", qPrintable(out.fileName()));
+            v.fileName = words(rng, 12).replace(' ', '-') + ".pdf";
+            v.fileSize = fileBytes.size();
+            v.fileData = std::make_shared<const Blob>(Blob{out.fileName(), fileBytes.size()});
+        } else if (i % 10 == 0) {
+            v.kindRaw = "note";
+            v.content = words(rng, length(rng)) + "\n" + words(rng, 60);
+        } else if (i % 10 == 1) {
+            v.kindRaw = "list";
+            for (int e = 0; e < 5; ++e)
+                v.content += (e % 2 ? "- [x] " : "- [ ] ") + words(rng, 30) + "\n";
+        } else if (i % 10 < 5) {
+            v.kindRaw = "link";
+            v.content = "https://www.example.com/" + words(rng, length(rng) - 24).replace(' ', '/');
+        } else {
+            v.kindRaw = "text";
+            v.content = words(rng, length(rng));
+        }
+        if (i % 7 == 0)
+            v.tagsRaw = "work,home";
+    }
+    std::vector<const Item::Stored*> upserts;
+    upserts.reserve(rows.size());
+    for (const Item::Stored& v : rows)
+        upserts.push_back(&v);
+    store.write(upserts, {});
+}
+
+QString windowName(Display* dpy, Window w)
+{
+    static const Atom netWmName = XInternAtom(dpy, "_NET_WM_NAME", False);
+    static const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    QString name;
+    if (XGetWindowProperty(dpy, w, netWmName, 0, 256, False, utf8, &type, &format, &count, &after, &data) == Success
+        && data) {
+        name = QString::fromUtf8(reinterpret_cast<const char*>(data), int(count));
+        XFree(data);
+        return name;
+    }
+    char* plain = nullptr;
+    if (XFetchName(dpy, w, &plain) && plain) {
+        name = QString::fromLocal8Bit(plain);
+        XFree(plain);
+    }
+    return name;
+}
+
+int ignoreErrors(Display*, XErrorEvent*)
+{
+    // Windows come and go while we look at them.
+    return 0;
+}
+
+// Follows Tovra's top-level windows: the popup by its title, the tray icon as the small
+// "Tovra" window that a tray host has taken in.
+class WindowWatch final
+{
+public:
+    explicit WindowWatch(Display* dpy) : m_dpy(dpy)
+    {
+        XSelectInput(m_dpy, DefaultRootWindow(m_dpy), SubstructureNotifyMask);
+    }
+
+    std::optional<Steady::time_point> trayDocked;
+    Window popup = None;
+
+    // Handles what has arrived; `keyTo` counts presses of `keycode` that reached that window.
+    void pump(Window keyTo = None, KeyCode keycode = 0, int* keysSeen = nullptr)
+    {
+        while (XPending(m_dpy)) {
+            XEvent e;
+            XNextEvent(m_dpy, &e);
+            switch (e.type) {
+            case CreateNotify: follow(e.xcreatewindow.window); break;
+            case MapNotify: inspect(e.xmap.window); break;
+            case UnmapNotify:
+                if (e.xunmap.window == popup)
+                    m_popupMapped = false;
+                break;
+            case ReparentNotify: inspect(e.xreparent.window); break;
+            case PropertyNotify: inspect(e.xproperty.window); break;
+            case KeyPress:
+                if (keysSeen && e.xkey.window == keyTo && e.xkey.keycode == keycode)
+                    ++*keysSeen;
+                break;
+            default: break;
+            }
+        }
+    }
+
+    bool popupViewable()
+    {
+        if (popup == None || !m_popupMapped)
+            return false;
+        XWindowAttributes a;
+        return XGetWindowAttributes(m_dpy, popup, &a) && a.map_state == IsViewable;
+    }
+
+private:
+    void follow(Window w)
+    {
+        if (!m_followed.insert(w).second)
+            return;
+        XSelectInput(m_dpy, w, StructureNotifyMask | PropertyChangeMask);
+        inspect(w); // it may have been named or mapped before we listened
+    }
+
+    void inspect(Window w)
+    {
+        if (!m_followed.count(w))
+            return;
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(m_dpy, w, &a))
+            return;
+        const QString name = windowName(m_dpy, w);
+        if (name == QLatin1String("Tovra Popup")) {
+            popup = w;
+            m_popupMapped = a.map_state != IsUnmapped;
+        } else if (name == QLatin1String("Tovra") && !trayDocked && a.map_state == IsViewable && a.width <= 64
+                   && a.height <= 64) {
+            Window root = None, parent = None, *children = nullptr;
+            unsigned int n = 0;
+            if (XQueryTree(m_dpy, w, &root, &parent, &children, &n)) {
+                if (children)
+                    XFree(children);
+                if (parent != root)
+                    trayDocked = Steady::now();
+            }
+        }
+    }
+
+    Display* m_dpy;
+    std::set<Window> m_followed;
+    bool m_popupMapped = false;
+};
+
+class HotKeyPresser final
+{
+public:
+    explicit HotKeyPresser(Display* dpy)
+        : m_dpy(dpy), m_control(XKeysymToKeycode(dpy, XK_Control_L)), m_alt(XKeysymToKeycode(dpy, XK_Alt_L)),
+          space(XKeysymToKeycode(dpy, XK_space))
+    {
+    }
+
+    void press()
+    {
+        XTestFakeKeyEvent(m_dpy, m_control, True, CurrentTime);
+        XTestFakeKeyEvent(m_dpy, m_alt, True, CurrentTime);
+        XTestFakeKeyEvent(m_dpy, space, True, CurrentTime);
+        XTestFakeKeyEvent(m_dpy, space, False, CurrentTime);
+        XTestFakeKeyEvent(m_dpy, m_alt, False, CurrentTime);
+        XTestFakeKeyEvent(m_dpy, m_control, False, CurrentTime);
+        XFlush(m_dpy);
+    }
+
+private:
+    Display* m_dpy;
+    KeyCode m_control;
+    KeyCode m_alt;
+
+public:
+    const KeyCode space;
+};
+
+bool waitFor(WindowWatch& watch, double timeoutMs, const std::function<bool()>& done)
+{
+    const auto start = Steady::now();
+    for (;;) {
+        watch.pump();
+        if (done())
+            return true;
+        if (msSince(start) > timeoutMs)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+pid_t launch(const QString& binary, const QString& log)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray logPath = QFile::encodeName(log);
+    posix_spawn_file_actions_addopen(&actions, 1, logPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const QByteArray path = QFile::encodeName(binary);
+    char* argv[] = {const_cast<char*>(path.constData()), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+void stop(pid_t pid)
+{
+    // The popup may be open, and a visible popup has been seen to hold quitting up: make sure.
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 50; ++i) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::fprintf(stderr, "tovra did not end on SIGTERM within 5 s; killed\n");
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+struct Started
+{
+    pid_t pid = -1;
+    double grabbedMs = 0; // the first press Tovra took
+    double shownMs = 0;   // that press's popup on screen
+    double dockedMs = 0;  // the tray icon in its host (0: never)
+};
+
+// Launches Tovra and presses the hot key every 2 ms until a press no longer reaches `probe`.
+std::optional<Started> startAndSummon(Display* dpy, WindowWatch& watch, HotKeyPresser& keys, Window probe,
+                                      const QString& binary, const QString& log)
+{
+    const auto launched = Steady::now();
+    Started result;
+    result.pid = launch(binary, log);
+    if (result.pid < 0) {
+        std::fprintf(stderr, "bench_startup: cannot start %s\n", qPrintable(binary));
+        return std::nullopt;
+    }
+    std::optional<Steady::time_point> grabbed;
+    while (!grabbed && msSince(launched) < 20000) {
+        int seen = 0;
+        keys.press();
+        XSync(dpy, False);
+        const auto pressed = Steady::now();
+        watch.pump(probe, keys.space, &seen);
+        if (seen == 0) {
+            grabbed = pressed;
+            break;
+        }
+        if (::waitpid(result.pid, nullptr, WNOHANG) == result.pid) {
+            std::fprintf(stderr, "bench_startup: tovra ended during start-up; log: %s\n", qPrintable(log));
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const bool shown = grabbed && waitFor(watch, 10000, [&] { return watch.popupViewable(); });
+    const auto popupShown = Steady::now();
+    waitFor(watch, 10000, [&] { return watch.trayDocked.has_value(); });
+    if (!shown) {
+        std::fprintf(stderr, "bench_startup: the hot key never showed the popup; log: %s\n", qPrintable(log));
+        stop(result.pid);
+        return std::nullopt;
+    }
+    result.grabbedMs = msSince(launched, *grabbed);
+    result.shownMs = msSince(launched, popupShown);
+    if (watch.trayDocked)
+        result.dockedMs = msSince(launched, *watch.trayDocked);
+    else
+        std::fprintf(stderr, "tray icon never docked (is a tray host running?)\n");
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // "--generate <folder>" only writes the store, for looking at a start-up by hand.
+    if (const QStringList args = app.arguments(); args.size() == 3 && args[1] == QLatin1String("--generate")) {
+        generateStore(args[2]);
+        return 0;
+    }
+    const QString binary = QStringLiteral(TOVRA_BINARY);
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) {
+        std::fprintf(stderr, "bench_startup: no X display (run it through scripts/bench)\n");
+        return 1;
+    }
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(dpy, &eventBase, &errorBase, &major, &minor)) {
+        std::fprintf(stderr, "bench_startup: the X server has no XTest\n");
+        return 1;
+    }
+    XSetErrorHandler(ignoreErrors);
+
+    // A home of its own: fresh XDG folders, a config that skips the first-run offer.
+    QTemporaryDir temp;
+    const QString root = temp.path();
+    const QString dataHome = root + "/data", configHome = root + "/config", runtime = root + "/runtime";
+    for (const QString& dir : QStringList{root + "/home", dataHome, configHome + "/Tovra", root + "/cache", runtime})
+        QDir().mkpath(dir);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("HOME", QFile::encodeName(root + "/home"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(root + "/cache"));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    {
+        QFile conf(configHome + "/Tovra/Tovra.conf");
+        if (!conf.open(QIODevice::WriteOnly) || conf.write("[General]\ndidOfferLaunchAtLogin=true\n") < 0)
+            qFatal("cannot write the config");
+    }
+
+    // Our own focused window tells an ungrabbed press from one Tovra took.
+    XSetWindowAttributes wa {};
+    wa.override_redirect = True;
+    wa.event_mask = KeyPressMask;
+    const Window probe = XCreateWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, CopyFromParent, InputOutput,
+                                       CopyFromParent, CWOverrideRedirect | CWEventMask, &wa);
+    XMapRaised(dpy, probe);
+    XSync(dpy, False);
+    XSetInputFocus(dpy, probe, RevertToPointerRoot, CurrentTime);
+    XSync(dpy, False);
+
+    HotKeyPresser keys(dpy);
+
+    std::unique_ptr<WindowWatch> watch;
+    const auto start = [&](const QString& log) -> std::optional<Started> {
+        XSetInputFocus(dpy, probe, RevertToPointerRoot, CurrentTime);
+        XSync(dpy, False);
+        watch = std::make_unique<WindowWatch>(dpy);
+        XSync(dpy, False);
+        return startAndSummon(dpy, *watch, keys, probe, binary, log);
+    };
+
+    // What start-up costs without items, to tell the library's share from the rest.
+    if (const std::optional<Started> empty = start(root + "/tovra-empty.log")) {
+        std::fprintf(stderr, "empty store: hot key grabbed after %.0f ms, popup shown after %.0f ms, tray icon docked "
+                             "after %.0f ms\n",
+                     empty->grabbedMs, empty->shownMs, empty->dockedMs);
+        keys.press();
+        waitFor(*watch, 3000, [&] { return !watch->popupViewable(); });
+        stop(empty->pid);
+        QDir(dataHome + "/Tovra").removeRecursively();
+    }
+
+    const auto genStart = Steady::now();
+    generateStore(dataHome + "/Tovra");
+    std::fprintf(stderr, "generated %d items in %.0f ms\n", kItems, msSince(genStart));
+
+    const QString log = root + "/tovra.log";
+    const std::optional<Started> started = start(log);
+    if (!started)
+        return 1;
+    const pid_t pid = started->pid;
+    std::fprintf(stderr, "100k items: hot key grabbed after %.0f ms, popup shown after %.0f ms, tray icon docked after "
+                         "%.0f ms\n",
+                 started->grabbedMs, started->shownMs, started->dockedMs);
+    bench::report(QStringLiteral("startup to hot key ready 100k"), std::max(started->shownMs, started->dockedMs),
+                  QStringLiteral("ms"), 500);
+
+    // (b) Hide, let the re-open guard pass, press, wait for the popup.
+    std::vector<double> times;
+    for (int i = 0; i < kPresses; ++i) {
+        keys.press();
+        if (!waitFor(*watch, 3000, [&] { return !watch->popupViewable(); })) {
+            std::fprintf(stderr, "bench_startup: the hot key did not hide the popup\n");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        watch->pump();
+        const auto pressed = Steady::now();
+        keys.press();
+        if (!waitFor(*watch, 3000, [&] { return watch->popupViewable(); })) {
+            std::fprintf(stderr, "bench_startup: the hot key did not show the popup\n");
+            break;
+        }
+        times.push_back(msSince(pressed));
+    }
+    keys.press();
+    waitFor(*watch, 3000, [&] { return !watch->popupViewable(); });
+    stop(pid);
+    if (times.empty())
+        return 1;
+    std::sort(times.begin(), times.end());
+    std::fprintf(stderr, "hot key to popup: min %.1f ms, max %.1f ms over %zu presses\n", times.front(),
+                 times.back(), times.size());
+    bench::report(QStringLiteral("hot key to popup shown"), times[times.size() / 2], QStringLiteral("ms"), 50);
+
+    QFile logFile(log);
+    if (logFile.open(QIODevice::ReadOnly) && logFile.size() > 0)
+        std::fprintf(stderr, "tovra log:\n%s", logFile.readAll().constData());
+    XCloseDisplay(dpy);
+    return 0;
+}

@@ -1,0 +1,303 @@
+#include "app/main_menu.h"
+
+#include <utility>
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
+#include <QUndoStack>
+
+#include "pages/rich_text_editor.h"
+
+namespace {
+
+struct EditCommand
+{
+    const char* title;
+    const char* selector;
+    const char* slot;
+    QKeySequence key;
+};
+
+// The widget a keyboard command is meant for: the focused one, else the one it forwards to.
+QWidget* focusedResponder(const char* slot)
+{
+    QWidget* widget = QApplication::focusWidget();
+    for (; widget; widget = widget->focusProxy()) {
+        const QByteArray signature = QByteArray(slot) + "()";
+        if (widget->metaObject()->indexOfMethod(signature.constData()) >= 0)
+            return widget;
+        if (widget->focusProxy() == widget)
+            break;
+    }
+    return nullptr;
+}
+
+// The undo history of the active window's content (the Library window's deletions), if any.
+QUndoStack* windowUndoStack()
+{
+    QWidget* window = QApplication::activeWindow();
+    if (!window)
+        return nullptr;
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        if (auto* stack = qobject_cast<QUndoStack*>(child->property("undoStack").value<QObject*>()))
+            return stack;
+    }
+    return nullptr;
+}
+
+bool canPerformText(const char* slot);
+
+bool canPerform(const char* slot)
+{
+    if (canPerformText(slot))
+        return true;
+    const QByteArray name(slot);
+    if (name != "undo" && name != "redo")
+        return false;
+    QUndoStack* stack = windowUndoStack();
+    return stack && (name == "undo" ? stack->canUndo() : stack->canRedo());
+}
+
+bool canPerformText(const char* slot)
+{
+    QWidget* widget = focusedResponder(slot);
+    if (!widget)
+        return false;
+    const QByteArray name(slot);
+    if (name != "undo" && name != "redo")
+        return true;
+    const bool undo = name == "undo";
+    if (auto* line = qobject_cast<QLineEdit*>(widget))
+        return !line->isReadOnly() && (undo ? line->isUndoAvailable() : line->isRedoAvailable());
+    if (auto* text = qobject_cast<QTextEdit*>(widget))
+        return !text->isReadOnly() && (undo ? text->document()->isUndoAvailable() : text->document()->isRedoAvailable());
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+        return !plain->isReadOnly()
+            && (undo ? plain->document()->isUndoAvailable() : plain->document()->isRedoAvailable());
+    return true;
+}
+
+void perform(const char* slot)
+{
+    const QByteArray name(slot);
+    if ((name == "undo" || name == "redo") && !canPerformText(slot)) {
+        if (QUndoStack* stack = windowUndoStack(); stack && (name == "undo" ? stack->canUndo() : stack->canRedo())) {
+            name == "undo" ? stack->undo() : stack->redo();
+            return;
+        }
+    }
+    if (QWidget* widget = focusedResponder(slot))
+        QMetaObject::invokeMethod(widget, slot);
+    else
+        QApplication::beep();
+}
+
+// Ordinary windows only: popups, tool panels and the tray icon are not the person's windows.
+QList<QWidget*> documentWindows()
+{
+    QList<QWidget*> result;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = widget->windowType();
+        if (widget->isVisible() && (type == Qt::Window || type == Qt::Dialog))
+            result.append(widget);
+    }
+    return result;
+}
+
+QAction* addItem(QMenu* menu, const QString& title, const char* name, const QKeySequence& key = {})
+{
+    QAction* action = menu->addAction(title);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty())
+        action->setShortcut(key);
+    return action;
+}
+
+void fillWindowList(QMenu* menu, QAction* last)
+{
+    // Everything after the fixed items is the list of open windows, made anew each time.
+    const QList<QAction*> actions = menu->actions();
+    for (qsizetype i = actions.indexOf(last) + 1; i < actions.size(); ++i) {
+        menu->removeAction(actions[i]);
+        actions[i]->deleteLater();
+    }
+    const QList<QWidget*> windows = documentWindows();
+    if (windows.isEmpty())
+        return;
+    menu->addSeparator();
+    for (QWidget* window : windows) {
+        QAction* entry = menu->addAction(window->windowTitle());
+        entry->setCheckable(true);
+        entry->setChecked(window == QApplication::activeWindow());
+        QPointer<QWidget> target(window);
+        QObject::connect(entry, &QAction::triggered, menu, [target] {
+            if (!target)
+                return;
+            if (target->isMinimized())
+                target->setWindowState(target->windowState() & ~Qt::WindowMinimized);
+            target->show();
+            target->raise();
+            target->activateWindow();
+        });
+    }
+}
+
+} // namespace
+
+QMenuBar* tovraMainMenu(QObject* target, std::function<void()> openLibrary, std::function<void()> openSettings,
+                        QWidget* parent)
+{
+    auto* bar = new QMenuBar(parent);
+    QObject* context = target ? target : bar;
+
+    auto* app = new QMenu(QStringLiteral("Tovra"), bar);
+    QObject::connect(addItem(app, QStringLiteral("About Tovra"), "orderFrontStandardAboutPanel:"), &QAction::triggered,
+                     bar, [] {
+                         QMessageBox::about(QApplication::activeWindow(), QStringLiteral("About Tovra"),
+                                            QStringLiteral("Tovra ") + QCoreApplication::applicationVersion());
+                     });
+    app->addSeparator();
+    QObject::connect(addItem(app, QStringLiteral("Settings…"), "openSettings", QKeySequence(Qt::CTRL | Qt::Key_Comma)),
+                     &QAction::triggered, context, [openSettings = std::move(openSettings)] { openSettings(); });
+    app->addSeparator();
+    QObject::connect(addItem(app, QStringLiteral("Hide Tovra"), "hide:", QKeySequence(Qt::CTRL | Qt::Key_H)),
+                     &QAction::triggered, bar, [] {
+                         for (QWidget* window : documentWindows())
+                             window->showMinimized();
+                     });
+    QObject::connect(addItem(app, QStringLiteral("Quit Tovra"), "terminate:", QKeySequence(Qt::CTRL | Qt::Key_Q)),
+                     &QAction::triggered, bar, [] { QCoreApplication::quit(); });
+
+    auto* file = new QMenu(QStringLiteral("File"), bar);
+    QObject::connect(addItem(file, QStringLiteral("Open Library"), "openLibrary", QKeySequence(Qt::CTRL | Qt::Key_L)),
+                     &QAction::triggered, context, [openLibrary = std::move(openLibrary)] { openLibrary(); });
+    QAction* closeWindow = addItem(file, QStringLiteral("Close Window"), "performClose:", QKeySequence(Qt::CTRL | Qt::Key_W));
+    QObject::connect(closeWindow, &QAction::triggered, bar, [] {
+        if (QWidget* window = QApplication::activeWindow())
+            window->close();
+        else
+            QApplication::beep();
+    });
+
+    auto* edit = new QMenu(QStringLiteral("Edit"), bar);
+    const EditCommand editCommands[] = {
+        {"Undo", "undo:", "undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {"Redo", "redo:", "redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+        {nullptr, nullptr, nullptr, {}},
+        {"Cut", "cut:", "cut", QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {"Copy", "copy:", "copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {"Paste", "paste:", "paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {"Select All", "selectAll:", "selectAll", QKeySequence(Qt::CTRL | Qt::Key_A)},
+    };
+    QList<std::pair<QAction*, const char*>> editActions;
+    for (const EditCommand& command : editCommands) {
+        if (!command.title) {
+            edit->addSeparator();
+            continue;
+        }
+        QAction* action = addItem(edit, QString::fromLatin1(command.title), command.selector, command.key);
+        const char* slot = command.slot;
+        QObject::connect(action, &QAction::triggered, bar, [slot] { perform(slot); });
+        editActions.append({action, slot});
+    }
+    // Disabled only while the menu is open: a disabled action would also swallow its shortcut
+    // for widgets that gain focus later.
+    QObject::connect(edit, &QMenu::aboutToShow, bar, [editActions] {
+        for (const auto& [action, slot] : editActions)
+            action->setEnabled(canPerform(slot));
+    });
+    QObject::connect(edit, &QMenu::aboutToHide, bar, [editActions] {
+        for (const auto& entry : editActions)
+            entry.first->setEnabled(true);
+    });
+
+    auto* format = new QMenu(QStringLiteral("Format"), bar);
+    const struct
+    {
+        const char* title;
+        const char* selector;
+        QKeySequence key;
+    } formatCommands[] = {
+        {"Bold", "toggleBoldface:", QKeySequence(Qt::CTRL | Qt::Key_B)},
+        {"Italic", "toggleItalics:", QKeySequence(Qt::CTRL | Qt::Key_I)},
+        {"Underline", "underline:", QKeySequence(Qt::CTRL | Qt::Key_U)},
+        {nullptr, nullptr, {}},
+        {"Bulleted List", "toggleBulletList:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_7)},
+        {"Numbered List", "toggleNumberedList:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_9)},
+    };
+    QList<QAction*> formatActions;
+    for (const auto& command : formatCommands) {
+        if (!command.title) {
+            format->addSeparator();
+            continue;
+        }
+        QAction* action = addItem(format, QString::fromLatin1(command.title), command.selector, command.key);
+        formatActions.append(action);
+        const QString selector = QString::fromLatin1(command.selector);
+        QObject::connect(action, &QAction::triggered, bar, [selector] {
+            if (!RichTextView::sendToFocused(selector))
+                QApplication::beep();
+        });
+    }
+
+    QObject::connect(format, &QMenu::aboutToShow, bar, [formatActions] {
+        bool richText = false;
+        for (QWidget* w = QApplication::focusWidget(); w && !richText; w = w->isWindow() ? nullptr : w->parentWidget())
+            richText = qobject_cast<RichTextView*>(w) != nullptr;
+        for (QAction* action : formatActions)
+            action->setEnabled(richText);
+    });
+    QObject::connect(format, &QMenu::aboutToHide, bar, [formatActions] {
+        for (QAction* action : formatActions)
+            action->setEnabled(true);
+    });
+
+    auto* window = new QMenu(QStringLiteral("Window"), bar);
+    QAction* minimize = addItem(window, QStringLiteral("Minimize"), "performMiniaturize:", QKeySequence(Qt::CTRL | Qt::Key_M));
+    QObject::connect(minimize, &QAction::triggered, bar, [] {
+        if (QWidget* active = QApplication::activeWindow())
+            active->showMinimized();
+        else
+            QApplication::beep();
+    });
+
+    const auto windowActionsShown = [closeWindow, minimize](bool open) {
+        const bool hasWindow = !open || QApplication::activeWindow();
+        closeWindow->setEnabled(hasWindow);
+        minimize->setEnabled(hasWindow);
+    };
+    for (QMenu* menu : {file, window}) {
+        QObject::connect(menu, &QMenu::aboutToShow, bar, [windowActionsShown] { windowActionsShown(true); });
+        QObject::connect(menu, &QMenu::aboutToHide, bar, [windowActionsShown] { windowActionsShown(false); });
+    }
+    QObject::connect(window, &QMenu::aboutToShow, window, [window, minimize] { fillWindowList(window, minimize); });
+
+    for (QMenu* menu : {app, file, edit, format, window})
+        bar->addMenu(menu);
+    return bar;
+}
+
+QAction* mainMenuAction(const QMenuBar* menuBar, const QString& name)
+{
+    if (!menuBar)
+        return nullptr;
+    for (QAction* top : menuBar->actions()) {
+        if (!top->menu())
+            continue;
+        for (QAction* action : top->menu()->actions()) {
+            if (action->objectName() == name)
+                return action;
+        }
+    }
+    return nullptr;
+}

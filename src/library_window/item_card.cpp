@@ -1,0 +1,388 @@
+#include "library_window/item_card.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QApplication>
+#include <QDrag>
+#include <QFontMetricsF>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextLayout>
+
+#include "library/item_actions.h"
+#include "library/library.h"
+#include "library_window/glyphs.h"
+#include "library_window/library_rules.h"
+#include "popup/popup_style.h"
+
+namespace ItemCardPainter {
+namespace {
+
+const QColor kInk = QColor::fromRgbF(0.09f, 0.09f, 0.11f, 1.0f);
+
+// Built once: every visible card paints with them on every frame.
+struct Fonts
+{
+    QFont title = Look::font(14, QFont::DemiBold);
+    QFont kind = [] {
+        QFont f = Look::font(11, QFont::DemiBold);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+        return f;
+    }();
+    QFont body = Look::font(13);
+    QFont sheetName = Look::font(13, QFont::DemiBold);
+    QFont sheetSize = Look::font(12);
+    QFont link = Look::font(15, QFont::DemiBold);
+    qreal titleRowHeight = std::ceil(std::max(QFontMetricsF(title).height(), QFontMetricsF(kind).height()));
+};
+
+const Fonts& fonts()
+{
+    static const Fonts f;
+    return f;
+}
+
+const QFont& titleFont() { return fonts().title; }
+const QFont& kindFont() { return fonts().kind; }
+
+void fillTile(QPainter& painter, const QRectF& area, const QColor& color)
+{
+    painter.fillPath(Look::roundedPath(area, kPreviewRadius), color);
+}
+
+// Wraps `text` into at most `maxLines` lines inside `rect`; the last line is cut with "…"
+// when text remains. Returns the height used.
+qreal drawLines(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
+                int maxLines)
+{
+    if (rect.width() <= 0 || maxLines <= 0)
+        return 0;
+    // Only the start can ever show; long notes must not be laid out whole on each paint.
+    QString t = text.left(600 * maxLines);
+    t.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+    for (QChar& ch : t) {
+        if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar::ParagraphSeparator)
+            ch = QChar::LineSeparator;
+    }
+    QTextLayout layout(t, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    const QFontMetricsF fm(font);
+    layout.beginLayout();
+    qreal y = 0;
+    int lines = 0;
+    while (lines < maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(rect.width());
+        if (lines > 0 && y + line.height() > rect.height())
+            break;
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        ++lines;
+    }
+    layout.endLayout();
+
+    painter.save();
+    painter.setPen(color);
+    painter.setFont(font);
+    const int shown = std::min(lines, layout.lineCount());
+    for (int i = 0; i < shown; ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const bool last = i == shown - 1;
+        const int end = line.textStart() + line.textLength();
+        if (last && end < t.size()) {
+            QString rest = t.mid(line.textStart());
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            const QString elided = fm.elidedText(rest, Qt::ElideRight, rect.width());
+            painter.drawText(QPointF(rect.left(), rect.top() + line.y() + line.ascent()), elided);
+        } else {
+            line.draw(&painter, rect.topLeft());
+        }
+    }
+    painter.restore();
+    return y;
+}
+
+void drawOneLine(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
+                 Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    const QFontMetricsF fm(font);
+    QString line = text;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(rect, int(align) | Qt::TextSingleLine, fm.elidedText(line, Qt::ElideRight, rect.width()));
+}
+
+void paintPaperSheet(QPainter& painter, const QRectF& area, const Item& item)
+{
+    fillTile(painter, area, Palette::white(0.92));
+    const QRectF inner = area.adjusted(12, 12, -12, -12);
+    const QString name = item.fileName().value_or(QStringLiteral("File"));
+    const qreal nameHeight = drawLines(painter, inner, name, fonts().sheetName, kInk, 2);
+    const QFont& sizeFont = fonts().sheetSize;
+    const QRectF sizeRect(inner.left(), inner.top() + nameHeight + 6, inner.width(), QFontMetricsF(sizeFont).height());
+    drawOneLine(painter, sizeRect, ItemText::byteCount(item.fileSize()), sizeFont, QColor(0, 0, 0, 140));
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.12f));
+    const qreal widths[3] = {135, 112.5, 90};
+    qreal y = inner.bottom() - 5;
+    for (int i = 2; i >= 0; --i) {
+        const QRectF bar(inner.left(), y, std::min(widths[i], inner.width()), 5);
+        painter.drawRoundedRect(bar, 2.5, 2.5);
+        y -= 5 + 6;
+    }
+}
+
+void paintPreview(QPainter& painter, const QRectF& area, const Item& item, const ThumbnailCache::Result& picture)
+{
+    const QRectF inner = area.adjusted(12, 12, -12, -12);
+    switch (item.kind()) {
+    case ItemKind::file:
+        if (picture.state == ThumbnailCache::State::picture) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(area, picture.image);
+        } else if (picture.state == ThumbnailCache::State::pending) {
+            fillTile(painter, area, Palette::white(0.08));
+        } else {
+            paintPaperSheet(painter, area, item);
+        }
+        break;
+    case ItemKind::link: {
+        fillTile(painter, area, QColor(47, 111, 235, int(0.35 * 255)));
+        drawLines(painter, inner, Item::shortURL(item.content()), fonts().link,
+                  Palette::primaryText(), 3);
+        break;
+    }
+    case ItemKind::list: {
+        fillTile(painter, area, Palette::white(0.08));
+        const QFont& font = fonts().body;
+        const QFontMetricsF fm(font);
+        qreal y = inner.top();
+        for (const ChecklistEntry& entry : CardRules::previewEntries(item)) {
+            if (y + fm.height() > inner.bottom() + 1)
+                break;
+            const QColor color = entry.done ? Palette::secondaryText() : Palette::chipText();
+            const QRectF icon(inner.left(), y, 15, fm.height());
+            Glyphs::paint(painter, entry.done ? Glyph::checkmarkCircleFill : Glyph::circle, icon, 13, color);
+            drawOneLine(painter, QRectF(inner.left() + 21, y, inner.width() - 21, fm.height()), entry.text, font, color);
+            y += fm.height() + 5;
+        }
+        break;
+    }
+    case ItemKind::text:
+    case ItemKind::note:
+        fillTile(painter, area, Palette::white(0.08));
+        drawLines(painter, inner, CardRules::previewText(item.content()), fonts().body, Palette::chipText(), 5);
+        break;
+    }
+}
+
+void paintGlow(QPainter& painter, const QRectF& card)
+{
+    // A soft accent halo of radius 8, drawn as fading rings outside the card.
+    painter.setBrush(Qt::NoBrush);
+    constexpr int rings = 8;
+    for (int i = 1; i <= rings; ++i) {
+        const qreal t = qreal(i) / rings;
+        QColor c = Palette::accent();
+        c.setAlphaF(float(0.35 * std::pow(1.0 - t, 2.0) * 0.9));
+        painter.setPen(QPen(c, 1.0));
+        const qreal grow = i - 0.5;
+        painter.drawPath(Look::roundedPath(card.adjusted(-grow, -grow, grow, grow), kCornerRadius + grow));
+    }
+}
+
+} // namespace
+
+qreal titleRowHeight()
+{
+    return fonts().titleRowHeight;
+}
+
+qreal cardHeight(qreal previewHeight)
+{
+    return kPadding + previewHeight + 10 + titleRowHeight() + kPadding;
+}
+
+QRectF previewRect(const QRectF& card, qreal previewHeight)
+{
+    return QRectF(card.left() + kPadding, card.top() + kPadding, card.width() - 2 * kPadding, previewHeight);
+}
+
+QPainterPath shape(const QRectF& card)
+{
+    return Look::roundedPath(card, kCornerRadius);
+}
+
+QSize thumbnailSize(const QRectF& card, qreal previewHeight, qreal devicePixelRatio)
+{
+    const QRectF preview = previewRect(card, previewHeight);
+    return QSize(std::max(1, int(std::ceil(preview.width() * devicePixelRatio))),
+                 std::max(1, int(std::ceil(preview.height() * devicePixelRatio))));
+}
+
+void paint(QPainter& painter, const QRectF& card, const Item& item, bool isSelected, qreal previewHeight,
+           const ThumbnailCache::Result& picture)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+
+    if (isSelected)
+        paintGlow(painter, card);
+
+    const QPainterPath outline = shape(card);
+    painter.fillPath(outline, Palette::white(0.07));
+
+    const QRectF preview = previewRect(card, previewHeight);
+    painter.save();
+    // A rounded clip is costly in the raster engine; only a picture can reach the corners, the
+    // tiles fill their own rounded shape and keep their text inside the padding.
+    if (item.kind() == ItemKind::file && picture.state == ThumbnailCache::State::picture)
+        painter.setClipPath(Look::roundedPath(preview, kPreviewRadius), Qt::IntersectClip);
+    paintPreview(painter, preview, item, picture);
+    painter.restore();
+
+    // Title row: title, flexible space, pin, kind label.
+    const QRectF row(card.left() + kPadding + 4, preview.bottom() + 10, card.width() - 2 * (kPadding + 4),
+                     titleRowHeight());
+    const QFont& kind = kindFont();
+    const QString label = CardRules::kindLabel(item);
+    const qreal labelWidth = std::ceil(QFontMetricsF(kind).horizontalAdvance(label));
+    qreal right = row.right();
+    drawOneLine(painter, QRectF(right - labelWidth, row.top(), labelWidth + 1, row.height()), label, kind,
+                Palette::secondaryText(), Qt::AlignRight | Qt::AlignVCenter);
+    right -= labelWidth + 8;
+    if (item.isPinned()) {
+        Glyphs::paint(painter, Glyph::pinFill, QRectF(right - 10, row.top(), 10, row.height()), 10,
+                      Palette::secondaryText());
+        right -= 10 + 8;
+    }
+    right -= 4 + 8;
+    drawOneLine(painter, QRectF(row.left(), row.top(), std::max<qreal>(0, right - row.left()), row.height()),
+                item.displayTitle(), titleFont(), Palette::primaryText());
+
+    // Border inside the edge, so selected and plain cards keep one size.
+    const qreal width = isSelected ? 2.0 : 1.0;
+    painter.setPen(QPen(isSelected ? Palette::accent() : Palette::white(0.12), width));
+    painter.setBrush(Qt::NoBrush);
+    const qreal inset = width / 2;
+    painter.drawPath(Look::roundedPath(card.adjusted(inset, inset, -inset, -inset), kCornerRadius - inset));
+    painter.restore();
+}
+
+std::unique_ptr<QMimeData> dragData(const Item& item, Library& library)
+{
+    std::unique_ptr<QMimeData> data = ItemActions::dragProvider(item, library);
+    return data ? std::move(data) : std::make_unique<QMimeData>();
+}
+
+} // namespace ItemCardPainter
+
+ItemCard::ItemCard(ItemPtr item, Library& library, bool isSelected, qreal previewHeight, QWidget* parent)
+    : QWidget(parent)
+    , m_item(std::move(item))
+    , m_library(&library)
+    , m_selected(isSelected)
+    , m_previewHeight(previewHeight)
+    , m_thumbnails(&ThumbnailCache::shared())
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    const QUuid id = m_item->id();
+    connect(&library, &Library::itemChanged, this, [this, id](const QUuid& changed) {
+        if (changed == id)
+            update();
+    });
+    connect(&library, &Library::itemsChanged, this, qOverload<>(&QWidget::update));
+    setThumbnailCache(m_thumbnails);
+}
+
+void ItemCard::setSelected(bool selected)
+{
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+void ItemCard::setInteractive(bool interactive)
+{
+    m_interactive = interactive;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !interactive);
+}
+
+void ItemCard::setThumbnailCache(ThumbnailCache* cache)
+{
+    if (m_thumbnails)
+        disconnect(m_thumbnails, nullptr, this, nullptr);
+    m_thumbnails = cache;
+    if (cache) {
+        const QUuid id = m_item->id();
+        connect(cache, &ThumbnailCache::thumbnailReady, this, [this, id](const QUuid& ready) {
+            if (ready == id)
+                update();
+        });
+    }
+}
+
+QSize ItemCard::sizeHint() const
+{
+    return QSize(240, int(std::ceil(ItemCardPainter::cardHeight(m_previewHeight))));
+}
+
+QSize ItemCard::minimumSizeHint() const
+{
+    return QSize(120, sizeHint().height());
+}
+
+QRectF ItemCard::cardRect() const
+{
+    return QRectF(rect());
+}
+
+void ItemCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRectF card = cardRect();
+    ThumbnailCache::Result picture;
+    if (m_item->kind() == ItemKind::file && m_thumbnails)
+        picture = m_thumbnails->thumbnail(
+            *m_item, ItemCardPainter::thumbnailSize(card, m_previewHeight, devicePixelRatioF()));
+    ItemCardPainter::paint(painter, card, *m_item, m_selected, m_previewHeight, picture);
+}
+
+void ItemCard::mousePressEvent(QMouseEvent* event)
+{
+    if (m_interactive && event->button() == Qt::LeftButton
+        && ItemCardPainter::shape(cardRect()).contains(event->position())) {
+        m_pressed = true;
+        m_pressPos = event->position().toPoint();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void ItemCard::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_pressed || !m_library
+        || (event->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
+        return;
+    m_pressed = false;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(ItemCardPainter::dragData(*m_item, *m_library).release());
+    drag->exec(Qt::CopyAction);
+}
+
+void ItemCard::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_pressed = false;
+    QWidget::mouseReleaseEvent(event);
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <optional>
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include "library/item.h"
+
+struct ItemDraft;
+class ElidedLabel;
+class FileDropZone;
+class FormatBar;
+class KeyHint;
+class PopupModel;
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class RichTextEditor;
+
+// What the item form shows, decided from the draft and the model's flags alone.
+namespace ItemFormPage {
+
+QString headerTitle(const ItemDraft& draft); // "New item" / "Edit item"
+bool showsKindPicker(const ItemDraft& draft);
+
+enum class Middle { fileZone, webAddress, textBlock };
+Middle middle(ItemKind kind);
+
+// The kind picker's segments, left to right.
+QList<std::pair<QString, ItemKind>> kindSegments();
+
+// The file's name as the zone shows it: the new file's, else the stored one's, else none.
+std::optional<QString> shownFileName(const ItemDraft& draft);
+QString fileZoneSymbol(const ItemDraft& draft);
+QString fileZoneNameLine(const ItemDraft& draft, bool isDownloading);
+QString fileZoneHint(const ItemDraft& draft);
+
+QString titlePlaceholder(ItemKind kind);
+
+struct Hint
+{
+    QString key;
+    QString caption;
+    bool operator==(const Hint&) const = default;
+};
+QList<Hint> hints(bool canSave);
+
+enum class Field { content, title };
+// Where the keyboard goes when the form is shown.
+Field initialFocus(ItemKind kind);
+
+// Only the first dropped address counts; none refuses the drop.
+std::optional<QUrl> acceptedDrop(const QList<QUrl>& urls);
+
+} // namespace ItemFormPage
+
+// The popup's form for a new or edited text, link or file item, bound to PopupModel::draft.
+class ItemFormView final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ItemFormView(PopupModel& model, QWidget* parent = nullptr);
+    ~ItemFormView() override;
+
+    PopupModel& model() const { return m_model; }
+
+    // The field that has the keyboard, if it is one of the form's own fields.
+    std::optional<ItemFormPage::Field> focus() const;
+    bool isDropTargeted() const;
+
+    // Parts, for tests and the demo renderer.
+    QString headerTitleText() const;
+    QAbstractButton* backButton() const;
+    QPushButton* saveButton() const { return m_save; }
+    QList<QAbstractButton*> kindPickerButtons() const;
+    bool kindPickerShown() const;
+    std::optional<ItemFormPage::Middle> shownMiddle() const;
+    QLineEdit* titleField() const { return m_title; }
+    QLineEdit* webAddressField() const { return m_web; }
+    RichTextEditor* textEditor() const { return m_editor; }
+    FormatBar* formatBar() const { return m_formatBar; }
+    QWidget* fileZone() const;
+    QString fileZoneSymbolName() const;
+    QString fileZoneNameText() const;
+    QString fileZoneHintText() const;
+    QAbstractButton* chooseFileButton() const;
+    // The error line's text; empty when it is hidden.
+    QString errorText() const;
+    QList<ItemFormPage::Hint> shownHints() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* makeHeader();
+    QWidget* makeKindPicker();
+    QWidget* makeLabeled(const QString& caption, QLineEdit* field);
+    QWidget* makeTextBlock();
+    QWidget* makeFooter();
+    void refresh();
+    void refreshRichText();
+    void applyInitialFocus();
+    // Model calls that can leave this page run after the event that asked for them, so the
+    // page is never torn down inside its own event handling.
+    void defer(std::function<void()> call);
+
+    PopupModel& m_model;
+    bool m_shownOnce = false;
+
+    QLabel* m_headerTitle = nullptr;
+    QPushButton* m_back = nullptr;
+    QPushButton* m_save = nullptr;
+    QWidget* m_kindPicker = nullptr;
+    QList<QAbstractButton*> m_kindButtons;
+    FileDropZone* m_fileZone = nullptr;
+    QWidget* m_webBlock = nullptr;
+    QLineEdit* m_web = nullptr;
+    QWidget* m_textBlock = nullptr;
+    FormatBar* m_formatBar = nullptr;
+    RichTextEditor* m_editor = nullptr;
+    QLineEdit* m_title = nullptr;
+    QLabel* m_error = nullptr;
+    QList<KeyHint*> m_hints;
+};

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QColor>
+#include <QString>
+#include <QTextEdit>
+#include <QWidget>
+
+class QMimeData;
+class QTextDocument;
+class QToolButton;
+
+// The rich-text field: bold, italic, underline, bulleted and numbered lists, and a Return
+// that continues or ends a list. Formatting arrives as action names ("toggleBoldface:",
+// "toggleItalics:", "underline:", "toggleBulletList:", "toggleNumberedList:") from the
+// format bar and the main menu, or from the keys Ctrl+B/I/U, Ctrl+Shift+7 and Ctrl+Shift+9.
+class RichTextView final : public QTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit RichTextView(QWidget* parent = nullptr);
+
+    // The five action names this view performs, in format bar order.
+    static QStringList actionNames();
+    // Sends the action to the focused RichTextView; false when none has focus or the name
+    // is not one of ours.
+    static bool sendToFocused(const QString& selectorName);
+
+    // Shows a copy of `text` without colours, in the system font at 14 px where it names no
+    // font. Starts a fresh undo history and does not emit textDidChange.
+    void load(const QTextDocument& text);
+
+    QSize sizeHint() const override;
+
+public Q_SLOTS:
+    // True when the name is one of ours (also when a read-only view then changes nothing).
+    bool performAction(const QString& selectorName);
+    void toggleBoldface();
+    void toggleItalics();
+    void underline();
+    void toggleBulletList();
+    void toggleNumberedList();
+    void insertNewline();
+
+Q_SIGNALS:
+    // After every change the person made: typing, paste, Return and the formatting actions.
+    // Not for setDocument or loading a value.
+    void textDidChange();
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+    QMimeData* createMimeDataFromSelection() const override;
+
+private:
+    enum class Shortcut { none, bold, italic, underline, bulletList, numberedList };
+    static Shortcut shortcutFor(const QKeyEvent* event);
+    void perform(Shortcut shortcut);
+    void toggleTrait(bool bold);
+    void toggleList(const QString& markerFormat);
+
+    bool m_loading = false;
+};
+
+// The view bound to a rich text value. All text shows in `textColor`; the value handed back
+// never carries colours. setText() reloads only when the value differs from what is shown,
+// so the person's own edits coming back never move the caret.
+class RichTextEditor final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit RichTextEditor(QWidget* parent = nullptr);
+    RichTextEditor(const QTextDocument& text, const QColor& textColor, QWidget* parent = nullptr);
+    ~RichTextEditor() override;
+
+    // Shows `text` unless it already equals (colours ignored) what the view holds.
+    // Loading is not an undo step and does not call onTextChanged.
+    void setText(const QTextDocument& text);
+    // Convenience: the RTF of a stored item (empty or unreadable data shows an empty text).
+    void setRtf(const QByteArray& rtf);
+    // A copy of the shown text without colours.
+    std::unique_ptr<QTextDocument> text() const;
+
+    QColor textColor() const { return m_textColor; }
+    void setTextColor(const QColor& color);
+
+    RichTextView* view() const { return m_view; }
+
+    // After each edit by the person, with the text without colours. Starts as a no-op.
+    std::function<void(const QTextDocument&)> onTextChanged = [](const QTextDocument&) {};
+
+Q_SIGNALS:
+    // Emitted with onTextChanged; text() gives the value.
+    void textEdited();
+
+private:
+    void handleEdit();
+    void applyColour();
+
+    RichTextView* m_view;
+    QColor m_textColor;
+    bool m_loading = false;
+};
+
+// Bold, italic, underline | bulleted list, numbered list. The buttons never take focus, so
+// the action reaches the focused RichTextView.
+class FormatBar final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit FormatBar(QWidget* parent = nullptr);
+
+    // The button that sends `selectorName`, for tests and accessibility checks.
+    QToolButton* button(const QString& selectorName) const;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+
+#include <QMenu>
+
+#include "platform/status_icon.h"
+
+// Stands in for the tray in tests: clicks and drags are driven by hand, and a shown menu is
+// kept so its entries can be read and triggered.
+class FakeStatusIcon final : public StatusIcon
+{
+public:
+    void setGlyph(GlyphPainter painter) override { glyph = std::move(painter); }
+    void setToolTip(const QString& text) override { toolTip = text; }
+    void setMenuBuilder(MenuBuilder builder) override { menuBuilder = std::move(builder); }
+    void setDropTarget(DropTest test, DropHandler handler) override
+    {
+        dropTest = std::move(test);
+        dropHandler = std::move(handler);
+    }
+    void showMenu() override
+    {
+        ++menuShows;
+        lastMenu = std::make_unique<QMenu>();
+        if (menuBuilder)
+            menuBuilder(lastMenu.get());
+    }
+    void show() override { shown = true; }
+    bool supportsDrops() const override { return true; }
+
+    void click(Qt::MouseButton button, Qt::KeyboardModifiers modifiers = {}) { Q_EMIT clicked(button, modifiers); }
+    bool dragOver(const QMimeData* data) const { return dropTest && dropTest(data); }
+    bool drop(const QMimeData* data) const { return dropHandler && dropHandler(data); }
+
+    GlyphPainter glyph;
+    QString toolTip;
+    MenuBuilder menuBuilder;
+    DropTest dropTest;
+    DropHandler dropHandler;
+    std::unique_ptr<QMenu> lastMenu;
+    int menuShows = 0;
+    bool shown = false;
+};

@@ -1,0 +1,174 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QSettings>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+#include "app/app_delegate.h"
+#include "app/main_menu.h"
+#include "library/library.h"
+#include "library_window/library_view.h"
+#include "library_window/library_window_model.h"
+#include "popup/popup_controller.h"
+#include "popup/popup_model.h"
+#include "support/fake_clock.h"
+#include "support/test_support.h"
+
+namespace {
+
+class AppDelegateTest : public ::testing::Test
+{
+protected:
+    AppDelegateTest()
+    {
+        QSettings().setValue(QStringLiteral("didOfferLaunchAtLogin"), true);
+        delegate.showAlert = [this](const QString& message, const QString& informative) {
+            alerts.append(message + QStringLiteral(" | ") + informative);
+        };
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = files.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    }
+
+    testsupport::IsolatedHome home;
+    ScopedFakeClock clock;
+    QTemporaryDir files;
+    QStringList alerts;
+    AppDelegate delegate;
+};
+
+} // namespace
+
+TEST_F(AppDelegateTest, UnreadableStoreFallsBackToMemoryWithTheAlertAndKeepsTheFile)
+{
+    const QString folder = Library::defaultStoreFolder();
+    QDir().mkpath(folder);
+    QFile store(folder + QStringLiteral("/Tovra.store"));
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write(QByteArray(4096, 'x'));
+    store.close();
+    const QByteArray before = QCryptographicHash::hash(QByteArray(4096, 'x'), QCryptographicHash::Sha256);
+
+    delegate.applicationDidFinishLaunching({QStringLiteral("tovra")});
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts.first().startsWith(
+        QStringLiteral("Tovra couldn't open its library | Items added now won't be saved after you quit. (")));
+    EXPECT_TRUE(alerts.first().endsWith(QStringLiteral(")")));
+    ASSERT_TRUE(delegate.library());
+    delegate.library()->add(ItemKind::note, QStringLiteral("in memory"), QString());
+    EXPECT_EQ(delegate.library()->items().size(), 1u);
+
+    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QCryptographicHash::hash(store.readAll(), QCryptographicHash::Sha256), before);
+    EXPECT_TRUE(testsupport::warnings().join('\n').contains(QStringLiteral("Tovra: could not open library: ")));
+}
+
+TEST_F(AppDelegateTest, ArgumentsShowThePopupThenTheLibraryWhichHidesIt)
+{
+    delegate.applicationDidFinishLaunching(
+        {QStringLiteral("tovra"), QStringLiteral("--show-popup"), QStringLiteral("--show-library")});
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_FALSE(delegate.popup()->isVisible());
+    EXPECT_TRUE(delegate.windows().hasVisibleWindow());
+
+    AppDelegate other;
+    other.applicationDidFinishLaunching({QStringLiteral("tovra"), QStringLiteral("--show-popup=now")});
+    EXPECT_FALSE(other.popup()->isVisible());
+}
+
+TEST_F(AppDelegateTest, ToggleWaitsAQuarterSecondAfterAHide)
+{
+    delegate.applicationDidFinishLaunching({QStringLiteral("tovra")});
+    PopupController& popup = *delegate.popup();
+    delegate.togglePopup();
+    EXPECT_TRUE(popup.isVisible());
+    delegate.togglePopup();
+    EXPECT_FALSE(popup.isVisible());
+    clock.clock.advanceMs(200);
+    delegate.togglePopup();
+    EXPECT_FALSE(popup.isVisible());
+    clock.clock.advanceMs(50); // exactly 0.25 s: still too soon
+    delegate.togglePopup();
+    EXPECT_FALSE(popup.isVisible());
+    clock.clock.advanceMs(1);
+    delegate.togglePopup();
+    EXPECT_TRUE(popup.isVisible());
+}
+
+TEST_F(AppDelegateTest, DroppedFilesStopAtTheFirstFailureAndShowItsError)
+{
+    delegate.applicationDidFinishLaunching({QStringLiteral("tovra")});
+    const QString first = writeFile(QStringLiteral("one.txt"), "1");
+    const QString third = writeFile(QStringLiteral("three.txt"), "3");
+    delegate.addFiles({QUrl::fromLocalFile(first), QUrl::fromLocalFile(files.path()), QUrl::fromLocalFile(third)});
+
+    ASSERT_EQ(delegate.library()->items().size(), 1u);
+    EXPECT_EQ(delegate.library()->items().front()->fileName(), QStringLiteral("one.txt"));
+    EXPECT_TRUE(delegate.popup()->isVisible());
+    EXPECT_EQ(delegate.popup()->model().notice(),
+              QStringLiteral("“") + QDir(files.path()).dirName()
+                  + QStringLiteral("” is a folder. Only single files can be added for now."));
+}
+
+TEST_F(AppDelegateTest, ClipboardAdditionSelectsTheLastNewItem)
+{
+    delegate.applicationDidFinishLaunching({QStringLiteral("tovra")});
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(writeFile(QStringLiteral("a.txt"), "a")),
+                   QUrl::fromLocalFile(writeFile(QStringLiteral("b.txt"), "b"))});
+    QGuiApplication::clipboard()->setMimeData(data);
+    delegate.addFromClipboard();
+    ASSERT_EQ(delegate.library()->items().size(), 2u);
+    const ItemPtr last = delegate.library()->item(delegate.popup()->model().selectedID().value_or(QUuid()));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->fileName(), QStringLiteral("b.txt"));
+}
+
+TEST_F(AppDelegateTest, QuitCommitsTheOpenFormButNotTheList)
+{
+    delegate.applicationDidFinishLaunching({QStringLiteral("tovra")});
+    delegate.newItem();
+    delegate.popup()->model().setDraftTitle(QStringLiteral("kept at quit"));
+    delegate.popup()->model().setDraftContent(QStringLiteral("body"));
+    delegate.applicationWillTerminate();
+    ASSERT_EQ(delegate.library()->items().size(), 1u);
+    EXPECT_EQ(delegate.library()->items().front()->title(), QStringLiteral("kept at quit"));
+
+    delegate.popup()->hide();
+    clock.clock.advanceMs(300);
+    delegate.showPopup();
+    delegate.applicationWillTerminate();
+    EXPECT_EQ(delegate.library()->items().size(), 1u);
+}
+
+TEST_F(AppDelegateTest, MenuUndoBringsBackCardsDeletedInTheLibraryWindow)
+{
+    delegate.applicationDidFinishLaunching({QStringLiteral("tovra")});
+    Library& library = *delegate.library();
+    const ItemPtr item = library.add(ItemKind::note, QStringLiteral("gone"), QString());
+    delegate.openLibraryWindow();
+    QWidget* window = delegate.windows().window(QStringLiteral("library"));
+    ASSERT_TRUE(window);
+    auto* view = window->findChild<LibraryView*>();
+    ASSERT_TRUE(view);
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(view->model().deleteItems({item->id()}));
+    EXPECT_TRUE(library.items().empty());
+
+    QAction* undo = mainMenuAction(delegate.windows().mainMenu(), QStringLiteral("undo:"));
+    ASSERT_TRUE(undo);
+    undo->trigger();
+    ASSERT_EQ(library.items().size(), 1u);
+    EXPECT_EQ(library.items().front()->id(), item->id());
+}

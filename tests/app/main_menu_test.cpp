@@ -1,0 +1,253 @@
+#include <memory>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "app/main_menu.h"
+#include "pages/rich_text_editor.h"
+
+namespace {
+
+QMenu* submenu(QMenuBar* bar, const QString& title)
+{
+    for (QAction* action : bar->actions()) {
+        if (action->text() == title)
+            return action->menu();
+    }
+    return nullptr;
+}
+
+// Each entry as "title|shortcut|name", separators as "-".
+QStringList describe(QMenu* menu)
+{
+    QStringList rows;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            rows << QStringLiteral("-");
+        else
+            rows << action->text() + u'|' + action->shortcut().toString(QKeySequence::PortableText) + u'|'
+                    + action->objectName();
+    }
+    return rows;
+}
+
+// A window with a line edit, a rich-text view and a button, shown and active.
+struct Scratch
+{
+    Scratch()
+    {
+        auto* layout = new QVBoxLayout(&window);
+        line = new QLineEdit(&window);
+        rich = new RichTextView(&window);
+        button = new QPushButton(QStringLiteral("OK"), &window);
+        layout->addWidget(line);
+        layout->addWidget(rich);
+        layout->addWidget(button);
+        window.setWindowTitle(QStringLiteral("Scratch"));
+        window.show();
+        window.activateWindow();
+        active = QTest::qWaitForWindowActive(&window);
+    }
+    void focus(QWidget* widget)
+    {
+        widget->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents();
+    }
+
+    QWidget window;
+    QLineEdit* line;
+    RichTextView* rich;
+    QPushButton* button;
+    bool active = false;
+};
+
+class MainMenuTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        target = std::make_unique<QObject>();
+        bar.reset(tovraMainMenu(
+            target.get(), [this] { ++libraryRequests; }, [this] { ++settingsRequests; }));
+    }
+
+    void trigger(const char* name)
+    {
+        QAction* action = mainMenuAction(bar.get(), QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        action->trigger();
+    }
+
+    std::unique_ptr<QObject> target;
+    std::unique_ptr<QMenuBar> bar;
+    int libraryRequests = 0;
+    int settingsRequests = 0;
+};
+
+TEST_F(MainMenuTest, MenusItemsAndShortcutsInOrder)
+{
+    QStringList titles;
+    for (QAction* action : bar->actions())
+        titles << action->text();
+    EXPECT_EQ(titles, (QStringList{"Tovra", "File", "Edit", "Format", "Window"}));
+
+    const std::pair<QString, QStringList> menus[] = {
+        {"Tovra",
+         {"About Tovra||orderFrontStandardAboutPanel:", "-", "Settings…|Ctrl+,|openSettings", "-",
+          "Hide Tovra|Ctrl+H|hide:", "Quit Tovra|Ctrl+Q|terminate:"}},
+        {"File", {"Open Library|Ctrl+L|openLibrary", "Close Window|Ctrl+W|performClose:"}},
+        {"Edit",
+         {"Undo|Ctrl+Z|undo:", "Redo|Ctrl+Shift+Z|redo:", "-", "Cut|Ctrl+X|cut:", "Copy|Ctrl+C|copy:",
+          "Paste|Ctrl+V|paste:", "Select All|Ctrl+A|selectAll:"}},
+        {"Format",
+         {"Bold|Ctrl+B|toggleBoldface:", "Italic|Ctrl+I|toggleItalics:", "Underline|Ctrl+U|underline:", "-",
+          "Bulleted List|Ctrl+Shift+7|toggleBulletList:", "Numbered List|Ctrl+Shift+9|toggleNumberedList:"}},
+        {"Window", {"Minimize|Ctrl+M|performMiniaturize:"}},
+    };
+    for (const auto& [title, rows] : menus) {
+        QMenu* menu = submenu(bar.get(), title);
+        ASSERT_NE(menu, nullptr) << title.toStdString();
+        EXPECT_EQ(describe(menu), rows) << title.toStdString();
+        for (QAction* action : menu->actions())
+            EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+    }
+}
+
+TEST_F(MainMenuTest, WindowOpenersRunWhileTheirTargetLives)
+{
+    trigger("openLibrary");
+    trigger("openSettings");
+    trigger("openSettings");
+    EXPECT_EQ(libraryRequests, 1);
+    EXPECT_EQ(settingsRequests, 2);
+
+    target.reset();
+    trigger("openLibrary");
+    trigger("openSettings");
+    EXPECT_EQ(libraryRequests, 1);
+    EXPECT_EQ(settingsRequests, 2);
+}
+
+TEST_F(MainMenuTest, EditCommandsGoToTheFocusedWidget)
+{
+    Scratch scratch;
+    ASSERT_TRUE(scratch.active);
+    scratch.focus(scratch.line);
+    QTest::keyClicks(scratch.line, QStringLiteral("shelf"));
+
+    trigger("selectAll:");
+    EXPECT_EQ(scratch.line->selectedText(), QStringLiteral("shelf"));
+    trigger("cut:");
+    EXPECT_EQ(scratch.line->text(), QString());
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("shelf"));
+    trigger("undo:");
+    EXPECT_EQ(scratch.line->text(), QStringLiteral("shelf"));
+    trigger("redo:");
+    EXPECT_EQ(scratch.line->text(), QString());
+
+    // The same commands reach whichever widget has focus now.
+    scratch.focus(scratch.rich);
+    trigger("paste:");
+    EXPECT_EQ(scratch.rich->toPlainText(), QStringLiteral("shelf"));
+    trigger("selectAll:");
+    trigger("copy:");
+    EXPECT_EQ(scratch.rich->textCursor().selectedText(), QStringLiteral("shelf"));
+    EXPECT_EQ(scratch.line->text(), QString());
+}
+
+TEST_F(MainMenuTest, OpenMenusDisableWhatTheFocusedWidgetCannotDo)
+{
+    Scratch scratch;
+    ASSERT_TRUE(scratch.active);
+    QMenu* edit = submenu(bar.get(), QStringLiteral("Edit"));
+    QMenu* format = submenu(bar.get(), QStringLiteral("Format"));
+    const auto enabled = [](QMenu* menu) {
+        QStringList names;
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator() && action->isEnabled())
+                names << action->objectName();
+        }
+        return names;
+    };
+
+    scratch.focus(scratch.button);
+    Q_EMIT edit->aboutToShow();
+    Q_EMIT format->aboutToShow();
+    EXPECT_EQ(enabled(edit), QStringList());
+    EXPECT_EQ(enabled(format), QStringList());
+    Q_EMIT edit->aboutToHide();
+    Q_EMIT format->aboutToHide();
+    // Closed again, so the keys keep working for the next focused widget.
+    EXPECT_EQ(enabled(edit).size(), 6);
+    EXPECT_EQ(enabled(format).size(), 5);
+
+    scratch.focus(scratch.line);
+    Q_EMIT edit->aboutToShow();
+    EXPECT_EQ(enabled(edit), (QStringList{"cut:", "copy:", "paste:", "selectAll:"})); // nothing to undo yet
+    Q_EMIT edit->aboutToHide();
+    QTest::keyClicks(scratch.line, QStringLiteral("x"));
+    Q_EMIT edit->aboutToShow();
+    EXPECT_EQ(enabled(edit), (QStringList{"undo:", "cut:", "copy:", "paste:", "selectAll:"}));
+    Q_EMIT edit->aboutToHide();
+
+    scratch.focus(scratch.rich);
+    Q_EMIT format->aboutToShow();
+    EXPECT_EQ(enabled(format).size(), 5);
+    Q_EMIT format->aboutToHide();
+}
+
+TEST_F(MainMenuTest, FormatCommandsReachTheFocusedRichTextView)
+{
+    Scratch scratch;
+    ASSERT_TRUE(scratch.active);
+    scratch.focus(scratch.rich);
+    QTest::keyClicks(scratch.rich, QStringLiteral("bold words"));
+    trigger("selectAll:");
+    trigger("toggleBoldface:");
+    trigger("toggleItalics:");
+    QTextCursor cursor(scratch.rich->document());
+    cursor.setPosition(3);
+    EXPECT_TRUE(cursor.charFormat().font().bold());
+    EXPECT_TRUE(cursor.charFormat().font().italic());
+    trigger("toggleBulletList:");
+    EXPECT_TRUE(scratch.rich->toPlainText().contains(u'•')) << scratch.rich->toPlainText().toStdString();
+
+    // With a plain line edit focused nothing is formatted anywhere.
+    scratch.focus(scratch.line);
+    trigger("toggleBoldface:");
+    cursor.setPosition(3);
+    EXPECT_TRUE(cursor.charFormat().font().bold());
+}
+
+TEST_F(MainMenuTest, WindowCommandsActOnTheActiveWindow)
+{
+    Scratch scratch;
+    ASSERT_TRUE(scratch.active);
+    QMenu* window = submenu(bar.get(), QStringLiteral("Window"));
+    Q_EMIT window->aboutToShow();
+    QStringList entries;
+    for (QAction* action : window->actions())
+        entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_TRUE(entries.contains(QStringLiteral("Scratch"))) << entries.join(u',').toStdString();
+    EXPECT_EQ(entries.first(), QStringLiteral("Minimize"));
+    Q_EMIT window->aboutToHide();
+
+    trigger("performMiniaturize:");
+    EXPECT_TRUE(scratch.window.isMinimized());
+    scratch.window.showNormal();
+    scratch.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&scratch.window));
+    trigger("performClose:");
+    EXPECT_FALSE(scratch.window.isVisible());
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Drives the real program as a person would: hot key, tray menu, typing, clipboard, relaunch,
+# SIGTERM with a draft open, and a store that cannot be opened.
+# Usage: app.sh <tovra binary> <folder for screenshots>
+set -u
+TOVRA=$1
+SHOTS=${2:-.}
+source "$(dirname "$0")/lib.sh"
+
+for tool in xdotool xclip openbox trayer import sqlite3; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; echo "0 passed, 0 failed"; exit 0; }
+done
+
+e2e_isolate
+e2e_start_wm || exit 1
+e2e_start_tray || exit 1
+STORE="$XDG_DATA_HOME/Tovra/Tovra.store"
+
+# The first-run login offer is a modal dialog; it has its own tests.
+mkdir -p "$XDG_CONFIG_HOME/Tovra"
+printf '[General]\ndidOfferLaunchAtLogin=true\n' > "$XDG_CONFIG_HOME/Tovra/Tovra.conf"
+
+TOVRA_PID=
+start_tovra() {
+    LOG="$E2E_ROOT/tovra-$RANDOM.log"
+    "$TOVRA" "$@" >"$LOG" 2>&1 &
+    TOVRA_PID=$!
+    E2E_PIDS+=($TOVRA_PID)
+}
+popup_visible() { xdotool search --onlyvisible --name '^Tovra Popup$' >/dev/null 2>&1; }
+popup_hidden() { ! popup_visible; }
+# Keys go to the popup only once the window manager has given it the focus.
+popup_focused() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$(xdotool search --onlyvisible --name '^Tovra Popup$' 2>/dev/null | head -1)" ]; }
+library_visible() { xdotool search --onlyvisible --name '^Tovra$' getwindowgeometry 2>/dev/null | grep -q 'Geometry: [0-9]\{3,\}x'; }
+# Presses the hot key until the popup answers (the grab is taken during start-up).
+summon_popup() {
+    local end=$((SECONDS + 15))
+    while [ $SECONDS -lt $end ]; do
+        xdotool key ctrl+alt+space
+        wait_for 1 popup_visible && wait_for 3 popup_focused && return 0
+    done
+    import -window root "$SHOTS/e2e-failed-summon.png" 2>/dev/null
+    cp "$LOG" "$SHOTS/e2e-failed-summon.log"
+    return 1
+}
+tray_icon() {
+    local w
+    for w in $(xdotool search --name '^Tovra$' 2>/dev/null); do
+        xdotool getwindowgeometry "$w" 2>/dev/null | grep -qE 'Geometry: [0-9]{2}x[0-9]{2}$' && { echo "$w"; return 0; }
+    done
+    return 1
+}
+clipboard_is() { [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$1" ]; }
+stop_tovra() {
+    kill -TERM "$TOVRA_PID" 2>/dev/null
+    local end=$((SECONDS + 10))
+    while kill -0 "$TOVRA_PID" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.1; done
+    ! kill -0 "$TOVRA_PID" 2>/dev/null
+}
+
+# --- Hot key shows the popup and hides it again ---
+start_tovra
+check "hot key shows the popup" summon_popup
+import -window root "$SHOTS/e2e-popup.png" 2>/dev/null
+sleep 0.3
+xdotool key ctrl+alt+space
+check "hot key again hides it" wait_for 3 popup_hidden
+
+# --- Add from Clipboard through the tray menu ---
+printf 'hello from the clipboard' | xclip -selection clipboard
+ICON=$(wait_for 10 tray_icon && tray_icon)
+if [ -n "$ICON" ]; then
+    eval "$(xdotool getwindowgeometry --shell "$ICON")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
+    sleep 0.5
+    # Open Tovra, New Item…, New Note, Add from Clipboard (the disabled line is skipped).
+    xdotool key Down Down Down Down Return
+    check "Add from Clipboard shows the popup" wait_for 5 popup_visible
+    check "the clipboard text is stored" wait_for 5 bash -c "sqlite3 '$STORE' \"select content from items\" | grep -qx 'hello from the clipboard'"
+    # Search for it and copy it back with Return.
+    printf 'other' | xclip -selection clipboard
+    xdotool type --delay 20 'from the clip'
+    xdotool key Return
+    check "Return copies the item to the clipboard" wait_for 5 clipboard_is 'hello from the clipboard'
+    check "the popup closes after copying" wait_for 5 popup_hidden
+else
+    check "tray icon docks" false
+fi
+
+# --- A second launch opens the Library window in the first process ---
+"$TOVRA" >/dev/null 2>&1
+check "a second launch exits 0" test $? -eq 0
+check "the Library window opens in the first process" wait_for 10 library_visible
+import -window root "$SHOTS/e2e-library.png" 2>/dev/null
+check "the first process still runs" kill -0 "$TOVRA_PID"
+
+# --- SIGTERM with a draft open keeps the draft ---
+xdotool key Escape
+check "popup for a new item" summon_popup
+xdotool key ctrl+n
+sleep 0.3
+# The new item form starts in its text field; an untitled draft is dropped at quit.
+xdotool type --delay 20 'A draft body'
+xdotool key Tab
+xdotool type --delay 20 'Kept on quit'
+sleep 0.3
+import -window root "$SHOTS/e2e-draft.png" 2>/dev/null
+check "SIGTERM ends Tovra" stop_tovra
+check "the draft was stored at quit" bash -c "sqlite3 '$STORE' \"select title from items\" | grep -qx 'Kept on quit'"
+
+# --- A store that cannot be opened: alert, in-memory library, file untouched ---
+head -c 65536 /dev/urandom > "$STORE"
+rm -f "$STORE-wal" "$STORE-shm"
+BEFORE=$(sha256sum "$STORE" | cut -d' ' -f1)
+start_tovra
+check "the failure is logged" wait_for 10 grep -q 'Tovra: could not open library: ' "$LOG"
+sleep 0.5
+import -window root "$SHOTS/e2e-alert.png" 2>/dev/null
+xdotool key Return
+check "Tovra keeps working in memory" summon_popup
+check "the store file's bytes are unchanged" test "$(sha256sum "$STORE" | cut -d' ' -f1)" = "$BEFORE"
+stop_tovra
+
+rm -rf "$E2E_ROOT"
+e2e_finish

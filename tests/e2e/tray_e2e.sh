@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The tray icon on a real X server: docking, clicks, the menu, a file drop and a tray restart.
+# Run under: dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash tray_e2e.sh PROBE OUTDIR
+set -u
+PROBE=$1
+OUTDIR=${2:-.}
+source "$(dirname "$0")/lib.sh"
+
+e2e_isolate
+e2e_start_wm || { echo "0 passed, 1 failed"; exit 1; }
+e2e_start_tray || { echo "0 passed, 1 failed"; exit 1; }
+check "window manager and tray are running" kill -0 "${E2E_PIDS[0]}" "$E2E_TRAY_PID"
+LOG="$E2E_ROOT/tray.log"
+"$PROBE" >"$LOG" 2>"$E2E_ROOT/tray.err" &
+PROBE_PID=$!
+E2E_PIDS+=($PROBE_PID)
+
+has_line() { grep -q -- "$1" "$LOG"; }
+count_lines() { grep -c -- "^$1\$" "$LOG"; }
+at_least() { [ "$(count_lines "$1")" -ge "$2" ]; }
+wait_count() { wait_for 10 at_least "$1" "$2"; }
+
+check "an XEmbed icon is chosen on an X11 tray" wait_for 10 has_line '^icon xembed'
+check "the icon docks" wait_for 10 has_line '^docked '
+WIN=$(sed -n 's/^docked \(0x[0-9a-f]*\) .*/\1/p' "$LOG" | head -n1)
+
+icon_info() { xwininfo -id "$WIN" 2>/dev/null; }
+field() { icon_info | sed -n "s/^ *$1: *\(-\?[0-9]*\).*/\1/p"; }
+viewable() { icon_info | grep -q 'Map State: IsViewable'; }
+in_tray() {
+    local parent root
+    parent=$(xwininfo -children -id "$WIN" 2>/dev/null | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+    root=$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+    [ -n "$parent" ] && [ "$parent" != "$root" ] && [ "$(field 'Absolute upper-left Y')" -lt 30 ] \
+        && [ "$(field 'Absolute upper-left X')" -gt 640 ]
+}
+docked_in_tray() { viewable && in_tray; }
+check "the icon is mapped inside the tray at the top right" wait_for 10 docked_in_tray
+
+X=$(( $(field 'Absolute upper-left X') + $(field 'Width') / 2 ))
+Y=$(( $(field 'Absolute upper-left Y') + $(field 'Height') / 2 ))
+echo "icon $WIN at $X,$Y"
+
+xdotool mousemove "$X" "$Y" click 1
+check "a left click toggles the popup" wait_count togglePopup 1
+
+xdotool mousemove "$X" "$Y" click 3
+check "a right click opens the menu" wait_for 10 has_line '^menu shown'
+check "the menu lists its entries" has_line 'menu shown .*| Open Tovra | Shortcut: ⌃⌥Space | - | New Item… | New Note (⌃⌥N) | Add from Clipboard | - | Open Library… | Settings… | - | Quit Tovra$'
+check "a right click does not toggle the popup" [ "$(count_lines togglePopup)" -eq 1 ]
+import -window root "$OUTDIR/tray_menu.png"
+check "a screenshot of the icon and its menu is saved" test -s "$OUTDIR/tray_menu.png"
+MENU_Y=$(sed -n 's/^menu shown -\?[0-9]* \(-\?[0-9]*\) .*/\1/p' "$LOG" | head -n1)
+check "the menu opens below the icon" [ "${MENU_Y:-0}" -ge "$(( Y ))" ]
+
+# The first enabled entry runs through the keyboard like any menu.
+xdotool key Down Return
+check "a menu entry runs its action" wait_for 10 has_line '^showPopup$'
+check "the menu closes" wait_for 10 has_line '^menu hidden'
+
+xdotool mousemove "$X" "$Y" click 1
+check "after the menu a left click toggles again" wait_count togglePopup 2
+
+xdotool mousemove "$X" "$Y" keydown ctrl click 1 keyup ctrl
+menus_shown() { [ "$(grep -c '^menu shown' "$LOG")" -ge "$1" ]; }
+check "a Ctrl click opens the menu" wait_for 10 menus_shown 2
+check "a Ctrl click does not toggle the popup" [ "$(count_lines togglePopup)" -eq 2 ]
+xdotool key Escape
+wait_count 'menu hidden' 2
+
+# A file dragged from another program onto the icon.
+DROPPED="$E2E_ROOT/dropped file.txt"
+echo "from the drag" >"$DROPPED"
+DLOG="$E2E_ROOT/drag.log"
+"$PROBE" --drag-source "$DROPPED" >"$DLOG" 2>"$E2E_ROOT/drag.err" &
+E2E_PIDS+=($!)
+SRC=$(xdotool search --sync --onlyvisible --name '^TovraDragSource$' | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$SRC")"
+SX=$((X + WIDTH / 2)); SY=$((Y + HEIGHT / 2))
+# $X and $Y were reused by getwindowgeometry; read the icon's centre again.
+IX=$(( $(field 'Absolute upper-left X') + $(field 'Width') / 2 ))
+IY=$(( $(field 'Absolute upper-left Y') + $(field 'Height') / 2 ))
+xdotool mousemove "$SX" "$SY" mousedown 1
+if wait_for 10 grep -q '^drag-start' "$DLOG"; then
+    for i in 1 2 3 4 5 6 7 8; do
+        xdotool mousemove $((SX + (IX - SX) * i / 8)) $((SY + (IY - SY) * i / 8))
+        sleep 0.05
+    done
+    # A few small moves over the icon leave time for the drop target's status reply.
+    for i in 1 2 3 4 5; do xdotool mousemove $((IX + i % 2)) "$IY"; sleep 0.1; done
+    xdotool mouseup 1
+fi
+check "a dropped file reaches addFiles" wait_for 10 grep -qx "addFiles $DROPPED" "$LOG"
+check "the drag source sees the copy accepted" wait_for 10 grep -qx 'drag-result copy' "$DLOG"
+
+# A restarted tray host gets the icon docked again.
+kill "$E2E_TRAY_PID"; wait "$E2E_TRAY_PID" 2>/dev/null
+e2e_start_tray || true
+docks() { [ "$(grep -c '^docked ' "$LOG")" -ge "$1" ]; }
+check "the icon docks again in a restarted tray" wait_for 10 docks 2
+check "the re-docked icon is mapped inside the tray" wait_for 10 docked_in_tray
+import -window root "$OUTDIR/tray_redocked.png"
+
+check "the probe is still running" kill -0 "$PROBE_PID"
+e2e_finish

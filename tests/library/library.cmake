@@ -1,0 +1,9 @@
+tovra_add_test(library_item_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/item_test.cpp
+    LIBS tovra_library)
+tovra_add_test(library_store_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/library_test.cpp ${CMAKE_CURRENT_LIST_DIR}/library_test_support.h
+    LIBS tovra_library SQLiteCpp)
+tovra_add_test(library_actions_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/item_actions_test.cpp ${CMAKE_CURRENT_LIST_DIR}/library_test_support.h
+    LIBS tovra_library)

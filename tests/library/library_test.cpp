@@ -1,0 +1,578 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QSignalSpy>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
+
+#include "library/file_io.h"
+#include "library/library.h"
+#include "library_test_support.h"
+#include "support/fake_clock.h"
+#include "support/fake_pasteboard.h"
+#include "support/test_support.h"
+
+using namespace librarytest;
+using Kind = LibraryError::Kind;
+
+namespace {
+
+class LibraryTest : public ::testing::Test
+{
+protected:
+    testsupport::IsolatedHome home;
+    ScopedFakeClock fake;
+    QTemporaryDir files;
+    Library library{true};
+
+    void SetUp() override { testsupport::clearWarnings(); }
+
+    QString file(const QString& name, const QByteArray& bytes) { return writeFile(files.filePath(name), bytes); }
+
+    QStringList titles() const
+    {
+        QStringList out;
+        for (const ItemPtr& item : library.items())
+            out.append(item->displayTitle());
+        return out;
+    }
+
+    Kind addError(const QUrl& url, QString* description = nullptr)
+    {
+        try {
+            library.addFile(url);
+        } catch (const LibraryError& e) {
+            if (description)
+                *description = e.description();
+            return e.kind();
+        }
+        ADD_FAILURE() << "no error for " << url.toString().toStdString();
+        return Kind::nothingToAdd;
+    }
+
+    int saveFailures() const
+    {
+        return int(testsupport::warnings().filter(QStringLiteral("Tovra: save failed: ")).size());
+    }
+};
+
+} // namespace
+
+TEST(LibraryErrorTest, Descriptions)
+{
+    EXPECT_EQ(LibraryError(Kind::folder, "Docs").description(),
+              "“Docs” is a folder. Only single files can be added for now.");
+    EXPECT_EQ(LibraryError(Kind::tooLarge, "big.iso").description(), "“big.iso” is larger than 100 MB.");
+    EXPECT_EQ(LibraryError(Kind::unreadable, "a.txt").description(), "Tovra couldn't read “a.txt”.");
+    EXPECT_EQ(LibraryError(Kind::nothingToAdd).description(), "The clipboard has no text, link or file to add.");
+    EXPECT_STREQ(LibraryError(Kind::tooLarge, "é").what(), "“é” is larger than 100 MB.");
+}
+
+TEST(LibraryLinkTest, LinkURL)
+{
+    const std::vector<std::pair<QString, QString>> cases{
+        {"https://example.com", "https://example.com"},
+        {"  www.Example.com/a \n", "https://www.Example.com/a"},
+        {"WWW.example.com", "https://WWW.example.com"},
+        {"https://bücher.example/ä", "https://bücher.example/ä"},
+        {"HTTP://example.com/x", "http://example.com/x"},
+        {"http://localhost/", ""},
+        {"https://exa mple.com", ""},
+        {"https://example.com/\u00A0x", ""},
+        {"mailto:me@example.com", ""},
+        {"file:///tmp/a.txt", ""},
+        {"example.com", ""},
+        {"", ""},
+        {" \n\t", ""},
+        {"ftp://example.com", ""},
+    };
+    for (const auto& [text, expected] : cases) {
+        const auto url = Library::linkURL(text);
+        EXPECT_EQ(url ? url->toString() : QString(), expected.isEmpty() ? QString() : QUrl(expected).toString())
+            << text.toStdString();
+    }
+}
+
+TEST_F(LibraryTest, AddOrdersNewestFirstAndSignals)
+{
+    QSignalSpy order(&library, &Library::itemsChanged);
+    const ItemPtr a = library.add(ItemKind::text, "A", "");
+    fake.clock.advanceMs(1);
+    const ItemPtr b = library.add(ItemKind::note, "B", "");
+    fake.clock.advanceMs(1);
+    const ItemPtr c = library.add(ItemKind::link, "C", "https://c.example");
+    EXPECT_EQ(titles(), QStringList({"C", "B", "A"}));
+    EXPECT_EQ(order.count(), 3);
+    EXPECT_EQ(library.item(b->id()), b);
+    EXPECT_EQ(library.item(QUuid::createUuid()), nullptr);
+
+    // markUsed moves to the front; already at the front changes no order.
+    QSignalSpy changed(&library, &Library::itemChanged);
+    fake.clock.advanceMs(1);
+    library.markUsed(*a);
+    EXPECT_EQ(titles(), QStringList({"A", "C", "B"}));
+    EXPECT_EQ(order.count(), 4);
+    EXPECT_EQ(changed.count(), 1);
+    library.markUsed(*a);
+    EXPECT_EQ(order.count(), 4);
+
+    // Equal dates: the item used last comes first among its ties.
+    library.markUsed(*b);
+    EXPECT_EQ(titles(), QStringList({"B", "A", "C"}));
+    library.markUsed(*a);
+    EXPECT_EQ(titles(), QStringList({"A", "B", "C"}));
+    library.markUsed(*b);
+
+    EXPECT_EQ(order.count(), 7);
+    library.togglePin(*c);
+    EXPECT_TRUE(c->isPinned());
+    EXPECT_EQ(order.count(), 7) << "pinning keeps the order";
+    library.togglePin(*c);
+    EXPECT_FALSE(c->isPinned());
+
+    // An editor writing lastUsedAt directly is placed at the next commit.
+    b->setLastUsedAt(1);
+    EXPECT_EQ(library.items().front(), b);
+    library.commitChanges();
+    EXPECT_EQ(titles(), QStringList({"A", "C", "B"}));
+}
+
+TEST_F(LibraryTest, DeleteAndRestoreKeepIdentityPlaceAndFields)
+{
+    const ItemPtr older = library.add(ItemKind::text, "older", "");
+    fake.clock.advanceMs(5);
+    const ItemPtr item = library.addFile(QUrl::fromLocalFile(file("a.bin", "12345")), "File A");
+    item->setTagsRaw("x,y");
+    item->setRichText(QByteArray("{\\rtf1 hi}"));
+    library.togglePin(*item);
+    fake.clock.advanceMs(5);
+    const ItemPtr newer = library.add(ItemKind::text, "newer", "");
+    ASSERT_EQ(titles(), QStringList({"newer", "File A", "older"}));
+
+    QSignalSpy order(&library, &Library::itemsChanged);
+    const Library::Snapshot snap = library.deleteItem(*item);
+    EXPECT_TRUE(item->isDeleted());
+    EXPECT_EQ(library.item(item->id()), nullptr);
+    EXPECT_EQ(titles(), QStringList({"newer", "older"}));
+    EXPECT_EQ(order.count(), 1);
+    EXPECT_EQ(snap.displayTitle(), "File A");
+
+    // Deleted items ignore markUsed entirely: no write, no signal.
+    QSignalSpy changed(&library, &Library::itemChanged);
+    const Timestamp before = item->lastUsedAt();
+    fake.clock.advanceMs(5);
+    library.markUsed(*item);
+    EXPECT_EQ(item->lastUsedAt(), before);
+    EXPECT_EQ(changed.count(), 0);
+
+    const ItemPtr back = library.restore(snap);
+    EXPECT_EQ(back, item) << "the same object comes back";
+    EXPECT_FALSE(back->isDeleted());
+    EXPECT_EQ(titles(), QStringList({"newer", "File A", "older"}));
+    EXPECT_EQ(back->createdAt(), snap.createdAt);
+    EXPECT_EQ(back->lastUsedAt(), snap.lastUsedAt);
+    EXPECT_TRUE(back->isPinned());
+    EXPECT_EQ(back->tagsRaw(), "x,y");
+    EXPECT_EQ(back->richText(), QByteArray("{\\rtf1 hi}"));
+    EXPECT_EQ(readAll(back->fileData()->path), "12345");
+
+    // A snapshot of an item that still exists gives that item, not a second record.
+    const ItemPtr again = library.restore(snap);
+    EXPECT_EQ(again, item);
+    EXPECT_EQ(library.items().size(), 3u);
+}
+
+TEST_F(LibraryTest, RestoreOfUnknownKindAndForeignSnapshot)
+{
+    Library::Snapshot snap;
+    snap.id = QUuid::createUuid();
+    snap.kindRaw = "clip";
+    snap.title = "";
+    snap.content = "first\nsecond";
+    snap.createdAt = 10;
+    snap.lastUsedAt = 20;
+    EXPECT_EQ(snap.displayTitle(), "first");
+    snap.content = "\nx";
+    EXPECT_EQ(snap.displayTitle(), "");
+    snap.content = "- [ ] a\u2028b";
+    EXPECT_EQ(snap.displayTitle(), "- [ ] a");
+    const ItemPtr item = library.restore(snap);
+    EXPECT_EQ(item->id(), snap.id);
+    EXPECT_EQ(item->kindRaw(), "text");
+    EXPECT_EQ(item->createdAt(), 10);
+    EXPECT_EQ(library.items().back(), item);
+}
+
+TEST_F(LibraryTest, UpdateRules)
+{
+    const ItemPtr note = library.add(ItemKind::note, "n", "body");
+    library.update(*note, "N", "new body");
+    EXPECT_EQ(note->title(), "N");
+    EXPECT_EQ(note->content(), "new body");
+
+    const ItemPtr item = library.addFile(QUrl::fromLocalFile(file("one.txt", "one")));
+    library.update(*item, "Renamed", "ignored content");
+    EXPECT_EQ(item->title(), "Renamed");
+    EXPECT_EQ(item->content(), "");
+
+    const BlobPtr oldBlob = item->fileData();
+    EXPECT_THROW(library.update(*item, "Other", "x", QUrl::fromLocalFile(files.filePath("missing"))), LibraryError);
+    EXPECT_EQ(item->title(), "Renamed");
+    EXPECT_EQ(item->fileName(), "one.txt");
+    EXPECT_EQ(item->fileData(), oldBlob);
+
+    library.update(*item, "Two", "", QUrl::fromLocalFile(file("two.dat", "second file")));
+    EXPECT_EQ(item->fileName(), "two.dat");
+    EXPECT_EQ(item->fileSize(), 11);
+    EXPECT_EQ(readAll(item->fileData()->path), "second file");
+    EXPECT_EQ(readAll(oldBlob->path), "one") << "an older blob stays for snapshots";
+}
+
+TEST_F(LibraryTest, AllTags)
+{
+    const ItemPtr a = library.add(ItemKind::text, "a", "");
+    a->setTagsRaw("work, zeta");
+    fake.clock.advanceMs(1);
+    const ItemPtr b = library.add(ItemKind::text, "b", "");
+    b->setTagsRaw("Work,,alpha");
+    fake.clock.advanceMs(1);
+    const ItemPtr c = library.add(ItemKind::text, "c", "");
+    c->setTagsRaw("Beta");
+    library.commitChanges();
+    EXPECT_EQ(library.allTags(), QStringList({"alpha", "Beta", "Work", "zeta"}));
+}
+
+TEST_F(LibraryTest, FileImportErrors)
+{
+    QString description;
+    QDir(files.path()).mkdir("Folder");
+    EXPECT_EQ(addError(QUrl::fromLocalFile(files.filePath("Folder")), &description), Kind::folder);
+    EXPECT_EQ(description, "“Folder” is a folder. Only single files can be added for now.");
+    EXPECT_EQ(addError(QUrl::fromLocalFile(files.filePath("Folder") + "/")), Kind::folder);
+    EXPECT_EQ(addError(QUrl::fromLocalFile(files.filePath("nope.txt")), &description), Kind::unreadable);
+    EXPECT_EQ(description, "Tovra couldn't read “nope.txt”.");
+
+    // Neither a device nor a FIFO is ever read: both would never end or never start.
+    const QString fifo = files.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(addError(QUrl::fromLocalFile(fifo), &description), Kind::unreadable);
+    EXPECT_EQ(description, "Tovra couldn't read “pipe”.");
+    EXPECT_EQ(addError(QUrl::fromLocalFile("/dev/zero")), Kind::unreadable);
+    EXPECT_EQ(addError(QUrl("https://example.com/a.txt")), Kind::unreadable);
+    EXPECT_TRUE(library.items().empty());
+}
+
+TEST_F(LibraryTest, FileSizeLimitIsInclusive)
+{
+    const QString exact = files.filePath("exact.bin");
+    const QString over = files.filePath("over.bin");
+    for (const auto& [path, size] : {std::pair{exact, Library::kMaxFileSize}, std::pair{over, Library::kMaxFileSize + 1}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(size));
+    }
+    QString description;
+    EXPECT_EQ(addError(QUrl::fromLocalFile(over), &description), Kind::tooLarge);
+    EXPECT_EQ(description, "“over.bin” is larger than 100 MB.");
+    const ItemPtr item = library.addFile(QUrl::fromLocalFile(exact));
+    EXPECT_EQ(item->fileSize(), Library::kMaxFileSize);
+    EXPECT_EQ(QFileInfo(item->fileData()->path).size(), Library::kMaxFileSize);
+}
+
+TEST(FileImportTest, ReadIsCappedWhateverTheSizeSaid)
+{
+    // /proc files report size 0 yet read on: the same as a file that grows while we read it.
+    QTemporaryDir blobs;
+    const QString proc = "/proc/self/maps";
+    ASSERT_EQ(QFileInfo(proc).size(), 0);
+    try {
+        FileIO::importFile(proc, "maps", blobs.path(), 16);
+        ADD_FAILURE() << "read past the cap";
+    } catch (const LibraryError& e) {
+        EXPECT_EQ(e.kind(), Kind::tooLarge);
+        EXPECT_EQ(e.description(), "“maps” is larger than 100 MB.");
+    }
+    EXPECT_TRUE(QDir(blobs.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no partial blob is left";
+
+    const BlobPtr whole = FileIO::importFile(proc, "maps", blobs.path(), 1 << 20);
+    EXPECT_GT(whole->size, 0);
+    EXPECT_EQ(QFileInfo(whole->path).size(), whole->size);
+    EXPECT_EQ(FileIO::lastPathComponent("/a/b/"), "b");
+    EXPECT_EQ(FileIO::lastPathComponent("/"), "/");
+}
+
+TEST_F(LibraryTest, UnreadableFileWithoutPermission)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "running as root: chmod 000 does not stop root from reading, so no permission error arises";
+    const QString path = file("secret.txt", "x");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
+    QString description;
+    EXPECT_EQ(addError(QUrl::fromLocalFile(path), &description), Kind::unreadable);
+    EXPECT_EQ(description, "Tovra couldn't read “secret.txt”.");
+}
+
+TEST_F(LibraryTest, PasteboardImport)
+{
+    const QString a = file("a.txt", "alpha");
+    struct Case
+    {
+        const char* what;
+        std::function<QMimeData*()> data;
+        QString kindRaw; // empty: nothingToAdd
+        QString content;
+        bool rich = false;
+    };
+    const std::vector<Case> cases{
+        {"plain text trimmed", [] { return mime({{"text/plain", "  hello\n"}}); }, "text", "hello"},
+        {"only white space", [] { return mime({{"text/plain", " \n\t\u2028"}}); }, "", ""},
+        {"empty clipboard", [] { return new QMimeData; }, "", ""},
+        {"www text becomes link", [] { return mime({{"text/plain", "www.example.com/x"}}); }, "link",
+         "https://www.example.com/x"},
+        {"link keeps its spelling", [] { return mime({{"text/plain", "\tHTTPS://Example.COM/A"}}); }, "link",
+         "HTTPS://Example.COM/A"},
+        {"spaced www text stays text", [] { return mime({{"text/plain", "www.example.com is good"}}); }, "text",
+         "www.example.com is good"},
+        {"mail address is text", [] { return mime({{"text/plain", "mailto:a@b.com"}}); }, "text", "mailto:a@b.com"},
+        {"single-label host is text", [] { return mime({{"text/plain", "http://intranet/"}}); }, "text",
+         "http://intranet/"},
+        {"rich text with link string gives bare link",
+         [] { return mime({{"text/plain", "https://example.com"}, {"text/rtf", "{\\rtf1 x}"}}); }, "link",
+         "https://example.com"},
+        {"rich text kept for text", [] { return mime({{"text/plain", "bold"}, {"text/rtf", "{\\rtf1 \\b bold}"}}); },
+         "text", "bold", true},
+        {"web uri-list is not a file",
+         [] { return mime({{"text/uri-list", "https://example.com/\r\n"}}); }, "link", "https://example.com/"},
+        {"local uri-list is a file",
+         [a] { return mime({{"text/uri-list", QUrl::fromLocalFile(a).toEncoded() + "\r\n"}, {"text/plain", "x"}}); },
+         "file", ""},
+        {"gnome copied files",
+         [a] { return mime({{"x-special/gnome-copied-files", "copy\n" + QUrl::fromLocalFile(a).toEncoded()}}); },
+         "file", ""},
+    };
+    FakePasteboard pasteboard;
+    for (const Case& c : cases) {
+        pasteboard.set(c.data());
+        if (c.kindRaw.isEmpty()) {
+            try {
+                library.addFromPasteboard(pasteboard);
+                ADD_FAILURE() << c.what;
+            } catch (const LibraryError& e) {
+                EXPECT_EQ(e.kind(), Kind::nothingToAdd) << c.what;
+            }
+            continue;
+        }
+        const std::vector<ItemPtr> added = library.addFromPasteboard(pasteboard);
+        ASSERT_EQ(added.size(), 1u) << c.what;
+        EXPECT_EQ(added[0]->kindRaw(), c.kindRaw) << c.what;
+        EXPECT_EQ(added[0]->content(), c.content) << c.what;
+        EXPECT_EQ(added[0]->title(), "") << c.what;
+        EXPECT_EQ(added[0]->richText().has_value(), c.rich) << c.what;
+        if (c.kindRaw == "file") {
+            EXPECT_EQ(added[0]->fileName(), "a.txt");
+            EXPECT_EQ(readAll(added[0]->fileData()->path), "alpha");
+        }
+    }
+    EXPECT_EQ(pasteboard.writes, 0);
+}
+
+TEST_F(LibraryTest, PasteOfFileThenFolderKeepsTheFirst)
+{
+    const QString a = file("a.txt", "alpha");
+    QDir(files.path()).mkdir("Dir");
+    FakePasteboard pasteboard;
+    pasteboard.set(mime({{"text/uri-list", QUrl::fromLocalFile(a).toEncoded() + "\r\n"
+                                               + QUrl::fromLocalFile(files.filePath("Dir")).toEncoded() + "\r\n"}}));
+    try {
+        library.addFromPasteboard(pasteboard);
+        ADD_FAILURE() << "folder not refused";
+    } catch (const LibraryError& e) {
+        EXPECT_EQ(e.kind(), Kind::folder);
+        EXPECT_EQ(e.name(), "Dir");
+    }
+    ASSERT_EQ(library.items().size(), 1u);
+    EXPECT_EQ(library.items()[0]->fileName(), "a.txt");
+}
+
+TEST_F(LibraryTest, FailedSaveKeepsChangesPendingUntilTheNextGoodSave)
+{
+    const QString folder = home.dataHome() + "/store";
+    {
+        auto lib = Library::openAt(folder);
+        lib->add(ItemKind::text, "kept", "");
+        lib->setSaveFailureForTesting("disk on fire");
+        const ItemPtr added = lib->add(ItemKind::note, "pending", "");
+        EXPECT_EQ(lib->items().front(), added);
+        EXPECT_EQ(saveFailures(), 1);
+        EXPECT_TRUE(testsupport::warnings().contains("Tovra: save failed: disk on fire"));
+        lib->togglePin(*lib->items().back());
+        fake.clock.advanceMs(1);
+        const ItemPtr gone = lib->add(ItemKind::text, "gone", "");
+        lib->deleteItem(*gone);
+        EXPECT_EQ(saveFailures(), 4);
+        EXPECT_EQ(lib->items().size(), 2u);
+
+        // Nothing of the failed saves reached the file yet.
+        {
+            auto peek = Library::openAt(home.dataHome() + "/store");
+            EXPECT_EQ(peek->items().size(), 1u);
+            EXPECT_FALSE(peek->items()[0]->isPinned());
+        }
+        lib->setSaveFailureForTesting({});
+        lib->commitChanges();
+    }
+    auto reopened = Library::openAt(folder);
+    ASSERT_EQ(reopened->items().size(), 2u);
+    EXPECT_EQ(reopened->items()[0]->title(), "pending");
+    EXPECT_EQ(reopened->items()[1]->title(), "kept");
+    EXPECT_TRUE(reopened->items()[1]->isPinned());
+}
+
+TEST_F(LibraryTest, ReopenedStoreHasEveryField)
+{
+    const QString folder = home.dataHome() + "/store";
+    QByteArray big(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char((i * 131 + i / 7) & 0xff);
+    const QString bigPath = file("Big Ünïcode.bin", big);
+    QList<Item::Stored> expected;
+    {
+        auto lib = Library::openAt(folder);
+        fake.clock.advanceMicros(123);
+        const ItemPtr f = lib->addFile(QUrl::fromLocalFile(bigPath), "Title “quoted”");
+        f->setTagsRaw("a,B");
+        f->setPinned(true);
+        f->setCreatedAt(-5);
+        fake.clock.advanceMicros(1);
+        const ItemPtr t = lib->add(ItemKind::text, "", "multi\nline 'quote' \"q\" ; DROP TABLE items; --");
+        t->setRichText(QByteArray("{\\rtf1\0binary", 14));
+        const ItemPtr empty = lib->addFile(QUrl::fromLocalFile(file("empty", "")));
+        const ItemPtr odd = lib->restore({QUuid::createUuid(), "list", "", "- [x] a", QString(""), 0, nullptr, false,
+                                          "", QByteArray(), 7, 8});
+        lib->commitChanges();
+        for (const ItemPtr& item : lib->items())
+            expected.append(item->stored());
+    }
+    auto lib = Library::openAt(folder);
+    ASSERT_EQ(lib->items().size(), size_t(expected.size()));
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const Item::Stored& want = expected[i];
+        const Item::Stored& got = lib->items()[size_t(i)]->stored();
+        EXPECT_EQ(got.id, want.id);
+        EXPECT_EQ(got.kindRaw, want.kindRaw);
+        EXPECT_EQ(got.title, want.title);
+        EXPECT_EQ(got.content, want.content);
+        EXPECT_EQ(got.fileName, want.fileName);
+        EXPECT_EQ(got.fileSize, want.fileSize);
+        EXPECT_EQ(bool(got.fileData), bool(want.fileData));
+        if (want.fileData) {
+            EXPECT_EQ(fileHash(got.fileData->path), fileHash(want.fileData->path));
+        }
+        EXPECT_EQ(got.isPinned, want.isPinned);
+        EXPECT_EQ(got.richText, want.richText);
+        EXPECT_EQ(got.tagsRaw, want.tagsRaw);
+        EXPECT_EQ(got.createdAt, want.createdAt);
+        EXPECT_EQ(got.lastUsedAt, want.lastUsedAt);
+    }
+    const auto big_ = std::find_if(expected.begin(), expected.end(), [](const Item::Stored& v) { return v.fileSize > 1000; });
+    ASSERT_NE(big_, expected.end());
+    const ItemPtr f = lib->item(big_->id);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->fileName(), "Big Ünïcode.bin");
+    EXPECT_EQ(fileHash(f->fileData()->path), sha(big));
+    EXPECT_EQ(f->createdAt(), -5);
+    EXPECT_EQ(lib->items().back()->richText(), QByteArray()) << "empty rich text stays present, not absent";
+    EXPECT_EQ(lib->items().back()->fileName(), QString(""));
+}
+
+TEST_F(LibraryTest, DirectWritesNotifyEveryTimeAndPersistOnCommit)
+{
+    const QString folder = home.dataHome() + "/store";
+    QUuid id;
+    {
+        auto lib = Library::openAt(folder);
+        const ItemPtr item = lib->add(ItemKind::note, "same", "");
+        id = item->id();
+        QSignalSpy changed(lib.get(), &Library::itemChanged);
+        item->setTitle("same");
+        item->setTitle("same");
+        item->setContent("body");
+        EXPECT_EQ(changed.count(), 3) << "every write notifies, also an unchanged one";
+        EXPECT_EQ(changed.first().first().toUuid(), id);
+        lib->commitChanges();
+    }
+    auto lib = Library::openAt(folder);
+    ASSERT_TRUE(lib->item(id));
+    EXPECT_EQ(lib->item(id)->content(), "body");
+
+    // Items handed out stay valid after their library is gone.
+    const ItemPtr survivor = lib->item(id);
+    lib.reset();
+    EXPECT_EQ(survivor->content(), "body");
+    survivor->setTitle("still usable");
+    EXPECT_TRUE(survivor->matches("usable"));
+}
+
+TEST_F(LibraryTest, OrphanBlobsAreSweptAtOpen)
+{
+    const QString folder = home.dataHome() + "/store";
+    QString keptBlob;
+    QString deletedBlob;
+    {
+        auto lib = Library::openAt(folder);
+        keptBlob = lib->addFile(QUrl::fromLocalFile(file("k", "keep")))->fileData()->path;
+        const ItemPtr gone = lib->addFile(QUrl::fromLocalFile(file("g", "gone")));
+        deletedBlob = gone->fileData()->path;
+        lib->deleteItem(*gone);
+        EXPECT_TRUE(QFile::exists(deletedBlob)) << "a snapshot may still need it";
+    }
+    writeFile(folder + "/Blobs/.tmp-leftover", "x");
+    auto lib = Library::openAt(folder);
+    EXPECT_TRUE(QFile::exists(keptBlob));
+    EXPECT_FALSE(QFile::exists(deletedBlob));
+    EXPECT_FALSE(QFile::exists(folder + "/Blobs/.tmp-leftover"));
+}
+
+TEST_F(LibraryTest, ForeignFilesAreRefusedAndLeftUntouched)
+{
+    const QString folder = home.dataHome() + "/store";
+    QDir().mkpath(folder);
+    const QString path = folder + "/Tovra.store";
+
+    QByteArray random(64 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < random.size(); ++i)
+        random[i] = char((i * 7919 + 13) % 251);
+    writeFile(path, random);
+    EXPECT_THROW(Library::openAt(folder), StoreOpenError);
+    EXPECT_EQ(readAll(path), random);
+
+    QFile::remove(path);
+    {
+        SQLite::Database other(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        other.exec("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)");
+        other.exec("INSERT INTO notes (body) VALUES ('someone else''s data')");
+    }
+    const QByteArray before = readAll(path);
+    try {
+        Library::openAt(folder);
+        ADD_FAILURE() << "another program's database was opened";
+    } catch (const StoreOpenError& e) {
+        EXPECT_FALSE(e.description().isEmpty());
+    }
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_FALSE(QFile::exists(path + "-wal"));
+}
+
+TEST_F(LibraryTest, DefaultStoreLivesInTheDataFolder)
+{
+    EXPECT_EQ(Library::defaultStoreFolder(), home.dataHome() + "/Tovra");
+    {
+        Library lib(false);
+        lib.add(ItemKind::text, "saved", "");
+    }
+    EXPECT_TRUE(QFile::exists(home.dataHome() + "/Tovra/Tovra.store"));
+    Library lib(false);
+    ASSERT_EQ(lib.items().size(), 1u);
+    EXPECT_EQ(lib.items()[0]->title(), "saved");
+}

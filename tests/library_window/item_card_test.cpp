@@ -1,0 +1,164 @@
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "library/library.h"
+#include "library_window/item_card.h"
+#include "library_window/thumbnail_cache.h"
+#include "popup/popup_style.h"
+#include "support/test_support.h"
+
+namespace {
+
+class ItemCardTest : public ::testing::Test
+{
+protected:
+    ItemPtr addFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        return library.addFile(QUrl::fromLocalFile(f.fileName()));
+    }
+
+    QByteArray png(const QColor& color, QSize size = QSize(64, 48))
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(color);
+        QByteArray out;
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return out;
+    }
+
+    // The card drawn on the window's dark backdrop.
+    QImage render(ItemCard& card, QSize size = QSize(240, 0))
+    {
+        if (size.height() == 0)
+            size.setHeight(card.sizeHint().height());
+        card.resize(size);
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(22, 24, 28));
+        card.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    }
+
+    testsupport::IsolatedHome home;
+    QTemporaryDir dir;
+    Library library{true};
+    ThumbnailCache thumbnails;
+};
+
+TEST_F(ItemCardTest, SelectionChangesTheBorderButNotTheSize)
+{
+    const ItemPtr item = library.add(ItemKind::text, QStringLiteral("Hello"), QStringLiteral("body"));
+    ItemCard plain(item, library, false, 112);
+    ItemCard selected(item, library, true, 112);
+    EXPECT_EQ(plain.sizeHint(), selected.sizeHint());
+    const QImage a = render(plain);
+    const QImage b = render(selected);
+    // Half way down the left edge lies the border, inside the card's rectangle.
+    const QColor edgePlain = a.pixelColor(0, a.height() / 2);
+    const QColor edgeSelected = b.pixelColor(1, b.height() / 2);
+    EXPECT_GT(edgeSelected.blue(), edgeSelected.red() + 60) << "accent border";
+    EXPECT_LT(std::abs(edgePlain.red() - edgePlain.blue()), 20) << "neutral border";
+}
+
+TEST_F(ItemCardTest, ImageFilesShowTheirPictureOnceDecodedOffTheMainThread)
+{
+    const ItemPtr photo = addFile(QStringLiteral("photo.png"), png(Qt::red));
+    ASSERT_TRUE(photo);
+    ItemCard card(photo, library, false, 112);
+    card.setThumbnailCache(&thumbnails);
+
+    const QSize want(100, 60);
+    EXPECT_EQ(thumbnails.thumbnail(*photo, want).state, ThumbnailCache::State::pending);
+    thumbnails.waitForDone();
+    const ThumbnailCache::Result done = thumbnails.thumbnail(*photo, want);
+    ASSERT_EQ(done.state, ThumbnailCache::State::picture);
+    EXPECT_EQ(done.image.size(), want); // filled and cropped to the asked size
+
+    render(card);
+    thumbnails.waitForDone();
+    const int decodes = thumbnails.decodesStarted();
+    QImage image = render(card);
+    image = render(card);
+    EXPECT_EQ(thumbnails.decodesStarted(), decodes) << "painting again never decodes again";
+    const QColor middle = image.pixelColor(image.width() / 2, 10 + 56);
+    EXPECT_GT(middle.red(), 200);
+    EXPECT_LT(middle.green(), 60);
+}
+
+TEST_F(ItemCardTest, FilesThatAreNoPictureShowThePaperSheet)
+{
+    const ItemPtr text = addFile(QStringLiteral("readme.txt"), QByteArray("plain words"));
+    const ItemPtr fake = addFile(QStringLiteral("broken.png"), QByteArray("\x89PNG not really"));
+    for (const ItemPtr& item : {text, fake}) {
+        ItemCard card(item, library, false, 112);
+        card.setThumbnailCache(&thumbnails);
+        render(card);
+        thumbnails.waitForDone();
+        EXPECT_EQ(thumbnails.thumbnail(*item, QSize(50, 50)).state == ThumbnailCache::State::picture, false);
+        const QImage image = render(card);
+        // Bottom-right of the preview: the sheet's near-white paper.
+        const QColor paper = image.pixelColor(image.width() - 30, 10 + 100);
+        EXPECT_GT(paper.lightness(), 200) << qPrintable(item->title());
+    }
+
+    Item noBytes(ItemKind::file, QStringLiteral("x"), QString());
+    EXPECT_EQ(thumbnails.thumbnail(noBytes, QSize(10, 10)).state, ThumbnailCache::State::none);
+}
+
+TEST_F(ItemCardTest, DragCarriesTheItemOrNothing)
+{
+    const ItemPtr text = library.add(ItemKind::text, QStringLiteral("t"), QStringLiteral("dragged words"));
+    const ItemPtr note = library.add(ItemKind::note, QStringLiteral("n"), QStringLiteral("note"));
+    const ItemPtr list = library.add(ItemKind::list, QStringLiteral("l"), QStringLiteral("- [ ] a"));
+    const ItemPtr link = library.add(ItemKind::link, QStringLiteral("l"), QStringLiteral("https://example.com/x"));
+
+    EXPECT_EQ(ItemCardPainter::dragData(*text, library)->text(), QStringLiteral("dragged words"));
+    EXPECT_EQ(ItemCardPainter::dragData(*link, library)->urls().value(0), QUrl(QStringLiteral("https://example.com/x")));
+    EXPECT_TRUE(ItemCardPainter::dragData(*note, library)->formats().isEmpty());
+    EXPECT_TRUE(ItemCardPainter::dragData(*list, library)->formats().isEmpty());
+}
+
+TEST_F(ItemCardTest, ThumbnailsAreCroppedFromTheCentre)
+{
+    // Left half blue, right half green, wide: filling a square keeps the middle.
+    QImage wide(200, 50, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    QPainter(&wide).fillRect(100, 0, 100, 50, Qt::green);
+    const QString path = dir.filePath(QStringLiteral("wide.png"));
+    ASSERT_TRUE(wide.save(path));
+    const QImage thumb = ThumbnailCache::makeThumbnail(path, QSize(40, 40));
+    ASSERT_EQ(thumb.size(), QSize(40, 40));
+    EXPECT_EQ(thumb.pixelColor(5, 20).blue(), 255);
+    EXPECT_EQ(thumb.pixelColor(35, 20).green(), 255);
+    EXPECT_TRUE(ThumbnailCache::makeThumbnail(dir.filePath(QStringLiteral("missing.png")), QSize(4, 4)).isNull());
+}
+
+TEST_F(ItemCardTest, EveryKindPaintsWithoutTrouble)
+{
+    // Long, tabbed, empty and many-entry contents all stay inside the card.
+    const ItemPtr items[] = {
+        library.add(ItemKind::text, QStringLiteral("Empty text"), QString()),
+        library.add(ItemKind::note, QString(60, QLatin1Char('T')), QStringLiteral("a\tb\n1\n2\n3\n4\n5\n6\n7")),
+        library.add(ItemKind::list, QStringLiteral("Six"), QStringLiteral("- [ ] 1\n- [x] 2\n- [ ] 3\n- [ ] 4\n- [ ] 5\n- [ ] 6")),
+        library.add(ItemKind::link, QStringLiteral("Not an address"), QStringLiteral("just words")),
+    };
+    for (const ItemPtr& item : items) {
+        library.togglePin(*item);
+        ItemCard card(item, library, false, 112);
+        const QImage image = render(card, QSize(180, 0));
+        EXPECT_FALSE(image.isNull());
+    }
+}
+
+} // namespace

@@ -1,0 +1,328 @@
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+#include "library/library.h"
+#include "library_window/card_grid_view.h"
+#include "library_window/item_detail_view.h"
+#include "library_window/library_grid_model.h"
+#include "library_window/library_view.h"
+#include "support/test_support.h"
+
+namespace {
+
+class LibraryViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        view = std::make_unique<LibraryView>(library);
+        view->resize(980, 620);
+        view->show();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    }
+
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        view->finishAnimations();
+    }
+
+    QPoint cardCentre(int row)
+    {
+        return view->gridView()->cellRect(row).center().toPoint()
+               - QPoint(0, view->gridView()->verticalScrollBar()->value());
+    }
+
+    void click(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::mouseClick(view->gridView()->viewport(), Qt::LeftButton, modifiers, cardCentre(row));
+        settle();
+    }
+
+    testsupport::IsolatedHome home;
+    Library library{true};
+    std::unique_ptr<LibraryView> view;
+};
+
+TEST_F(LibraryViewTest, EmptyLibraryOffersANewTextItem)
+{
+    EXPECT_EQ(view->emptyStateLabel()->text(), QStringLiteral("Nothing here yet"));
+    EXPECT_TRUE(view->emptyState()->isVisible());
+    auto* button = view->emptyState()->findChild<QPushButton*>();
+    ASSERT_TRUE(button);
+    button->click();
+    settle();
+    ASSERT_EQ(library.items().size(), 1u);
+    EXPECT_EQ(library.items().front()->title(), QStringLiteral("New text"));
+    ASSERT_TRUE(view->detailView());
+    EXPECT_EQ(view->detailView()->item(), library.items().front());
+    EXPECT_TRUE(view->gridView()->isVisible());
+
+    view->searchField()->setText(QStringLiteral("   "));
+    view->model().setFilter(LibraryFilter::kind(ItemFilter::links));
+    settle();
+    EXPECT_EQ(view->emptyStateLabel()->text(), QStringLiteral("No matches for “   ”"));
+}
+
+TEST_F(LibraryViewTest, ClicksSelectAndThePaneFollows)
+{
+    for (int i = 0; i < 5; ++i)
+        library.add(ItemKind::note, QStringLiteral("note %1").arg(i), QString());
+    settle();
+    ASSERT_EQ(view->gridModel().rowCount(), 5);
+    EXPECT_EQ(view->gridView()->columns(), 4);
+
+    click(0);
+    EXPECT_EQ(view->model().selection().size(), 1);
+    ASSERT_TRUE(view->detailView());
+    EXPECT_EQ(view->detailPane()->width(), 420);
+    EXPECT_EQ(view->gridView()->columns(), 2); // the 546-wide grid
+    click(1, Qt::ControlModifier);
+    click(2, Qt::ControlModifier);
+    EXPECT_EQ(view->model().selection().size(), 3);
+    EXPECT_TRUE(view->bulkPanel()->isVisible());
+    EXPECT_FALSE(view->detailView());
+    EXPECT_TRUE(view->bulkPanel()->findChild<QPushButton*>(QString(), Qt::FindChildrenRecursively) != nullptr);
+    QStringList texts;
+    for (QLabel* l : view->bulkPanel()->findChildren<QLabel*>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("3 items selected")));
+
+    click(1); // plain click on one of several selects it alone
+    EXPECT_EQ(view->model().selection().size(), 1);
+    click(1); // and again deselects: the pane slides away
+    EXPECT_TRUE(view->model().selection().isEmpty());
+    EXPECT_FALSE(view->detailPane()->isVisible());
+    EXPECT_EQ(view->gridView()->columns(), 4);
+
+    click(2);
+    QTest::mouseClick(view->gridView()->viewport(), Qt::LeftButton, {}, QPoint(5, 5)); // empty space
+    settle();
+    EXPECT_TRUE(view->model().selection().isEmpty());
+}
+
+TEST_F(LibraryViewTest, DeleteShortcutSparesTextFieldsAndUndoBringsAllBack)
+{
+    for (int i = 0; i < 4; ++i)
+        library.add(ItemKind::text, QStringLiteral("card %1").arg(i), QString());
+    settle();
+    click(0);
+    click(1, Qt::ControlModifier);
+    click(2, Qt::ControlModifier);
+    ASSERT_EQ(view->model().selection().size(), 3);
+
+    // In the search field Ctrl+Backspace deletes a word, never cards.
+    view->searchField()->setFocus();
+    view->searchField()->setText(QStringLiteral("two words"));
+    QTest::keyClick(view->searchField(), Qt::Key_Backspace, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(library.items().size(), 4u);
+    EXPECT_EQ(view->searchField()->text(), QStringLiteral("two "));
+
+    view->searchField()->clear();
+    view->gridView()->setFocus();
+    QTest::keyClick(view->gridView(), Qt::Key_Backspace, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(library.items().size(), 1u);
+    EXPECT_TRUE(view->model().selection().isEmpty());
+    EXPECT_EQ(view->undoStack().undoText(), QStringLiteral("Delete Items"));
+
+    view->undoStack().undo();
+    settle();
+    EXPECT_EQ(library.items().size(), 4u);
+    EXPECT_EQ(view->gridModel().rowCount(), 4);
+    EXPECT_TRUE(view->model().selection().isEmpty());
+    EXPECT_FALSE(view->undoStack().canRedo());
+
+    // With nothing selected the command does nothing.
+    QTest::keyClick(view->gridView(), Qt::Key_Backspace, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(library.items().size(), 4u);
+}
+
+TEST_F(LibraryViewTest, TrashInThePaneDeletesWithoutRestoringTheTitle)
+{
+    const ItemPtr item = library.add(ItemKind::note, QStringLiteral("Named"), QString());
+    settle();
+    click(0);
+    ASSERT_TRUE(view->detailView());
+    view->detailView()->model().setTitle(QString());
+    view->detailView()->deleteButton()->click();
+    settle();
+    EXPECT_TRUE(item->isDeleted());
+    EXPECT_EQ(item->title(), QString());
+    view->undoStack().undo();
+    settle();
+    ASSERT_EQ(library.items().size(), 1u);
+    EXPECT_EQ(library.items().front()->title(), QString()); // restored as it was deleted
+}
+
+TEST_F(LibraryViewTest, AnItemDeletedElsewhereLeavesABlankPaneBesideANarrowGrid)
+{
+    const ItemPtr item = library.add(ItemKind::note, QStringLiteral("Gone soon"), QString());
+    library.add(ItemKind::note, QStringLiteral("Stays"), QString());
+    settle();
+    click(view->gridModel().rowOf(item->id()));
+    ASSERT_TRUE(view->detailView());
+    view->detailView()->model().setTitle(QString());
+
+    library.deleteItem(*item); // say, from the popup
+    settle();
+    EXPECT_FALSE(view->detailView());
+    EXPECT_TRUE(view->detailPane()->isVisible());
+    EXPECT_EQ(view->gridView()->columns(), 2);
+    EXPECT_EQ(item->title(), QString()); // a deleted item is left alone
+
+    click(0);
+    ASSERT_TRUE(view->detailView());
+    EXPECT_EQ(view->detailView()->item()->title(), QStringLiteral("Stays"));
+}
+
+TEST_F(LibraryViewTest, BlankTitleComesBackOnAnotherSelectionAndOnWindowClose)
+{
+    const ItemPtr a = library.add(ItemKind::note, QStringLiteral("Alpha"), QString());
+    const ItemPtr b = library.add(ItemKind::note, QStringLiteral("Beta"), QString());
+    settle();
+    const int rowA = view->gridModel().rowOf(a->id());
+    const int rowB = view->gridModel().rowOf(b->id());
+
+    click(rowA);
+    view->detailView()->model().setTitle(QStringLiteral(" "));
+    settle();
+    click(view->gridModel().rowOf(b->id()));
+    EXPECT_EQ(a->title(), QStringLiteral("Alpha"));
+
+    view->detailView()->model().setTitle(QString());
+    view->close(); // the window kept for reuse: the editor stays, the title comes back
+    settle();
+    EXPECT_EQ(b->title(), QStringLiteral("Beta"));
+    EXPECT_EQ(view->model().selection().size(), 1);
+    Q_UNUSED(rowB);
+}
+
+TEST_F(LibraryViewTest, ImportAndContextMenu)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("report.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4 not much");
+    file.close();
+    view->chooseFile = [&](QWidget*) { return std::optional<QUrl>(QUrl::fromLocalFile(file.fileName())); };
+    view->chooseAndImportFile();
+    settle();
+    ASSERT_EQ(library.items().size(), 1u);
+    const ItemPtr item = library.items().front();
+    EXPECT_EQ(item->title(), QStringLiteral("report"));
+    EXPECT_EQ(view->model().selection(), QSet<QUuid>{item->id()});
+
+    view->chooseFile = [&](QWidget*) { return std::optional<QUrl>(QUrl::fromLocalFile(dir.path())); };
+    view->chooseAndImportFile();
+    EXPECT_EQ(library.items().size(), 1u);
+
+    const ItemPtr note = library.add(ItemKind::note, QStringLiteral("n"), QString());
+    std::unique_ptr<QMenu> noteMenu(view->menuFor(note->id(), nullptr));
+    QStringList entries;
+    for (QAction* a : noteMenu->actions())
+        entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(entries, QStringList({"Pin", "-", "Delete"}));
+    std::unique_ptr<QMenu> fileMenu(view->menuFor(item->id(), nullptr));
+    entries.clear();
+    for (QAction* a : fileMenu->actions())
+        entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(entries, QStringList({"Copy", "Open", "Pin", "-", "Delete"}));
+    noteMenu->actions().first()->trigger();
+    EXPECT_TRUE(note->isPinned());
+    EXPECT_EQ(view->model().selection(), QSet<QUuid>{note->id()});
+}
+
+TEST_F(LibraryViewTest, ChipsFollowTagsAndTheCurrentChip)
+{
+    const ItemPtr a = library.add(ItemKind::text, QStringLiteral("a"), QString());
+    a->setTagsRaw(QStringLiteral("Work"));
+    library.commitChanges();
+    settle();
+    QStringList titles;
+    for (QPushButton* b : view->chipButtons())
+        titles << b->text();
+    EXPECT_EQ(titles, QStringList({"All", "Pinned", "Files", "Text", "Links", "Notes", "#Work"}));
+    view->chipButtons().last()->click();
+    settle();
+    EXPECT_EQ(view->model().filter(), LibraryFilter::tag(QStringLiteral("Work")));
+    EXPECT_EQ(view->gridModel().rowCount(), 1);
+}
+
+QByteArray pngBytes(const QColor& top, const QColor& bottom)
+{
+    QImage image(320, 200, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 320, 200);
+    g.setColorAt(0, top);
+    g.setColorAt(1, bottom);
+    p.fillRect(image.rect(), g);
+    p.setBrush(QColor(255, 255, 255, 180));
+    p.drawEllipse(QPoint(220, 80), 40, 40);
+    p.end();
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return out;
+}
+
+TEST_F(LibraryViewTest, ScreenshotOfMixedGridWithDetailPane)
+{
+    QTemporaryDir dir;
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        return library.addFile(QUrl::fromLocalFile(f.fileName()));
+    };
+    write(QStringLiteral("sunset.png"), pngBytes(QColor(250, 130, 60), QColor(120, 40, 140)));
+    write(QStringLiteral("Quarterly report.pdf"), QByteArray(40000, 'x'));
+    library.add(ItemKind::link, QStringLiteral("Qt documentation"), QStringLiteral("https://doc.qt.io/qt-6/qlistview.html"));
+    const ItemPtr list = library.add(ItemKind::list, QStringLiteral("Groceries"),
+                                     QStringLiteral("- [x] Oat milk\n- [ ] Lemons\n- [ ] Basil\n- [ ] Coffee beans\n- [ ] Rice"));
+    library.add(ItemKind::note, QStringLiteral("Meeting notes"),
+                QStringLiteral("Ship the library window\n\tthen the popup polish\nRetro on Friday"));
+    const ItemPtr text = library.add(ItemKind::text, QStringLiteral("Address"), QStringLiteral("42 Harbour Road\nPort Ellen"));
+    library.togglePin(*text);
+    list->setTagsRaw(QStringLiteral("home,errands"));
+    library.commitChanges();
+    library.add(ItemKind::text, QStringLiteral("Empty snippet"), QString());
+
+    view->resize(1280, 760);
+    settle();
+    view->model().setSelection({list->id()});
+    settle();
+    // Let the pictures decode and the grid repaint.
+    QTest::qWait(300);
+    settle();
+    ASSERT_TRUE(view->detailView());
+
+    const QImage shot = view->grab().toImage();
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("library_window.png"));
+    ASSERT_TRUE(shot.save(path));
+    std::printf("screenshot: %s\n", qPrintable(path));
+    EXPECT_EQ(shot.size(), QSize(1280, 760) * shot.devicePixelRatio());
+}
+
+} // namespace
