@@ -67,22 +67,40 @@ xdotool key ctrl+alt+space
 check "hot key again hides it" wait_for 3 popup_hidden
 
 # --- Add from Clipboard through the tray menu ---
-printf 'hello from the clipboard' | xclip -selection clipboard
-ICON=$(wait_for 10 tray_icon && tray_icon)
-if [ -n "$ICON" ]; then
+add_from_clipboard() {
+    printf '%s' "$1" | xclip -selection clipboard
     eval "$(xdotool getwindowgeometry --shell "$ICON")"
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
     sleep 0.5
     # Open Tovra, New Item…, New Note, Add from Clipboard (the disabled line is skipped).
     xdotool key Down Down Down Down Return
+}
+stored() { sqlite3 "$STORE" "select content from items" | grep -qx "$1"; }
+ICON=$(wait_for 10 tray_icon && tray_icon)
+if [ -n "$ICON" ]; then
+    add_from_clipboard 'hello from the clipboard'
     check "Add from Clipboard shows the popup" wait_for 5 popup_visible
-    check "the clipboard text is stored" wait_for 5 bash -c "sqlite3 '$STORE' \"select content from items\" | grep -qx 'hello from the clipboard'"
-    # Search for it and copy it back with Return.
-    printf 'other' | xclip -selection clipboard
-    xdotool type --delay 20 'from the clip'
-    xdotool key Return
-    check "Return copies the item to the clipboard" wait_for 5 clipboard_is 'hello from the clipboard'
+    check "the clipboard text is stored" wait_for 5 stored 'hello from the clipboard'
+    xdotool key Escape
+    wait_for 3 popup_hidden
+    sleep 0.3
+    add_from_clipboard 'second entry'
+    check "a second text is stored" wait_for 5 stored 'second entry'
+    check "the popup shows it" wait_for 5 popup_focused
+    # The new item is selected; Down moves to the older one and Return copies it.
+    xdotool key Down Return
+    check "Down and Return copy the selected item" wait_for 5 clipboard_is 'hello from the clipboard'
     check "the popup closes after copying" wait_for 5 popup_hidden
+    sleep 0.3
+    summon_popup
+    xdotool type --delay 20 'second en'
+    xdotool key Return
+    check "a typed search and Return copy the match" wait_for 5 clipboard_is 'second entry'
+    check "and the popup closes" wait_for 5 popup_hidden
+    sleep 0.3
+    summon_popup
+    xdotool mousemove 60 400 click 1
+    check "a click outside the card hides the popup" wait_for 5 popup_hidden
 else
     check "tray icon docks" false
 fi
