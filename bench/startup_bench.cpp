@@ -236,11 +236,14 @@ class HotKeyPresser final
 {
 public:
     explicit HotKeyPresser(Display* dpy)
-        : m_dpy(dpy), m_control(XKeysymToKeycode(dpy, XK_Control_L)), m_alt(XKeysymToKeycode(dpy, XK_Alt_L)),
-          space(XKeysymToKeycode(dpy, XK_space))
+        : space(XKeysymToKeycode(dpy, XK_space)), m_dpy(dpy), m_control(XKeysymToKeycode(dpy, XK_Control_L)),
+          m_alt(XKeysymToKeycode(dpy, XK_Alt_L))
     {
     }
 
+    const KeyCode space;
+
+    // Ctrl+Alt+Space, down and up.
     void press()
     {
         XTestFakeKeyEvent(m_dpy, m_control, True, CurrentTime);
@@ -256,9 +259,6 @@ private:
     Display* m_dpy;
     KeyCode m_control;
     KeyCode m_alt;
-
-public:
-    const KeyCode space;
 };
 
 bool waitFor(WindowWatch& watch, double timeoutMs, const std::function<bool()>& done)
@@ -291,7 +291,7 @@ pid_t launch(const QString& binary, const QString& log)
 
 void stop(pid_t pid)
 {
-    // The popup may be open, and a visible popup has been seen to hold quitting up: make sure.
+    // A program that does not end on SIGTERM must not leave the bench waiting.
     ::kill(pid, SIGTERM);
     for (int i = 0; i < 50; ++i) {
         if (::waitpid(pid, nullptr, WNOHANG) == pid)
