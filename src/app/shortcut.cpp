@@ -12,7 +12,19 @@
 
 namespace {
 
-bool isModifierKey(int key)
+std::optional<std::uint32_t> unsigned32(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double d = value.toDouble();
+    if (!(d >= 0.0) || d > 4294967295.0 || std::floor(d) != d)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(d);
+}
+
+} // namespace
+
+bool Shortcut::isModifierKey(int key)
 {
     switch (key) {
     case Qt::Key_Shift:
@@ -33,18 +45,6 @@ bool isModifierKey(int key)
         return false;
     }
 }
-
-std::optional<std::uint32_t> unsigned32(const QJsonValue& value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double d = value.toDouble();
-    if (!(d >= 0.0) || d > 4294967295.0 || std::floor(d) != d)
-        return std::nullopt;
-    return static_cast<std::uint32_t>(d);
-}
-
-} // namespace
 
 Shortcut Shortcut::popupDefault()
 {

@@ -43,6 +43,9 @@ struct Shortcut final
     // None also for a lone modifier key and for a key without a virtual key code.
     static std::optional<Shortcut> fromEvent(const QKeyEvent& event);
 
+    // A key that only modifies others (Shift, Control, Caps Lock …): never a shortcut's own key.
+    static bool isModifierKey(int qtKey);
+
     // The key-name part of a label ("Space", "⌫", "A", "?" …).
     static QString keyName(std::uint32_t keyCode, const QString& characters);
 

@@ -116,23 +116,7 @@ void ShortcutRecorder::handleKey(const QKeyEvent& event)
         stop();
         return;
     }
-    switch (event.key()) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Meta:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_CapsLock:
-    case Qt::Key_NumLock:
-    case Qt::Key_ScrollLock:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-    case Qt::Key_Hyper_L:
-    case Qt::Key_Hyper_R:
-    case Qt::Key_Mode_switch:
+    if (Shortcut::isModifierKey(event.key()))
         return; // on the way to a combination; not a key of its own
-    default:
-        m_beep();
-        return;
-    }
+    m_beep();
 }

@@ -608,13 +608,11 @@ void Item::prefoldSearchTexts(const std::vector<ItemPtr>& items, std::function<v
     });
 }
 
-QAnyStringView Item::foldedSearchText() const
+Item::SearchText Item::foldedSearchText() const
 {
     if (!m_searchValid)
         buildSearchText();
-    if (m_searchText.isNull())
-        return QLatin1StringView(m_searchLatin1.constData(), m_searchLatin1.size());
-    return QStringView(m_searchText);
+    return {m_searchLatin1, m_searchText};
 }
 
 bool Item::matches(const QString& query) const

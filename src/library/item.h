@@ -6,7 +6,6 @@
 #include <optional>
 #include <vector>
 
-#include <QAnyStringView>
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -137,8 +136,14 @@ public:
     // `query` must already be trimmed and lower-cased (see ItemText::searchFold); empty matches nothing.
     bool matches(const QString& query) const;
     // What matches() searches: title, tags, body and file name, each folded as searchFold does,
-    // joined by NUL; Latin-1 when every character fits. Valid until the item's next write.
-    QAnyStringView foldedSearchText() const;
+    // joined by NUL. In `latin1` when every character fits (then `text` is null), else in `text`.
+    // Shares the item's copy, which a later write replaces and never changes.
+    struct SearchText
+    {
+        QByteArray latin1;
+        QString text;
+    };
+    SearchText foldedSearchText() const;
     // Folds the search text of `items` on a worker thread, so the first search after start finds
     // it ready; each item receives its text on this (the main) thread, in chunks, and `done` runs
     // after the last. Searching meanwhile folds on demand as usual, with the same results.

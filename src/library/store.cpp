@@ -167,6 +167,10 @@ public:
     {
         ::mallopt(M_TOP_PAD, kStep);
         m_advised = static_cast<char*>(::sbrk(0));
+        // Grow the heap now, before any row touches it: a page touched ahead of the advice keeps
+        // its whole large-page range in small pages.
+        ::free(::malloc(kProbe));
+        poll();
     }
     ~LargePageHeap()
     {
@@ -190,7 +194,8 @@ public:
     }
 
 private:
-    static constexpr int kStep = 64 << 20;
+    static constexpr int kStep = 128 << 20;
+    static constexpr std::size_t kProbe = 96 * 1024; // under the size that malloc maps on its own
     static constexpr int kDefaultTopPad = 128 * 1024;
     char* m_advised = nullptr;
 };

@@ -56,8 +56,12 @@ PopupModel::PopupModel(Library& library, QString shortcutLabel, QObject* parent)
 {
     pointerLocation = [] { return QPointF(QCursor::pos()); };
     m_index = std::make_unique<PopupSearchIndex>(m_library);
-    // The first search after start would otherwise fold every item's text on the spot.
-    Item::prefoldSearchTexts(m_library.items());
+    // The first search after start would otherwise fold every item's text and build the index
+    // on the spot; both are done ahead, the folding off this thread.
+    Item::prefoldSearchTexts(m_library.items(), [model = QPointer<PopupModel>(this)] {
+        if (model)
+            model->m_index->warm();
+    });
     connect(&m_library, &Library::itemsChanged, this, [this] {
         m_index->itemsChanged();
         invalidateVisibleItems();

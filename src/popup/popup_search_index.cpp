@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
-#include <type_traits>
 
 #include "library/library.h"
 
@@ -98,6 +97,23 @@ void PopupSearchIndex::sync()
     m_valid = true;
 }
 
+void PopupSearchIndex::warm()
+{
+    sync();
+    for (quint32 i = 0; i < m_entries.size(); ++i)
+        readText(i);
+}
+
+void PopupSearchIndex::readText(quint32 position)
+{
+    // A copy that shares the item's text: a write before our itemChanged() leaves it stale but intact.
+    Entry& entry = m_entries[position];
+    if (!entry.textRead) {
+        entry.text = entry.item->foldedSearchText();
+        entry.textRead = true;
+    }
+}
+
 void PopupSearchIndex::itemChanged(const QUuid& id)
 {
     if (!m_valid)
@@ -151,20 +167,13 @@ void PopupSearchIndex::narrow(std::vector<quint32>& positions, const QString& te
     }
     const Finder finder(needle);
     // Fold what is missing here, on this thread: the scan below only reads, so it can be shared out.
-    for (quint32 i : positions) {
-        Entry& entry = m_entries[i];
-        if (!entry.textRead) {
-            entry.text = entry.item->foldedSearchText();
-            entry.textRead = true;
-        }
-    }
+    for (quint32 i : positions)
+        readText(i);
     const auto matchesAt = [&](size_t k) {
-        return m_entries[positions[k]].text.visit([&](auto text) {
-            if constexpr (std::is_same_v<decltype(text), QLatin1StringView> || std::is_same_v<decltype(text), QStringView>)
-                return finder.in(text);
-            else
-                return finder.in(QStringView(QAnyStringView(text).toString()));
-        });
+        const Item::SearchText& text = m_entries[positions[k]].text;
+        if (text.text.isNull())
+            return finder.in(QLatin1StringView(text.latin1.constData(), text.latin1.size()));
+        return finder.in(QStringView(text.text));
     };
     const size_t count = positions.size();
     std::vector<char> keep(count);

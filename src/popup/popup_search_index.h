@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include <QAnyStringView>
 #include <QString>
 #include <QUuid>
 
@@ -24,6 +23,10 @@ public:
     // The library's membership or order changed.
     void itemsChanged() { m_valid = false; }
 
+    // Builds the index and reads every item's folded text now, folding what is missing, so the
+    // next search doesn't pay for it.
+    void warm();
+
     // Library positions of the items the filter admits that match `term` (already trimmed and
     // folded; empty matches all), pinned items first, each group in library order.
     std::vector<quint32> collect(ItemFilter filter, const QString& term);
@@ -35,14 +38,15 @@ private:
     struct Entry
     {
         const Item* item = nullptr;
-        QUuid id;              // found by id after a write without touching every item
-        QAnyStringView text;   // the item's folded text once read; dropped when it is written
+        QUuid id;               // found by id after a write without touching every item
+        Item::SearchText text;  // the item's folded text once read; dropped when it is written
         bool textRead = false;
         ItemKind kind = ItemKind::text;
         bool pinned = false;
     };
 
     void sync();
+    void readText(quint32 position);
 
     const Library& m_library;
     std::vector<Entry> m_entries; // parallel to Library::items()

@@ -18,9 +18,14 @@ Item::Stored stored(const QString& kindRaw, const QString& title, const QString&
     return v;
 }
 
-bool isLatin1(QAnyStringView text)
+bool isLatin1(const Item::SearchText& folded)
 {
-    return text.visit([](auto view) { return std::is_same_v<decltype(view), QLatin1StringView>; });
+    return folded.text.isNull();
+}
+
+QString joined(const Item::SearchText& folded)
+{
+    return folded.text.isNull() ? QString::fromLatin1(folded.latin1) : folded.text;
 }
 
 struct TextCase
@@ -305,15 +310,15 @@ TEST(ItemTest, FoldedSearchTextJoinsFoldedFields)
     const QString expected = QStringLiteral("großes haus") + QChar(0) + "work" + QChar(0) + "milk\neggs" + QChar(0)
                              + "scan.jpg";
     EXPECT_TRUE(isLatin1(latin1.foldedSearchText()));
-    EXPECT_EQ(latin1.foldedSearchText().toString(), expected);
+    EXPECT_EQ(joined(latin1.foldedSearchText()), expected);
 
     v.title = "Ÿ A\u0300 東京";
     Item wide(v);
-    EXPECT_EQ(wide.foldedSearchText().toString(),
+    EXPECT_EQ(joined(wide.foldedSearchText()),
               QStringLiteral("ÿ à 東京") + QChar(0) + "work" + QChar(0) + "milk\neggs" + QChar(0) + "scan.jpg");
     wide.setTitle("Ÿ");
     EXPECT_TRUE(isLatin1(wide.foldedSearchText())); // folds into Latin-1 although the title isn't
-    EXPECT_EQ(wide.foldedSearchText().toString(), QStringLiteral("ÿ") + QChar(0) + "work" + QChar(0) + "milk\neggs"
+    EXPECT_EQ(joined(wide.foldedSearchText()), QStringLiteral("ÿ") + QChar(0) + "work" + QChar(0) + "milk\neggs"
                                                       + QChar(0) + "scan.jpg");
 }
 
@@ -350,7 +355,7 @@ TEST(ItemTest, PrefoldedSearchTextsMatchFoldingOnDemand)
     twins[2]->setContent("- [ ] other");
     ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
     for (size_t i = 0; i < items.size(); ++i)
-        ASSERT_EQ(items[i]->foldedSearchText().toString(), twins[i]->foldedSearchText().toString()) << i;
+        ASSERT_EQ(joined(items[i]->foldedSearchText()), joined(twins[i]->foldedSearchText())) << i;
     EXPECT_TRUE(items[1]->matches("changed"));
     EXPECT_FALSE(items[1]->matches("grüße"));
     EXPECT_TRUE(items[2]->matches("other"));

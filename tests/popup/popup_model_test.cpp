@@ -2,6 +2,9 @@
 
 #include <QSignalSpy>
 
+#include <QCoreApplication>
+#include <QThreadPool>
+
 #include "popup_model_fixture.h"
 
 namespace {
@@ -142,6 +145,38 @@ TEST_F(PopupModelList, SearchAgreesWithTheItemsOwnTest)
             EXPECT_EQ(visibleTitles(), freshTitles(library, model)) << qPrintable(term);
         }
     }
+}
+
+// Texts are folded in the background from the model's start and kept for later searches; every
+// write in between or afterwards must still show in the results.
+TEST_F(PopupModelList, SearchFollowsWritesAroundBackgroundFolding)
+{
+    std::vector<ItemPtr> items;
+    for (int i = 0; i < 30; ++i)
+        items.push_back(add(ItemKind::text, QStringLiteral("apple ") + QString::number(i), "pear"));
+    PopupModel second(library, QStringLiteral("⌃⌥Space"));
+    second.pointerLocation = [] { return QPointF(); };
+    items[3]->setTitle("zebra"); // before the folded texts arrive
+    ASSERT_TRUE(testsupport::waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
+    QCoreApplication::processEvents();
+    const auto titlesOf = [](const PopupModel& m) {
+        QStringList titles;
+        for (const ItemPtr& item : m.visibleItems())
+            titles.append(item->title());
+        return titles;
+    };
+    second.setQuery("zebra");
+    EXPECT_EQ(titlesOf(second), QStringList{"zebra"});
+    second.setQuery("pear");
+    EXPECT_EQ(titlesOf(second).size(), 30);
+    items[5]->setContent("kiwi"); // after the list read the folded texts
+    EXPECT_EQ(titlesOf(second), freshTitles(library, second));
+    EXPECT_EQ(titlesOf(second).size(), 29);
+    second.setQuery("kiwi");
+    EXPECT_EQ(titlesOf(second), QStringList{"apple 5"});
+    library.update(*items[7], "apple seven", "kiwi");
+    EXPECT_EQ(titlesOf(second), freshTitles(library, second));
+    EXPECT_EQ(titlesOf(second).size(), 2);
 }
 
 // Large lists are searched in parallel; the result must be the same rows in the same order.
