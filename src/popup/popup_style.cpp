@@ -304,9 +304,42 @@ void preparePolish(QWidget* widget, const QFont& font)
 
 } // namespace
 
-AccentButtonStyle::AccentButtonStyle()
+CapsuleButtonStyle::CapsuleButtonStyle()
     : QProxyStyle(makeBaseStyle())
 {
+}
+
+void CapsuleButtonStyle::polish(QWidget* widget)
+{
+    QProxyStyle::polish(widget);
+    preparePolish(widget, face().font);
+}
+
+void CapsuleButtonStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                                     const QWidget* widget) const
+{
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (element != CE_PushButton || !button) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    painter->save();
+    const bool enabled = option->state & State_Enabled;
+    const bool pressed = option->state & (State_Sunken | State_On);
+    paintCapsule(*painter, QRectF(option->rect), enabled, pressed);
+    const Face l = face();
+    drawLabel(*painter, *button, option->rect, l.font, l.label);
+    painter->restore();
+}
+
+QSize CapsuleButtonStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                                           const QWidget* widget) const
+{
+    if (type == CT_PushButton) {
+        const Face l = face();
+        return capsuleSize(option, l.font, l.padding);
+    }
+    return QProxyStyle::sizeFromContents(type, option, size, widget);
 }
 
 AccentButtonStyle* AccentButtonStyle::instance()
@@ -325,42 +358,17 @@ void AccentButtonStyle::apply(QAbstractButton* button)
         button->setStyle(instance());
 }
 
-void AccentButtonStyle::polish(QWidget* widget)
+CapsuleButtonStyle::Face AccentButtonStyle::face() const
 {
-    QProxyStyle::polish(widget);
-    preparePolish(widget, Look::font(13, QFont::DemiBold));
+    return {::Look::font(13, QFont::DemiBold), Qt::white, 14};
 }
 
-void AccentButtonStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                                    const QWidget* widget) const
+void AccentButtonStyle::paintCapsule(QPainter& painter, const QRectF& rect, bool enabled, bool pressed) const
 {
-    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
-    if (element != CE_PushButton || !button) {
-        QProxyStyle::drawControl(element, option, painter, widget);
-        return;
-    }
-    painter->save();
-    const bool enabled = option->state & State_Enabled;
-    const bool pressed = option->state & (State_Sunken | State_On);
-    painter->setOpacity(painter->opacity() * (pressed && enabled ? 0.8 : 1.0));
+    painter.setOpacity(painter.opacity() * (pressed && enabled ? 0.8 : 1.0));
     QColor fill = Palette::accent();
     fill.setAlphaF(enabled ? 1.0f : 0.4f);
-    Look::paintGlassCapsule(*painter, QRectF(option->rect), fill);
-    drawLabel(*painter, *button, option->rect, Look::font(13, QFont::DemiBold), Qt::white);
-    painter->restore();
-}
-
-QSize AccentButtonStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
-                                          const QWidget* widget) const
-{
-    if (type == CT_PushButton)
-        return capsuleSize(option, Look::font(13, QFont::DemiBold), 14);
-    return QProxyStyle::sizeFromContents(type, option, size, widget);
-}
-
-QuietButtonStyle::QuietButtonStyle()
-    : QProxyStyle(makeBaseStyle())
-{
+    ::Look::paintGlassCapsule(painter, rect, fill);
 }
 
 QuietButtonStyle* QuietButtonStyle::instance()
@@ -379,33 +387,14 @@ void QuietButtonStyle::apply(QAbstractButton* button)
         button->setStyle(instance());
 }
 
-void QuietButtonStyle::polish(QWidget* widget)
+CapsuleButtonStyle::Face QuietButtonStyle::face() const
 {
-    QProxyStyle::polish(widget);
-    preparePolish(widget, Look::font(13, QFont::Medium));
+    return {::Look::font(13, QFont::Medium), Palette::primaryText(), 12};
 }
 
-void QuietButtonStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                                   const QWidget* widget) const
+void QuietButtonStyle::paintCapsule(QPainter& painter, const QRectF& rect, bool, bool pressed) const
 {
-    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
-    if (element != CE_PushButton || !button) {
-        QProxyStyle::drawControl(element, option, painter, widget);
-        return;
-    }
-    painter->save();
-    const bool pressed = option->state & (State_Sunken | State_On);
-    Look::paintGlassCapsule(*painter, QRectF(option->rect), Palette::white(pressed ? 0.16 : 0.10));
-    drawLabel(*painter, *button, option->rect, Look::font(13, QFont::Medium), Palette::primaryText());
-    painter->restore();
-}
-
-QSize QuietButtonStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
-                                         const QWidget* widget) const
-{
-    if (type == CT_PushButton)
-        return capsuleSize(option, Look::font(13, QFont::Medium), 12);
-    return QProxyStyle::sizeFromContents(type, option, size, widget);
+    ::Look::paintGlassCapsule(painter, rect, Palette::white(pressed ? 0.16 : 0.10));
 }
 
 // ---------------------------------------------------------------------------------------------

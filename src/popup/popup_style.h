@@ -109,9 +109,36 @@ private:
     QString m_title;
 };
 
+// A push button drawn as a capsule with a centred label; the two styles below differ only in
+// their fill, label and padding.
+class CapsuleButtonStyle : public QProxyStyle
+{
+    Q_OBJECT
+
+public:
+    void polish(QWidget* widget) override;
+    using QProxyStyle::polish;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override;
+
+protected:
+    struct Face
+    {
+        QFont font;
+        QColor label;
+        int padding;
+    };
+    CapsuleButtonStyle();
+    virtual Face face() const = 0;
+    // Paints the capsule itself; may also change the painter's opacity for the label.
+    virtual void paintCapsule(QPainter& painter, const QRectF& rect, bool enabled, bool pressed) const = 0;
+};
+
 // Filled accent capsule, white 13 px semibold label, 30 high. Disabled: fill at 0.4 opacity;
 // pressed: the whole button at 0.8. Use apply(button); the style is shared and lives with the app.
-class AccentButtonStyle final : public QProxyStyle
+class AccentButtonStyle final : public CapsuleButtonStyle
 {
     Q_OBJECT
 
@@ -119,19 +146,14 @@ public:
     static AccentButtonStyle* instance();
     static void apply(QAbstractButton* button);
 
-    void polish(QWidget* widget) override;
-    using QProxyStyle::polish;
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override;
-    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
-                           const QWidget* widget) const override;
-
 private:
-    AccentButtonStyle();
+    AccentButtonStyle() = default;
+    Face face() const override;
+    void paintCapsule(QPainter& painter, const QRectF& rect, bool enabled, bool pressed) const override;
 };
 
 // Quiet capsule: white fill at 0.10 (0.16 while pressed), 13 px medium label in primary text.
-class QuietButtonStyle final : public QProxyStyle
+class QuietButtonStyle final : public CapsuleButtonStyle
 {
     Q_OBJECT
 
@@ -139,15 +161,10 @@ public:
     static QuietButtonStyle* instance();
     static void apply(QAbstractButton* button);
 
-    void polish(QWidget* widget) override;
-    using QProxyStyle::polish;
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override;
-    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
-                           const QWidget* widget) const override;
-
 private:
-    QuietButtonStyle();
+    QuietButtonStyle() = default;
+    Face face() const override;
+    void paintCapsule(QPainter& painter, const QRectF& rect, bool enabled, bool pressed) const override;
 };
 
 // What lies beneath the glass tint: a dark backdrop, half see-through where a compositor
