@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -68,6 +70,17 @@ void PopupView::showPageForMode()
     if (mode == m_pageMode)
         return;
     m_pageMode = mode;
+    // A fresh show switches without animation; moves between pages fade, and the form and the
+    // editor also slide in from and out to the trailing edge.
+    const int durationMs = m_model.animationMs();
+    const bool animate = durationMs > 0 && isVisible() && m_page && m_snapshot.isNull();
+    QPixmap before;
+    QRect area;
+    const bool leavingSide = m_page && m_page != m_listPage;
+    if (animate) {
+        before = m_page->grab();
+        area = m_page->geometry();
+    }
     // Form and editor start with fresh view state every time their page is entered.
     if (m_page && m_page != m_listPage) {
         m_stack->removeWidget(m_page);
@@ -87,6 +100,52 @@ void PopupView::showPageForMode()
         break;
     }
     m_stack->setCurrentWidget(m_page);
+    if (animate)
+        runPageTransition(before, area, leavingSide, m_page != m_listPage, durationMs);
+}
+
+void PopupView::runPageTransition(const QPixmap& before, const QRect& area, bool leavingSide, bool enteringSide,
+                                  int durationMs)
+{
+    auto* outgoing = new QLabel(m_card);
+    outgoing->setAttribute(Qt::WA_TransparentForMouseEvents);
+    outgoing->setPixmap(before);
+    outgoing->setGeometry(area);
+    auto* fadeOut = new QGraphicsOpacityEffect(outgoing);
+    outgoing->setGraphicsEffect(fadeOut);
+    outgoing->show();
+    outgoing->raise();
+
+    QPointer<QWidget> incoming(m_page);
+    auto* fadeIn = new QGraphicsOpacityEffect(m_page);
+    fadeIn->setOpacity(0);
+    m_page->setGraphicsEffect(fadeIn);
+
+    auto* animation = new QVariantAnimation(outgoing);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(durationMs);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation, &QVariantAnimation::valueChanged, outgoing,
+            [=](const QVariant& value) {
+                const qreal t = value.toReal();
+                fadeOut->setOpacity(1 - t);
+                if (leavingSide)
+                    outgoing->move(area.x() + int(t * area.width()), area.y());
+                if (incoming && incoming->graphicsEffect() == fadeIn) {
+                    fadeIn->setOpacity(t);
+                    if (enteringSide)
+                        incoming->move(area.x() + int((1 - t) * area.width()), area.y());
+                }
+            });
+    connect(animation, &QVariantAnimation::finished, outgoing, [=] {
+        if (incoming && incoming->graphicsEffect() == fadeIn) {
+            incoming->setGraphicsEffect(nullptr);
+            incoming->setGeometry(area);
+        }
+        outgoing->deleteLater();
+    });
+    animation->start();
 }
 
 void PopupView::setPresentedImmediately(bool presented)

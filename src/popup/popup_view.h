@@ -38,6 +38,8 @@ protected:
 
 private:
     void showPageForMode();
+    void runPageTransition(const QPixmap& before, const QRect& area, bool leavingSide, bool enteringSide,
+                           int durationMs);
     void setProgress(qreal progress);
     void layoutCard();
 

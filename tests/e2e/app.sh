@@ -30,7 +30,7 @@ start_tovra() {
 popup_visible() { xdotool search --onlyvisible --name '^Tovra Popup$' >/dev/null 2>&1; }
 popup_hidden() { ! popup_visible; }
 # Keys go to the popup only once the window manager has given it the focus.
-popup_focused() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$(xdotool search --onlyvisible --name '^Tovra Popup$' 2>/dev/null | head -1)" ]; }
+popup_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(xdotool search --onlyvisible --name '^Tovra Popup$' 2>/dev/null | head -1)" ]; }
 library_visible() { xdotool search --onlyvisible --name '^Tovra$' getwindowgeometry 2>/dev/null | grep -q 'Geometry: [0-9]\{3,\}x'; }
 # Presses the hot key until the popup answers (the grab is taken during start-up).
 summon_popup() {
