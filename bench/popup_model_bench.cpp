@@ -148,6 +148,7 @@ int main(int argc, char** argv)
     bench::report(QStringLiteral("popup visible items 100k after a library change"), rebuilds[rebuilds.size() / 2],
                   QStringLiteral("ms"), 16);
 
+    std::fprintf(stderr, "context: resident memory with 100k items searched: %.0f MB\n", bench::rssMb());
     Clock::setCurrent(nullptr);
     return 0;
 }

@@ -1,8 +1,7 @@
 #include <functional>
 
-#include <QSignalSpy>
-
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <QThreadPool>
 
 #include "popup_model_fixture.h"
