@@ -37,7 +37,9 @@ summon_popup() {
     local end=$((SECONDS + 15))
     while [ $SECONDS -lt $end ]; do
         xdotool key ctrl+alt+space
-        wait_for 1 popup_visible && wait_for 3 popup_focused && return 0
+        # Qt hands keys to its own idea of the focused window, which follows the server's
+        # focus a moment later; give it that moment before typing.
+        wait_for 1 popup_visible && wait_for 3 popup_focused && sleep 0.4 && return 0
     done
     import -window root "$SHOTS/e2e-failed-summon.png" 2>/dev/null
     cp "$LOG" "$SHOTS/e2e-failed-summon.log"
