@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include <malloc.h>
@@ -160,6 +161,8 @@ void readRange(sqlite3* db, qint64 first, qint64 last, const QString& blobFolder
 
 // While a large store is read, the heap grows in big steps backed by large pages: the strings
 // of 100k rows would otherwise cost tens of thousands of page faults, which dominate the open.
+constexpr qint64 kLargeStoreBytes = 16 << 20;
+
 class LargePageHeap final
 {
 public:
@@ -176,6 +179,11 @@ public:
     {
         poll();
         ::mallopt(M_TOP_PAD, kDefaultTopPad);
+        // Setting the pad ends malloc's own adaptation of these two, which would have raised them
+        // to about the size of the largest block freed; fix them there instead, so lists of 100k
+        // rows built per keystroke reuse heap memory rather than fresh mappings.
+        ::mallopt(M_MMAP_THRESHOLD, kMapThreshold);
+        ::mallopt(M_TRIM_THRESHOLD, 2 * kMapThreshold);
     }
     LargePageHeap(const LargePageHeap&) = delete;
     LargePageHeap& operator=(const LargePageHeap&) = delete;
@@ -197,6 +205,7 @@ private:
     static constexpr int kStep = 128 << 20;
     static constexpr std::size_t kProbe = 96 * 1024; // under the size that malloc maps on its own
     static constexpr int kDefaultTopPad = 128 * 1024;
+    static constexpr int kMapThreshold = 4 << 20;
     char* m_advised = nullptr;
 };
 
@@ -213,10 +222,15 @@ std::vector<qint64> Store::rowidsByUse()
 
 void Store::forEachRow(const std::function<void(qint64 rowid, Item::Stored&& values)>& take)
 {
-    LargePageHeap heap;
+    // Small stores leave malloc's settings alone.
+    const qint64 bytes = m_db->execAndGet("PRAGMA page_count").getInt64() * m_db->execAndGet("PRAGMA page_size").getInt64();
+    std::optional<LargePageHeap> heap;
+    if (bytes >= kLargeStoreBytes)
+        heap.emplace();
     readRange(m_db->getHandle(), std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), m_blobFolder,
               [&](qint64 rowid, Item::Stored&& values) {
-                  heap.poll();
+                  if (heap)
+                      heap->poll();
                   take(rowid, std::move(values));
               });
 }

@@ -57,9 +57,9 @@ public:
     bool in(QLatin1StringView haystack) const
     {
         // A character beyond Latin-1 can't occur in Latin-1 text.
-        if (!m_fitsLatin1)
-            return false;
         const qsizetype n = m_latin1.size();
+        if (!m_fitsLatin1 || haystack.size() < n)
+            return false;
         const char* needle = m_latin1.constData();
         const char anchor = needle[m_anchor];
         const char* begin = haystack.data();
