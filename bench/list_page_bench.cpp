@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <random>
 #include <vector>
 
 #include <QApplication>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "bench_items.h"
 #include "bench_support.h"
 #include "library/library.h"
 #include "pages/item_list_model.h"
@@ -19,17 +19,6 @@
 
 namespace {
 
-// Each reading is a little earlier than the last, so every new item lands at the end of the
-// library's order instead of being shifted in at the front.
-class BackwardsClock final : public Clock
-{
-public:
-    Timestamp now() const override { return m_now -= 1000; }
-    void schedule(int, std::function<void()>) override {}
-
-private:
-    mutable Timestamp m_now = 1'700'000'000'000'000;
-};
 
 double msSince(std::chrono::steady_clock::time_point start)
 {
@@ -48,41 +37,15 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    for (const char* var : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
-        qputenv(var, home.path().toUtf8());
+    bench::isolateHome(home.path());
     QApplication app(argc, argv);
 
-    BackwardsClock clock;
+    bench::BackwardsClock clock;
     Clock::setCurrent(&clock);
     Library library(true);
 
-    const QStringList words = {"apple",  "budget", "meeting", "invoice", "recipe", "garden", "project",
-                               "travel", "ticket", "report",  "summary", "design", "coffee", "photo",
-                               "music",  "school", "doctor",  "rental",  "paper",  "window", "Zürich",
-                               "straße", "café",   "naïve",   "résumé",  "daily",  "weekly", "notes"};
-    std::mt19937 random(11);
-    const auto phrase = [&](int count) {
-        QStringList out;
-        for (int i = 0; i < count; ++i)
-            out.append(words[random() % words.size()] + QString::number(random() % 100));
-        return out.join(u' ');
-    };
     constexpr int kItems = 100'000;
-    for (int i = 0; i < kItems; ++i) {
-        const int pick = int(random() % 10);
-        ItemPtr item;
-        if (pick < 5)
-            item = library.add(ItemKind::text, i % 3 ? QString() : phrase(3), phrase(10 + int(random() % 30)));
-        else if (pick < 7)
-            item = library.add(ItemKind::link, phrase(2), QStringLiteral("https://example.com/") + phrase(1));
-        else if (pick < 9)
-            item = library.add(ItemKind::note, phrase(2), phrase(20) + u'\n' + phrase(20));
-        else
-            item = library.add(ItemKind::list, phrase(2),
-                               QStringLiteral("- [ ] ") + phrase(3) + QStringLiteral("\n- [x] ") + phrase(3));
-        if (i % 500 == 0)
-            library.togglePin(*item);
-    }
+    bench::fillWithWords(library, kItems, 11);
 
     PopupModel model(library, QStringLiteral("⌃⌥Space"));
     model.pointerLocation = [] { return QPointF(); };
