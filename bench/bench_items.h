@@ -1,6 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <random>
+
+#include <QString>
 
 #include "platform/clock.h"
 
@@ -26,5 +29,25 @@ void isolateHome(const QString& folder);
 // Fills `library` with `count` texts, links, notes and lists of everyday words (some accented),
 // pinning every 500th; the same `seed` gives the same library.
 void fillWithWords(Library& library, int count, unsigned seed);
+
+// Office words joined by spaces up to about `chars` characters.
+QString words(std::mt19937& rng, int chars);
+
+// The shape of a generated store: texts and links of everyday length, some notes and lists,
+// a few long texts and some file items with real blob files.
+struct StoreShape
+{
+    int items = 100000;
+    int files = 1000;
+    qint64 fileBytes = 256 * 1024;
+    int largeTexts = 0;     // 50,000-character texts
+    int minLength = 100;    // text and link length range
+    int maxLength = 300;
+    int pinEvery = 0;       // 0: none pinned
+    unsigned seed = 42;
+};
+
+// Writes the rows straight into a store in `folder` (going through Library would save per item).
+void generateStore(const QString& folder, const StoreShape& shape);
 
 } // namespace bench

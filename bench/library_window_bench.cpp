@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include "bench_items.h"
 #include "bench_support.h"
 #include "library/library.h"
 #include "library/store.h"
@@ -22,22 +23,7 @@ namespace {
 
 constexpr int kItems = 100000;
 
-const char* const kWords[] = {"meeting", "project", "invoice", "draft", "review", "coffee", "design", "release",
-                              "budget", "travel", "notes", "the", "and", "for", "with", "report", "client",
-                              "schedule", "update", "phone", "address", "password", "idea", "summary", "plan",
-                              "Berlin", "Monday", "quarterly", "deadline", "feedback", "agenda", "kitchen"};
-
-QString words(std::mt19937& rng, int chars)
-{
-    std::uniform_int_distribution<int> pick(0, int(std::size(kWords)) - 1);
-    QString text;
-    while (text.size() < chars) {
-        if (!text.isEmpty())
-            text += u' ';
-        text += QLatin1String(kWords[pick(rng)]);
-    }
-    return text;
-}
+using bench::words;
 
 void generate(const QString& folder)
 {

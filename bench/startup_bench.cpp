@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "bench_items.h"
 #include "bench_support.h"
 #include "library/store.h"
 
@@ -51,73 +52,18 @@ double msSince(Steady::time_point start, Steady::time_point end = Steady::now())
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-const char* const kWords[] = {"meeting", "project", "invoice", "draft", "review", "coffee", "design", "release",
-                              "budget", "travel", "notes", "the", "and", "for", "with", "report", "client",
-                              "schedule", "update", "phone", "address", "password", "idea", "summary", "plan",
-                              "Berlin", "Monday", "quarterly", "deadline", "feedback", "agenda", "kitchen"};
 
-QString words(std::mt19937& rng, int chars)
-{
-    std::uniform_int_distribution<int> pick(0, int(std::size(kWords)) - 1);
-    QString text;
-    text.reserve(chars + 16);
-    while (text.size() < chars) {
-        if (!text.isEmpty())
-            text += u' ';
-        text += QLatin1String(kWords[pick(rng)]);
-    }
-    return text;
-}
-
-// Rows straight into the store: going through Library would save 100,000 times.
 void generateStore(const QString& folder)
 {
-    QDir().mkpath(folder + "/Blobs");
-    Store store(folder + "/Tovra.store", folder + "/Blobs");
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<int> length(170, 230);
-    std::vector<Item::Stored> rows(kItems);
-    const QByteArray fileBytes(8 * 1024, 'f');
-    const Timestamp base = 1'700'000'000'000'000;
-    for (int i = 0; i < kItems; ++i) {
-        Item::Stored& v = rows[size_t(i)];
-        v.id = QUuid::createUuid();
-        v.createdAt = base + i * 1000;
-        v.lastUsedAt = base + qint64(rng() % 1'000'000'000);
-        v.isPinned = i % 5000 == 0;
-        if (i % 3 == 0)
-            v.title = words(rng, 20);
-        if (i < kFiles) {
-            v.kindRaw = "file";
-            const QString blob = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-            QFile out(folder + "/Blobs/" + blob);
-            if (!out.open(QIODevice::WriteOnly) || out.write(fileBytes) != fileBytes.size())
-                qFatal("cannot write %s", qPrintable(out.fileName()));
-            v.fileName = words(rng, 12).replace(' ', '-') + ".pdf";
-            v.fileSize = fileBytes.size();
-            v.fileData = std::make_shared<const Blob>(Blob{out.fileName(), fileBytes.size()});
-        } else if (i % 10 == 0) {
-            v.kindRaw = "note";
-            v.content = words(rng, length(rng)) + "\n" + words(rng, 60);
-        } else if (i % 10 == 1) {
-            v.kindRaw = "list";
-            for (int e = 0; e < 5; ++e)
-                v.content += (e % 2 ? "- [x] " : "- [ ] ") + words(rng, 30) + "\n";
-        } else if (i % 10 < 5) {
-            v.kindRaw = "link";
-            v.content = "https://www.example.com/" + words(rng, length(rng) - 24).replace(' ', '/');
-        } else {
-            v.kindRaw = "text";
-            v.content = words(rng, length(rng));
-        }
-        if (i % 7 == 0)
-            v.tagsRaw = "work,home";
-    }
-    std::vector<const Item::Stored*> upserts;
-    upserts.reserve(rows.size());
-    for (const Item::Stored& v : rows)
-        upserts.push_back(&v);
-    store.write(upserts, {});
+    bench::StoreShape shape;
+    shape.items = kItems;
+    shape.files = kFiles;
+    shape.fileBytes = 8 * 1024;
+    shape.minLength = 170;
+    shape.maxLength = 230;
+    shape.pinEvery = 5000;
+    shape.seed = 7;
+    bench::generateStore(folder, shape);
 }
 
 QString windowName(Display* dpy, Window w)
