@@ -110,26 +110,8 @@ int main(int argc, char** argv)
         for (const ItemPtr& item : library->items())
             hits += item->matches(query) ? 1 : 0;
     };
+    // Opening folds every search text, so the first search is like any other.
     bench::report("search all items first run", bench::medianMs(1, search), "ms", 16);
-    {
-        // What the popup arranges at start: the texts are folded off the main thread before the
-        // first search.
-        auto fresh = Library::openAt(folder);
-        bool folded = false;
-        const auto start = std::chrono::steady_clock::now();
-        Item::prefoldSearchTexts(fresh->items(), [&] { folded = true; });
-        while (!folded)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        std::fprintf(stderr, "context: background folding took %.0f ms\n",
-                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        const auto searchFresh = [&] {
-            hits = 0;
-            for (const ItemPtr& item : fresh->items())
-                hits += item->matches(query) ? 1 : 0;
-        };
-        bench::report("search all items first run after background folding", bench::medianMs(1, searchFresh), "ms",
-                      16);
-    }
     bench::report("search all items", bench::medianMs(15, search), "ms", 16);
     // CPU time too: on a busy machine the wall time above also counts waiting for a core.
     std::vector<double> cpu;

@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QThreadPool>
 
 #include "bench_items.h"
 #include "bench_support.h"
@@ -63,19 +62,8 @@ int main(int argc, char** argv)
     };
 
     std::vector<std::vector<double>> times(size_t(keystrokes.size()));
-    {
-        // The model folds every item's search text in the background from its start; the person
-        // opens the popup later than that takes. Wait for it (a second request is only a way to be
-        // told when the items are ready).
-        const auto start = std::chrono::steady_clock::now();
-        bool folded = false;
-        Item::prefoldSearchTexts(library.items(), [&] { folded = true; });
-        while (!folded)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents(); // the model's own hand-overs, then its index warm-up
-        std::fprintf(stderr, "context: background folding of 100k items took %.0f ms\n", msSince(start));
-    }
+    // The model builds its search index once start-up is done; the person opens the popup later.
+    QCoreApplication::processEvents();
     {
         // Later searches reuse the folded texts.
         const auto start = std::chrono::steady_clock::now();

@@ -4,13 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QSet>
 #include <QStringMatcher>
 #include <QTextDocument>
-#include <QThreadPool>
 #include <QUrl>
 
 #include "library/library.h"
@@ -538,74 +536,6 @@ void Item::buildSearchText() const
     m_searchLatin1 = std::move(folded.latin1);
     m_searchText = std::move(folded.text);
     m_searchValid = true;
-}
-
-void Item::prefoldSearchTexts(const std::vector<ItemPtr>& items, std::function<void()> done)
-{
-    // The fields are shared, not copied; the worker only reads them. An item written before its
-    // result arrives no longer shares them and keeps folding on demand, so results never change.
-    struct Job
-    {
-        std::weak_ptr<Item> item;
-        QString title;
-        QString tagsRaw;
-        QString content;
-        std::optional<QString> fileName;
-        ItemKind kind;
-        Folded folded;
-    };
-    constexpr size_t kChunk = 4096; // each hand-over stays well under a frame on the main thread
-    auto jobs = std::make_shared<std::vector<std::vector<Job>>>();
-    for (size_t i = 0; i < items.size(); ++i) {
-        const Item& item = *items[i];
-        if (item.m_searchValid)
-            continue;
-        if (jobs->empty() || jobs->back().size() == kChunk)
-            jobs->emplace_back().reserve(kChunk);
-        jobs->back().push_back({items[i], item.m_v.title, item.m_v.tagsRaw, item.m_v.content, item.m_v.fileName,
-                                item.kind(), {}});
-    }
-    QCoreApplication* app = QCoreApplication::instance();
-    if (jobs->empty() || !app) {
-        if (done)
-            done();
-        return;
-    }
-    const auto install = [](std::vector<Job>& chunk) {
-        for (Job& job : chunk) {
-            const ItemPtr item = job.item.lock();
-            if (!item || item->m_searchValid)
-                continue;
-            const auto same = [](const QString& a, const QString& b) {
-                return a.constData() == b.constData() && a.size() == b.size();
-            };
-            const Stored& v = item->m_v;
-            if (!same(v.title, job.title) || !same(v.tagsRaw, job.tagsRaw) || !same(v.content, job.content)
-                || v.fileName.has_value() != job.fileName.has_value()
-                || (v.fileName && !same(*v.fileName, *job.fileName)))
-                continue;
-            item->m_searchLatin1 = std::move(job.folded.latin1);
-            item->m_searchText = std::move(job.folded.text);
-            item->m_searchValid = true;
-        }
-    };
-    QThreadPool::globalInstance()->start([jobs, install, done = std::move(done), app] {
-        for (size_t c = 0; c < jobs->size(); ++c) {
-            for (Job& job : (*jobs)[c])
-                job.folded = fold(job.title, job.tagsRaw, searchBodyOf(job.kind, job.content),
-                                  job.fileName ? &*job.fileName : nullptr);
-            const bool last = c + 1 == jobs->size();
-            QMetaObject::invokeMethod(
-                app,
-                [jobs, c, install, last, done] {
-                    install((*jobs)[c]);
-                    (*jobs)[c] = {};
-                    if (last && done)
-                        done();
-                },
-                Qt::QueuedConnection);
-        }
-    });
 }
 
 Item::SearchText Item::foldedSearchText() const

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -144,10 +143,6 @@ public:
         QString text;
     };
     SearchText foldedSearchText() const;
-    // Folds the search text of `items` on a worker thread, so the first search after start finds
-    // it ready; each item receives its text on this (the main) thread, in chunks, and `done` runs
-    // after the last. Searching meanwhile folds on demand as usual, with the same results.
-    static void prefoldSearchTexts(const std::vector<ItemPtr>& items, std::function<void()> done = {});
 
     static QStringList parseTags(const QString& text);
     static QString shortURL(const QString& address);

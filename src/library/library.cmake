@@ -5,6 +5,8 @@ add_library(tovra_library STATIC
     ${CMAKE_CURRENT_LIST_DIR}/file_io.h ${CMAKE_CURRENT_LIST_DIR}/file_io.cpp
     ${CMAKE_CURRENT_LIST_DIR}/file_cache.cpp
     ${CMAKE_CURRENT_LIST_DIR}/item_arena.h ${CMAKE_CURRENT_LIST_DIR}/item_arena.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/large_page_heap.h ${CMAKE_CURRENT_LIST_DIR}/large_page_heap.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/side_by_side.h ${CMAKE_CURRENT_LIST_DIR}/side_by_side.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rich_text.h ${CMAKE_CURRENT_LIST_DIR}/rich_text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/item_actions.h ${CMAKE_CURRENT_LIST_DIR}/item_actions.cpp
 )

@@ -1,6 +1,9 @@
 #include "library/library.h"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
+#include <thread>
 
 #include <QCollator>
 #include <QDir>
@@ -13,7 +16,9 @@
 
 #include "library/file_io.h"
 #include "library/item_arena.h"
+#include "library/large_page_heap.h"
 #include "library/rich_text.h"
+#include "library/side_by_side.h"
 #include "library/store.h"
 #include "platform/log.h"
 #include "platform/pasteboard.h"
@@ -121,58 +126,85 @@ Library::~Library()
 // Initial load: every row, newest use first; equal dates newest row first.
 void Library::reload()
 {
-    struct Loaded
-    {
-        Timestamp key;
-        qint64 rowid;
-        ItemPtr item;
-    };
-    std::vector<Loaded> loaded;
+    // The index gives every row its place in the use order up front, so the readers, each on its
+    // own range of rows, put their items straight where they belong.
+    std::vector<ItemPtr> placed;
+    // Small stores leave malloc's settings alone.
+    constexpr qint64 kLargeStoreBytes = 16 << 20;
+    std::optional<LargePageHeap> heap;
     try {
-        // Each row's place in the use order decides its slot; the sort below still decides the order.
-        std::vector<std::pair<qint64, std::size_t>> places;
-        {
-            const std::vector<qint64> byUse = d->store->rowidsByUse();
-            places.reserve(byUse.size());
-            for (std::size_t i = 0; i < byUse.size(); ++i)
-                places.emplace_back(byUse[i], i);
-            std::sort(places.begin(), places.end());
+        if (d->store->fileBytes() >= kLargeStoreBytes)
+            heap.emplace();
+        const std::vector<qint64> byUse = d->store->rowidsByUse();
+        const std::size_t count = byUse.size();
+        std::vector<std::pair<qint64, std::size_t>> places; // (rowid, place), by rowid
+        places.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            places.emplace_back(byUse[i], i);
+        std::sort(places.begin(), places.end());
+
+        // Reading is mostly building strings in fresh memory, which spreads well over cores; more
+        // readers than this gain little and each adds a heap of its own.
+        constexpr std::size_t kRowsPerReader = 128;
+        const std::size_t readers =
+            std::clamp<std::size_t>(count / kRowsPerReader, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 6u));
+        std::vector<Store::RowRange> ranges;
+        std::vector<std::size_t> starts; // each range's first index into places, then the end
+        for (std::size_t r = 0; r < readers; ++r) {
+            const std::size_t from = count * r / readers;
+            const std::size_t to = count * (r + 1) / readers;
+            Store::RowRange range;
+            range.first = r == 0 ? std::numeric_limits<qint64>::min() : places[from].first;
+            range.last = r + 1 == readers ? std::numeric_limits<qint64>::max() : places[to - 1].first;
+            ranges.push_back(range);
+            starts.push_back(from);
         }
-        loaded.reserve(places.size());
+        starts.push_back(count);
+
+        placed.resize(count);
         // The slot holds the item and its shared count (a few words); a bigger need falls back to the heap.
-        const auto arena = ItemArena::create(places.size(), sizeof(Item) + 48);
-        std::size_t cursor = 0;
-        d->store->forEachRow([&](qint64 rowid, Item::Stored&& values) {
-            while (cursor < places.size() && places[cursor].first < rowid)
-                ++cursor;
-            ItemPtr item;
-            if (arena && cursor < places.size() && places[cursor].first == rowid)
-                item = std::allocate_shared<Item>(ArenaSlotAllocator<Item>(arena, places[cursor].second),
-                                                  std::move(values));
-            else
-                item = std::make_shared<Item>(std::move(values));
+        const auto arena = ItemArena::create(count, sizeof(Item) + 48);
+        d->store->readRanges(ranges, [&](std::size_t range, qint64 rowid, Item::Stored&& values) {
+            if (heap)
+                heap->poll();
+            const auto end = places.begin() + std::ptrdiff_t(starts[range + 1]);
+            const auto found = std::lower_bound(places.begin() + std::ptrdiff_t(starts[range]), end,
+                                                std::make_pair(rowid, std::size_t(0)));
+            // In a sound file the index lists every row; the integrity check names the damage.
+            if (found == end || found->first != rowid)
+                throw std::runtime_error("a row is missing from the index");
+            const std::size_t place = found->second;
+            ItemPtr item = arena ? std::allocate_shared<Item>(ArenaSlotAllocator<Item>(arena, place), std::move(values))
+                                 : std::make_shared<Item>(std::move(values));
             item->m_sortKey = item->lastUsedAt();
-            loaded.push_back({item->m_sortKey, rowid, std::move(item)});
+            placed[place] = std::move(item);
+        });
+        if (std::find(placed.begin(), placed.end(), nullptr) != placed.end())
+            throw std::runtime_error("the index lists a row that is missing");
+
+        // Search texts are folded now, so the first search finds them ready; in list order, as
+        // searches walk the list that way and find the texts one after another in memory.
+        runSideBySide(readers, [&](std::size_t part) {
+            LargePageHeap::adviseThisThread();
+            for (std::size_t i = count * part / readers; i < count * (part + 1) / readers; ++i)
+                placed[i]->buildSearchText();
         });
     } catch (const std::exception& e) {
-        // An unreadable store is refused rather than shown empty and written over.
+        // An unreadable store is refused rather than shown empty and written over; a damaged
+        // file is named as such.
+        d->store->finishOpening();
         throw StoreOpenError(QString::fromUtf8(e.what()));
     }
+    d->store->finishOpening();
+
     QSet<QString> blobs;
-    for (const Loaded& l : loaded) {
-        l.item->m_library = this;
-        if (const BlobPtr& blob = l.item->m_v.fileData)
+    m_items = std::move(placed);
+    d->known.reserve(qsizetype(m_items.size()));
+    for (const ItemPtr& item : m_items) {
+        item->m_library = this;
+        if (const BlobPtr& blob = item->m_v.fileData)
             blobs.insert(QFileInfo(blob->path).fileName());
-    }
-    std::sort(loaded.begin(), loaded.end(), [](const Loaded& a, const Loaded& b) {
-        return a.key != b.key ? a.key > b.key : a.rowid > b.rowid;
-    });
-    m_items.clear();
-    m_items.reserve(loaded.size());
-    d->known.reserve(qsizetype(loaded.size()));
-    for (Loaded& l : loaded) {
-        d->known.insert(l.item->id(), l.item);
-        m_items.push_back(std::move(l.item));
+        d->known.insert(item->id(), item);
     }
     // Nothing else can hold a blob yet: no snapshot outlives the process that made it.
     if (!d->tempDir)

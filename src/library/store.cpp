@@ -5,17 +5,15 @@
 #include <optional>
 #include <stdexcept>
 
-#include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
 #include <QFileInfo>
 #include <QSet>
 
+#include "library/large_page_heap.h"
 #include "library/library.h"
+#include "library/side_by_side.h"
 
 namespace {
 
@@ -26,12 +24,53 @@ constexpr int kSchemaVersion = 1;
 const char* const kColumns[] = {"id",      "kindRaw",  "title",   "content", "fileName",  "fileSize",
                                 "fileData", "isPinned", "richText", "tagsRaw", "createdAt", "lastUsedAt"};
 
+using Connection = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
+
+// SQLite's memory statistics take one process-wide lock on every allocation, which would make
+// connections on several threads wait on each other; they have to be off before SQLite starts.
+void configureSqliteOnce()
+{
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
+}
+
+// A second, read-only connection to the same file, for one thread's use.
+Connection openReader(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    Connection connection(db, sqlite3_close);
+    if (rc != SQLITE_OK)
+        throw std::runtime_error(db ? sqlite3_errmsg(db) : "out of memory");
+    // One pass over the rows gains nothing from a cache; a full one per thread would add megabytes.
+    sqlite3_exec(db, "PRAGMA cache_size = 16", nullptr, nullptr, nullptr);
+    return connection;
+}
+
+// The first problem PRAGMA quick_check finds, or "ok".
+std::string quickCheck(const std::string& path)
+{
+    const Connection db = openReader(path);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db.get(), "PRAGMA quick_check(1)", -1, &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db.get()));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finalize(st, sqlite3_finalize);
+    if (sqlite3_step(st) != SQLITE_ROW)
+        throw std::runtime_error(sqlite3_errmsg(db.get()));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    return text ? std::string(text) : std::string();
+}
+
 } // namespace
 
-Store::Store(const QString& path, QString blobFolder) : m_blobFolder(std::move(blobFolder))
+Store::Store(const QString& path, QString blobFolder) : m_path(path.toStdString()), m_blobFolder(std::move(blobFolder))
 {
+    configureSqliteOnce();
     try {
-        m_db = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        m_db = std::make_unique<SQLite::Database>(m_path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         checkOrCreateSchema();
         m_upsert = std::make_unique<SQLite::Statement>(
             *m_db,
@@ -86,15 +125,36 @@ void Store::checkOrCreateSchema()
             throw StoreOpenError(QStringLiteral("The file is not a Tovra library."));
         // A damaged index lets every row be read while each later save fails, so the person's
         // changes would vanish at quit; such a file is refused, untouched, like an unreadable one.
-        const std::string check = m_db->execAndGet("PRAGMA quick_check(1)").getString();
+        // The check reads the whole file, so it runs on a connection of its own while the rows are
+        // read; finishOpening() waits for it.
+        m_check = std::async(std::launch::async, quickCheck, m_path);
+    }
+    m_db->exec("PRAGMA synchronous = NORMAL");
+}
+
+void Store::finishOpening()
+{
+    if (m_opened)
+        return;
+    if (m_check.valid()) {
+        std::string check;
+        try {
+            check = m_check.get();
+        } catch (const std::exception& e) {
+            throw StoreOpenError(QString::fromUtf8(e.what()));
+        }
         if (check != "ok") {
             const QString detail = QString::fromStdString(check).remove(QStringLiteral("*** in database main ***"));
             throw StoreOpenError(QStringLiteral("The library file is damaged (") + detail.trimmed().section(u'\n', 0, 0)
                                  + u')');
         }
-        m_db->exec("PRAGMA journal_mode = WAL");
+        try {
+            m_db->exec("PRAGMA journal_mode = WAL");
+        } catch (const SQLite::Exception& e) {
+            throw StoreOpenError(QString::fromUtf8(e.what()));
+        }
     }
-    m_db->exec("PRAGMA synchronous = NORMAL");
+    m_opened = true;
 }
 
 namespace {
@@ -159,57 +219,12 @@ void readRange(sqlite3* db, qint64 first, qint64 last, const QString& blobFolder
     }
 }
 
-// While a large store is read, the heap grows in big steps backed by large pages: the strings
-// of 100k rows would otherwise cost tens of thousands of page faults, which dominate the open.
-constexpr qint64 kLargeStoreBytes = 16 << 20;
-
-class LargePageHeap final
-{
-public:
-    LargePageHeap()
-    {
-        ::mallopt(M_TOP_PAD, kStep);
-        m_advised = static_cast<char*>(::sbrk(0));
-        // Grow the heap now, before any row touches it: a page touched ahead of the advice keeps
-        // its whole large-page range in small pages.
-        ::free(::malloc(kProbe));
-        poll();
-    }
-    ~LargePageHeap()
-    {
-        poll();
-        ::mallopt(M_TOP_PAD, kDefaultTopPad);
-        // Setting the pad ends malloc's own adaptation of these two, which would have raised them
-        // to about the size of the largest block freed; fix them there instead, so lists of 100k
-        // rows built per keystroke reuse heap memory rather than fresh mappings.
-        ::mallopt(M_MMAP_THRESHOLD, kMapThreshold);
-        ::mallopt(M_TRIM_THRESHOLD, 2 * kMapThreshold);
-    }
-    LargePageHeap(const LargePageHeap&) = delete;
-    LargePageHeap& operator=(const LargePageHeap&) = delete;
-
-    // Advises what the heap gained since the last call; cheap enough for every row.
-    void poll()
-    {
-        char* top = static_cast<char*>(::sbrk(0));
-        if (top <= m_advised || m_advised == reinterpret_cast<char*>(-1))
-            return;
-        const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-        const auto from = (reinterpret_cast<std::uintptr_t>(m_advised) + page - 1) & ~(page - 1);
-        if (from < reinterpret_cast<std::uintptr_t>(top))
-            ::madvise(reinterpret_cast<void*>(from), reinterpret_cast<std::uintptr_t>(top) - from, MADV_HUGEPAGE);
-        m_advised = top;
-    }
-
-private:
-    static constexpr int kStep = 128 << 20;
-    static constexpr std::size_t kProbe = 96 * 1024; // under the size that malloc maps on its own
-    static constexpr int kDefaultTopPad = 128 * 1024;
-    static constexpr int kMapThreshold = 4 << 20;
-    char* m_advised = nullptr;
-};
-
 } // namespace
+
+qint64 Store::fileBytes()
+{
+    return m_db->execAndGet("PRAGMA page_count").getInt64() * m_db->execAndGet("PRAGMA page_size").getInt64();
+}
 
 std::vector<qint64> Store::rowidsByUse()
 {
@@ -220,23 +235,46 @@ std::vector<qint64> Store::rowidsByUse()
     return rowids;
 }
 
-void Store::forEachRow(const std::function<void(qint64 rowid, Item::Stored&& values)>& take)
+void Store::readRanges(const std::vector<RowRange>& ranges,
+                       const std::function<void(std::size_t range, qint64 rowid, Item::Stored&& values)>& take)
 {
-    // Small stores leave malloc's settings alone.
-    const qint64 bytes = m_db->execAndGet("PRAGMA page_count").getInt64() * m_db->execAndGet("PRAGMA page_size").getInt64();
-    std::optional<LargePageHeap> heap;
-    if (bytes >= kLargeStoreBytes)
-        heap.emplace();
-    readRange(m_db->getHandle(), std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), m_blobFolder,
-              [&](qint64 rowid, Item::Stored&& values) {
-                  if (heap)
-                      heap->poll();
-                  take(rowid, std::move(values));
-              });
+    std::vector<std::exception_ptr> errors(ranges.size());
+    const auto read = [&](std::size_t index, sqlite3* db) {
+        try {
+            readRange(db, ranges[index].first, ranges[index].last, m_blobFolder,
+                      [&](qint64 rowid, Item::Stored&& values) { take(index, rowid, std::move(values)); });
+        } catch (...) {
+            errors[index] = std::current_exception();
+        }
+    };
+    if (m_path == ":memory:") {
+        // Another connection can't see a database in memory.
+        for (std::size_t i = 0; i < ranges.size(); ++i)
+            read(i, m_db->getHandle());
+    } else {
+        runSideBySide(ranges.size(), [&](std::size_t i) {
+            LargePageHeap::adviseThisThread();
+            if (i == 0) {
+                read(0, m_db->getHandle());
+                return;
+            }
+            try {
+                const Connection db = openReader(m_path);
+                read(i, db.get());
+            } catch (...) {
+                errors[i] = std::current_exception();
+            }
+        });
+    }
+    for (const std::exception_ptr& error : errors) {
+        if (error)
+            std::rethrow_exception(error);
+    }
 }
 
 void Store::write(const std::vector<const Item::Stored*>& upserts, const std::vector<QUuid>& removals)
 {
+    finishOpening();
     SQLite::Transaction tx(*m_db);
     for (const Item::Stored* v : upserts) {
         SQLite::Statement& st = *m_upsert;

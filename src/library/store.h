@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <future>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QString>
@@ -23,11 +26,28 @@ public:
     Store(const QString& path, QString blobFolder);
     ~Store();
 
+    // The database's size in bytes.
+    qint64 fileBytes();
+
     // The rowids newest use first (equal dates: newest row first), from the index alone.
     std::vector<qint64> rowidsByUse();
 
-    // Every row in table order, handed over one at a time; blob names resolved against the blob folder.
-    void forEachRow(const std::function<void(qint64 rowid, Item::Stored&& values)>& take);
+    // Rows whose rowid lies in [first, last].
+    struct RowRange
+    {
+        qint64 first = 0;
+        qint64 last = 0;
+    };
+    // Reads the rows of each range, in rowid order within it, handed over one at a time with the
+    // range's index; blob names resolved against the blob folder. A store on disk reads the ranges
+    // side by side, each on a thread of its own over a read-only connection, so `take` must be
+    // safe to call from several threads at once for different ranges.
+    void readRanges(const std::vector<RowRange>& ranges,
+                    const std::function<void(std::size_t range, qint64 rowid, Item::Stored&& values)>& take);
+
+    // Waits for the integrity check that opening started and throws StoreOpenError if the file
+    // is damaged; nothing is written to an existing file before this returns.
+    void finishOpening();
 
     // Writes the given items and removes the given ids in one transaction; throws on failure,
     // leaving the database as it was.
@@ -41,7 +61,10 @@ public:
 private:
     void checkOrCreateSchema();
 
+    std::string m_path;
     std::unique_ptr<SQLite::Database> m_db;
+    std::future<std::string> m_check; // the integrity check's first finding, "ok" when none
+    bool m_opened = false;
     std::unique_ptr<SQLite::Statement> m_upsert;
     std::unique_ptr<SQLite::Statement> m_remove;
     QString m_blobFolder;

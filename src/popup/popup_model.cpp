@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTextDocument>
+#include <QTimer>
 
 #include "library/item_actions.h"
 #include "library/rich_text.h"
@@ -56,12 +57,9 @@ PopupModel::PopupModel(Library& library, QString shortcutLabel, QObject* parent)
 {
     pointerLocation = [] { return QPointF(QCursor::pos()); };
     m_index = std::make_unique<PopupSearchIndex>(m_library);
-    // The first search after start would otherwise fold every item's text and build the index
-    // on the spot; both are done ahead, the folding off this thread.
-    Item::prefoldSearchTexts(m_library.items(), [model = QPointer<PopupModel>(this)] {
-        if (model)
-            model->m_index->warm();
-    });
+    // The first search after start would otherwise build the index on the spot; it is built
+    // once start-up is done.
+    QTimer::singleShot(0, this, [this] { m_index->warm(); });
     connect(&m_library, &Library::itemsChanged, this, [this] {
         m_index->itemsChanged();
         invalidateVisibleItems();

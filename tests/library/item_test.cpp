@@ -333,30 +333,3 @@ TEST(ItemTest, AttributedTextFallsBackToPlainContent)
     EXPECT_EQ(doc->defaultFont().pointSizeF(), 14.0);
 }
 
-TEST(ItemTest, PrefoldedSearchTextsMatchFoldingOnDemand)
-{
-    std::vector<ItemPtr> items;
-    std::vector<ItemPtr> twins;
-    const QStringList titles = {"Report", "Grüße", "東京 Tower", "Ÿ", "", "CAFE\u0301"};
-    for (int i = 0; i < 3000; ++i) {
-        Item::Stored v = stored(i % 5 == 0 ? "list" : "text", titles[i % titles.size()],
-                                i % 5 == 0 ? QString("- [ ] Milk %1\n- [x] Eggs").arg(i) : QString("Body %1").arg(i));
-        if (i % 3 == 0)
-            v.fileName = QString("Scan%1.JPG").arg(i);
-        items.push_back(std::make_shared<Item>(v));
-        twins.push_back(std::make_shared<Item>(v));
-    }
-    // Written after the fold started: the stale result must not be installed.
-    bool done = false;
-    Item::prefoldSearchTexts(items, [&] { done = true; });
-    items[1]->setTitle("Changed");
-    twins[1]->setTitle("Changed");
-    items[2]->setContent("- [ ] other");
-    twins[2]->setContent("- [ ] other");
-    ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
-    for (size_t i = 0; i < items.size(); ++i)
-        ASSERT_EQ(joined(items[i]->foldedSearchText()), joined(twins[i]->foldedSearchText())) << i;
-    EXPECT_TRUE(items[1]->matches("changed"));
-    EXPECT_FALSE(items[1]->matches("grüße"));
-    EXPECT_TRUE(items[2]->matches("other"));
-}

@@ -486,6 +486,66 @@ TEST_F(LibraryTest, ReopenedStoreHasEveryField)
     EXPECT_EQ(lib->items().back()->fileName(), QString(""));
 }
 
+TEST_F(LibraryTest, LargeStoreReopensInUseOrderReadyToSearch)
+{
+    // Enough rows to be read in several ranges side by side, with many equal dates, gaps left by
+    // deleted rows, files and texts beyond Latin-1.
+    const QString folder = home.dataHome() + "/store";
+    QHash<QUuid, Item::Stored> saved;
+    {
+        auto lib = Library::openAt(folder);
+        std::vector<ItemPtr> added;
+        for (int i = 0; i < 3000; ++i) {
+            const ItemPtr item =
+                i % 500 == 1 ? lib->addFile(QUrl::fromLocalFile(file(QString("f%1.txt").arg(i), "bytes")))
+                             : lib->add(i % 3 ? ItemKind::text : ItemKind::note,
+                                        i % 7 ? QString() : QString("Grüße 東京 %1").arg(i), QString("Body %1").arg(i));
+            item->setLastUsedAt(i % 40);
+            item->setPinned(i % 11 == 0);
+            added.push_back(item);
+        }
+        lib->commitChanges();
+        for (int i = 0; i < 3000; i += 9)
+            lib->deleteItem(*added[size_t(i)]);
+        lib->commitChanges();
+        for (const ItemPtr& item : lib->items())
+            saved.insert(item->id(), item->stored());
+    }
+    std::vector<QUuid> order;
+    {
+        SQLite::Database db(QString(folder + "/Tovra.store").toStdString());
+        SQLite::Statement q(db, "SELECT id FROM items ORDER BY lastUsedAt DESC, rowid DESC");
+        while (q.executeStep())
+            order.push_back(QUuid::fromString(QString::fromStdString(q.getColumn(0).getString())));
+    }
+    ASSERT_EQ(order.size(), size_t(saved.size()));
+
+    auto lib = Library::openAt(folder);
+    ASSERT_EQ(lib->items().size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const ItemPtr& item = lib->items()[i];
+        ASSERT_EQ(item->id(), order[i]) << "place " << i;
+        ASSERT_EQ(lib->item(item->id()), item);
+        const Item::Stored& want = saved[item->id()];
+        EXPECT_EQ(item->title(), want.title);
+        EXPECT_EQ(item->content(), want.content);
+        EXPECT_EQ(item->fileName(), want.fileName);
+        EXPECT_EQ(item->isPinned(), want.isPinned);
+        EXPECT_EQ(item->lastUsedAt(), want.lastUsedAt);
+        if (want.fileData) {
+            EXPECT_TRUE(QFile::exists(item->fileData()->path));
+        }
+        // Folded while opening: the same text a fresh fold gives.
+        const Item twin(item->stored());
+        EXPECT_EQ(item->foldedSearchText().latin1, twin.foldedSearchText().latin1);
+        EXPECT_EQ(item->foldedSearchText().text, twin.foldedSearchText().text);
+    }
+    const auto hits = std::count_if(lib->items().begin(), lib->items().end(),
+                                    [](const ItemPtr& item) { return item->matches("grüße 東京"); });
+    EXPECT_EQ(hits, std::count_if(saved.begin(), saved.end(),
+                                  [](const Item::Stored& v) { return v.title.startsWith("Grüße"); }));
+}
+
 TEST_F(LibraryTest, DirectWritesNotifyEveryTimeAndPersistOnCommit)
 {
     const QString folder = home.dataHome() + "/store";
