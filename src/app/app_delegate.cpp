@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 
 #include "app/hot_key.h"
 #include "app/login_item.h"
@@ -86,6 +87,8 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
         showPopup();
     if (arguments.contains(kShowLibrary))
         openLibraryWindow();
+    // Once start-up is done, not before: the hot key and the tray come first.
+    QTimer::singleShot(0, m_popup.get(), [popup = m_popup.get()] { popup->preparePanel(); });
 }
 
 void AppDelegate::applicationWillTerminate()

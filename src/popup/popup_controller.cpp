@@ -84,6 +84,12 @@ PopupPanel* PopupController::panel()
     return m_panel;
 }
 
+void PopupController::preparePanel()
+{
+    panel()->ensurePolished();
+    m_panel->winId();
+}
+
 void PopupController::show(const std::optional<QUuid>& selecting)
 {
     if (m_isVisible) {

@@ -57,6 +57,9 @@ public:
 
     // The panel, made on first use and kept.
     PopupPanel* panel();
+    // Builds the panel and its window ahead of the first show, so the first hot key press shows
+    // the popup as fast as later ones and the keys typed right after it reach the search field.
+    void preparePanel();
     bool hasPanel() const { return m_panel != nullptr; }
     PreviewWindow* previewWindow() const;
 

@@ -128,6 +128,18 @@ import -window root "$SHOTS/e2e-draft.png" 2>/dev/null
 check "SIGTERM ends Tovra" stop_tovra
 check "the draft was stored at quit" bash -c "sqlite3 '$STORE' \"select title from items\" | grep -qx 'Kept on quit'"
 
+# --- Right after start, keys typed straight after the first hot key press reach the search ---
+start_tovra
+if wait_for 10 tray_icon; then
+    printf 'none' | xclip -selection clipboard
+    xdotool key ctrl+alt+space type --delay 20 'second en'
+    xdotool key Return
+    check "the first press after start takes the keys typed right after it" wait_for 5 clipboard_is 'second entry'
+else
+    check "tray icon docks after a restart" false
+fi
+stop_tovra
+
 # --- A store that cannot be opened: alert, in-memory library, file untouched ---
 head -c 65536 /dev/urandom > "$STORE"
 rm -f "$STORE-wal" "$STORE-shm"
