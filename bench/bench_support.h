@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <vector>
 
 #include <QString>
 
@@ -8,6 +10,13 @@ namespace bench {
 
 // Prints "name: value unit (target: value unit)" on stdout, the line scripts/bench collects.
 void report(const QString& name, double value, const QString& unit, double target);
+
+// Milliseconds from `start` to `end`.
+double msSince(std::chrono::steady_clock::time_point start,
+               std::chrono::steady_clock::time_point end = std::chrono::steady_clock::now());
+
+// The middle value (the upper one of an even count); `values` must not be empty.
+double median(std::vector<double> values);
 
 // Median wall time of `runs` calls, in milliseconds.
 double medianMs(int runs, const std::function<void()>& work);

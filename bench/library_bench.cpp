@@ -47,7 +47,7 @@ double firstTouchMs(size_t bytes)
     const auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < bytes; i += 4096)
         static_cast<volatile char*>(block)[i] = 1;
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms = bench::msSince(start);
     ::munmap(block, bytes);
     return ms;
 }
@@ -56,7 +56,7 @@ int openOnly(const QString& folder)
 {
     const auto start = std::chrono::steady_clock::now();
     auto library = Library::openAt(folder);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms = bench::msSince(start);
     timespec cpu {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
     std::printf("OPEN %f %f %zu\n", ms, bench::rssMb(), library->items().size());
@@ -96,8 +96,7 @@ int main(int argc, char** argv)
         times.push_back(parts[1].toDouble());
         rss = std::max(rss, parts[2].toDouble());
     }
-    std::sort(times.begin(), times.end());
-    bench::report("library open 100k", times[1], "ms", 300);
+    bench::report("library open 100k", bench::median(times), "ms", 300);
     std::fprintf(stderr, "context: first touch of 100 MB of fresh memory takes %.0f ms on this machine\n",
                  firstTouchMs(100u << 20));
     bench::report("library rss after open 100k", rss, "MB", 150);
@@ -122,8 +121,7 @@ int main(int argc, char** argv)
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
         cpu.push_back((b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6);
     }
-    std::sort(cpu.begin(), cpu.end());
-    std::fprintf(stderr, "search all items: %.1f ms CPU (median), %d hits\n", cpu[cpu.size() / 2], hits);
+    std::fprintf(stderr, "search all items: %.1f ms CPU (median), %d hits\n", bench::median(cpu), hits);
 
     std::mt19937 rng(7);
     const auto pick = [&] { return library->items()[size_t(rng() % library->items().size())]; };

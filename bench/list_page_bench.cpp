@@ -17,21 +17,8 @@
 #include "platform/clock.h"
 #include "popup/popup_model.h"
 
-namespace {
-
-
-double msSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-} // namespace
+using bench::median;
+using bench::msSince;
 
 int main(int argc, char** argv)
 {
@@ -104,7 +91,7 @@ int main(int argc, char** argv)
             listReady = start;
             model.setQuery(keystrokes[k]);
             const auto end = std::chrono::steady_clock::now();
-            pageTimes[size_t(k)].push_back(std::chrono::duration<double, std::milli>(end - listReady).count());
+            pageTimes[size_t(k)].push_back(msSince(listReady, end));
             totalTimes[size_t(k)].push_back(msSince(start));
             QApplication::processEvents(); // the queued scroll and the repaint, outside the timing
         }

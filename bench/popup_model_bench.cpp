@@ -14,15 +14,7 @@
 #include "platform/clock.h"
 #include "popup/popup_model.h"
 
-namespace {
-
-
-double msSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-} // namespace
+using bench::msSince;
 
 int main(int argc, char** argv)
 {
@@ -77,11 +69,10 @@ int main(int argc, char** argv)
 
     double worst = 0;
     for (size_t k = 0; k < times.size(); ++k) {
-        auto& t = times[k];
-        std::sort(t.begin(), t.end());
-        worst = std::max(worst, t[t.size() / 2]);
+        const double middle = bench::median(times[k]);
+        worst = std::max(worst, middle);
         if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
-            std::printf("  \"%s\": %.2f ms\n", qPrintable(keystrokes[qsizetype(k)]), t[t.size() / 2]);
+            std::printf("  \"%s\": %.2f ms\n", qPrintable(keystrokes[qsizetype(k)]), middle);
     }
     bench::report(QStringLiteral("popup visible items 100k keystroke"), worst, QStringLiteral("ms"), 16);
 
@@ -95,8 +86,7 @@ int main(int argc, char** argv)
         model.visibleItems();
         rebuilds.push_back(msSince(start));
     }
-    std::sort(rebuilds.begin(), rebuilds.end());
-    bench::report(QStringLiteral("popup visible items 100k after a library change"), rebuilds[rebuilds.size() / 2],
+    bench::report(QStringLiteral("popup visible items 100k after a library change"), bench::median(rebuilds),
                   QStringLiteral("ms"), 16);
 
     std::fprintf(stderr, "context: resident memory with 100k items searched: %.0f MB\n", bench::rssMb());

@@ -47,10 +47,7 @@ constexpr int kItems = 100000;
 constexpr int kFiles = 1000;
 constexpr int kPresses = 15;
 
-double msSince(Steady::time_point start, Steady::time_point end = Steady::now())
-{
-    return std::chrono::duration<double, std::milli>(end - start).count();
-}
+using bench::msSince;
 
 
 void generateStore(const QString& folder)
@@ -415,10 +412,10 @@ int main(int argc, char** argv)
     stop(pid);
     if (times.empty())
         return 1;
-    std::sort(times.begin(), times.end());
-    std::fprintf(stderr, "hot key to popup: min %.1f ms, max %.1f ms over %zu presses\n", times.front(),
-                 times.back(), times.size());
-    bench::report(QStringLiteral("hot key to popup shown"), times[times.size() / 2], QStringLiteral("ms"), 50);
+    std::fprintf(stderr, "hot key to popup: min %.1f ms, max %.1f ms over %zu presses\n",
+                 *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()),
+                 times.size());
+    bench::report(QStringLiteral("hot key to popup shown"), bench::median(times), QStringLiteral("ms"), 50);
 
     QFile logFile(log);
     if (logFile.open(QIODevice::ReadOnly) && logFile.size() > 0)
