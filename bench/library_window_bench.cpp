@@ -15,9 +15,9 @@
 #include "library/library.h"
 #include "library/store.h"
 #include "library_window/card_grid_view.h"
-#include "library_window/library_grid_model.h"
+#include "library_window/model/library_grid_model.h"
 #include "library_window/library_view.h"
-#include "library_window/library_window_model.h"
+#include "library_window/model/library_window_model.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "bench_items.h"
 #include "bench_support.h"
 #include "library/library.h"
-#include "pages/item_list_model.h"
-#include "pages/item_list_view.h"
+#include "popup/pages/item_list_model.h"
+#include "popup/pages/item_list_view.h"
 #include "platform/clock.h"
-#include "popup/popup_model.h"
+#include "popup/model/popup_model.h"
 
 using bench::median;
 using bench::msSince;

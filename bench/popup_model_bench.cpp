@@ -12,7 +12,7 @@
 #include "bench_support.h"
 #include "library/library.h"
 #include "platform/clock.h"
-#include "popup/popup_model.h"
+#include "popup/model/popup_model.h"
 
 using bench::msSince;
 

@@ -1,5 +1,5 @@
 #include "fuzz_support.h"
-#include "popup/downloader.h"
+#include "popup/model/downloader.h"
 
 namespace {
 

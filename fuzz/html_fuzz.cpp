@@ -6,7 +6,7 @@
 #include <QTextFragment>
 
 #include "fuzz_support.h"
-#include "library/rich_text.h"
+#include "richtext/rich_text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QTextDocument>
 
 #include "fuzz_support.h"
-#include "library/rich_text.h"
+#include "richtext/rich_text.h"
 
 // Stored rich text and pasted RTF come from anywhere; whatever reads must also write back
 // into RTF that reads again, or an item's formatting would be lost on its next save.

@@ -1,4 +1,4 @@
-#include "app/shortcut.h"
+#include "settings/model/shortcut.h"
 #include "fuzz_support.h"
 
 // The saved shortcuts are JSON anyone can edit in the settings file.

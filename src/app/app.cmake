@@ -1,8 +1,8 @@
-add_library(tovra_app STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/app_delegate.h ${CMAKE_CURRENT_LIST_DIR}/app_delegate.cpp
-)
-target_link_libraries(tovra_app PUBLIC tovra_shell tovra_settings_ui tovra_shortcuts tovra_popup
-    tovra_library_window tovra_library tovra_platform Qt6::Widgets)
+# Start-up, the window registry, the main menu and the tray icon controller.
+file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.h ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+add_library(tovra_app STATIC ${sources})
+target_link_libraries(tovra_app PUBLIC tovra_popup tovra_library_window tovra_settings tovra_settings_model tovra_library tovra_platform_x11 tovra_platform Qt6::Widgets)
 
 add_executable(tovra ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(tovra PRIVATE tovra_app)

@@ -5,10 +5,10 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "app/hot_key.h"
-#include "app/login_item.h"
+#include "settings/model/hot_key.h"
+#include "settings/login_item.h"
 #include "app/main_menu.h"
-#include "app/settings_view.h"
+#include "settings/settings_view.h"
 #include "app/status_item_controller.h"
 #include "platform/status_icon.h"
 #include "library/library.h"
@@ -17,7 +17,7 @@
 #include "platform/log.h"
 #include "platform/pasteboard.h"
 #include "popup/popup_controller.h"
-#include "popup/popup_model.h"
+#include "popup/model/popup_model.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
 {
     m_library = openLibrary();
 
-    m_popup = std::make_unique<PopupController>(*m_library, m_settings.popupShortcut());
+    m_popup = std::make_unique<PopupController>(*m_library, m_settings.popupShortcut().label);
     QPointer<AppDelegate> self(this);
     m_popup->hasOtherWindows = [self] { return self && self->m_windows.hasVisibleWindow(); };
 

@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <QUuid>
 
-#include "app/app_settings.h"
+#include "settings/model/app_settings.h"
 #include "app/app_windows.h"
 #include "library/item.h"
 

@@ -16,7 +16,7 @@
 #include <QTextEdit>
 #include <QUndoStack>
 
-#include "pages/rich_text_editor.h"
+#include "ui/rich_text_editor.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/app_settings.h"
+#include "settings/model/app_settings.h"
 #include "platform/status_icon.h"
 
 StatusItemController::StatusItemController(const AppSettings& settings, Actions actions,

@@ -12,7 +12,7 @@
 #include <QUrl>
 
 #include "library/library.h"
-#include "library/rich_text.h"
+#include "richtext/rich_text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "library/item.h"
 #include "library/library.h"
-#include "library/rich_text.h"
+#include "richtext/rich_text.h"
 #include "platform/pasteboard.h"
 #include "platform/url_opener.h"
 

@@ -17,7 +17,7 @@
 #include "library/file_io.h"
 #include "library/item_arena.h"
 #include "library/large_page_heap.h"
-#include "library/rich_text.h"
+#include "richtext/rich_text.h"
 #include "library/side_by_side.h"
 #include "library/store.h"
 #include "platform/log.h"

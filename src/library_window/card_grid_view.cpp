@@ -13,9 +13,9 @@
 
 #include "library/library.h"
 #include "library_window/item_card.h"
-#include "library_window/library_grid_model.h"
-#include "library_window/library_rules.h"
-#include "library_window/thumbnail_cache.h"
+#include "library_window/model/library_grid_model.h"
+#include "library_window/model/library_rules.h"
+#include "library_window/model/thumbnail_cache.h"
 
 namespace {
 

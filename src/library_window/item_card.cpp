@@ -13,9 +13,9 @@
 
 #include "library/item_actions.h"
 #include "library/library.h"
-#include "library_window/glyphs.h"
-#include "library_window/library_rules.h"
-#include "popup/popup_style.h"
+#include "ui/glyphs.h"
+#include "library_window/model/library_rules.h"
+#include "ui/look.h"
 
 namespace ItemCardPainter {
 namespace {

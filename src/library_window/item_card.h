@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "library/item.h"
-#include "library_window/thumbnail_cache.h"
+#include "library_window/model/thumbnail_cache.h"
 
 class Library;
 class QMimeData;

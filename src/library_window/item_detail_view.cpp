@@ -16,11 +16,11 @@
 #include <QVBoxLayout>
 
 #include "library/library.h"
-#include "library_window/glyphs.h"
+#include "ui/glyphs.h"
 #include "library_window/item_card.h"
-#include "library_window/library_rules.h"
-#include "pages/rich_text_editor.h"
-#include "popup/popup_style.h"
+#include "library_window/model/library_rules.h"
+#include "ui/rich_text_editor.h"
+#include "ui/look.h"
 
 namespace {
 

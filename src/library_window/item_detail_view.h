@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "library/item.h"
-#include "library_window/item_detail_model.h"
+#include "library_window/model/item_detail_model.h"
 
 class GlassCard;
 class WindowGlyphButton;

@@ -27,11 +27,11 @@
 #include "library/item_actions.h"
 #include "library/library.h"
 #include "library_window/card_grid_view.h"
-#include "library_window/glyphs.h"
+#include "ui/glyphs.h"
 #include "library_window/item_detail_view.h"
-#include "library_window/library_grid_model.h"
-#include "library_window/thumbnail_cache.h"
-#include "popup/popup_style.h"
+#include "library_window/model/library_grid_model.h"
+#include "library_window/model/thumbnail_cache.h"
+#include "ui/look.h"
 
 namespace {
 

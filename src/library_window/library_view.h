@@ -7,8 +7,8 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "library_window/library_rules.h"
-#include "library_window/library_window_model.h"
+#include "library_window/model/library_rules.h"
+#include "library_window/model/library_window_model.h"
 
 class CardGridView;
 class ItemDetailView;

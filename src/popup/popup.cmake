@@ -1,10 +1,7 @@
-add_library(tovra_popup STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/popup_controller.h ${CMAKE_CURRENT_LIST_DIR}/popup_controller.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/popup_panel.h ${CMAKE_CURRENT_LIST_DIR}/popup_panel.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/popup_view.h ${CMAKE_CURRENT_LIST_DIR}/popup_view.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/preview_window.h ${CMAKE_CURRENT_LIST_DIR}/preview_window.cpp
-)
-target_link_libraries(tovra_popup PUBLIC tovra_popup_model tovra_pages tovra_style tovra_library tovra_shortcuts Qt6::Widgets)
+# The popup window: controller, panel, root view and file preview.
+file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.h ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+add_library(tovra_popup STATIC ${sources})
+target_link_libraries(tovra_popup PUBLIC tovra_popup_pages tovra_popup_model tovra_ui tovra_library Qt6::Widgets)
 if(TARGET Qt6::PdfWidgets)
     target_link_libraries(tovra_popup PRIVATE Qt6::Pdf Qt6::PdfWidgets)
     target_compile_definitions(tovra_popup PRIVATE TOVRA_HAVE_QTPDF)

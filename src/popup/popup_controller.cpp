@@ -8,9 +8,8 @@
 #include <QKeyEvent>
 #include <QScreen>
 
-#include "app/shortcut.h"
 #include "library/library.h"
-#include "popup/popup_model.h"
+#include "popup/model/popup_model.h"
 #include "popup/popup_panel.h"
 #include "popup/popup_view.h"
 #include "popup/preview_window.h"
@@ -32,9 +31,9 @@ QScreen* screenForPointer(const QPoint& pointer)
     return QGuiApplication::primaryScreen();
 }
 
-PopupController::PopupController(Library& library, const Shortcut& shortcut, QObject* parent)
+PopupController::PopupController(Library& library, const QString& shortcutLabel, QObject* parent)
     : QObject(parent)
-    , m_model(std::make_unique<PopupModel>(library, shortcut.label))
+    , m_model(std::make_unique<PopupModel>(library, shortcutLabel))
 {
     QPointer<PopupController> self(this);
     m_model->requestClose = [self] {

@@ -21,7 +21,6 @@ class PopupPanel;
 class PopupView;
 class PreviewWindow;
 class QScreen;
-struct Shortcut;
 
 // Where the panel goes: centred in `visibleFrame`, halves rounded away from zero.
 QPoint centredOrigin(const QRectF& visibleFrame, const QSizeF& panelSize);
@@ -41,7 +40,7 @@ public:
     static constexpr int kCardCornerRadius = 26;
     static constexpr int kOrderOutDelayMs = 160;
 
-    PopupController(Library& library, const Shortcut& shortcut, QObject* parent = nullptr);
+    PopupController(Library& library, const QString& shortcutLabel, QObject* parent = nullptr);
     ~PopupController() override;
 
     void show(const std::optional<QUuid>& selecting = std::nullopt);

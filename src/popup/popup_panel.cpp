@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 
 #include "popup/popup_controller.h"
-#include "popup/popup_style.h"
+#include "ui/look.h"
 
 PopupPanel::PopupPanel(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)

@@ -10,11 +10,11 @@
 #include <QStackedLayout>
 #include <QVariantAnimation>
 
-#include "pages/item_form_view.h"
-#include "pages/item_list_view.h"
-#include "pages/note_editor_view.h"
-#include "popup/popup_model.h"
-#include "popup/popup_style.h"
+#include "popup/pages/item_form_view.h"
+#include "popup/pages/item_list_view.h"
+#include "popup/pages/note_editor_view.h"
+#include "popup/model/popup_model.h"
+#include "ui/look.h"
 
 namespace {
 

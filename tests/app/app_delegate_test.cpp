@@ -13,9 +13,9 @@
 #include "app/main_menu.h"
 #include "library/library.h"
 #include "library_window/library_view.h"
-#include "library_window/library_window_model.h"
+#include "library_window/model/library_window_model.h"
 #include "popup/popup_controller.h"
-#include "popup/popup_model.h"
+#include "popup/model/popup_model.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_menu.h"
-#include "pages/rich_text_editor.h"
+#include "ui/rich_text_editor.h"
 
 namespace {
 

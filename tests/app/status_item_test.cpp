@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_settings.h"
+#include "settings/model/app_settings.h"
 #include "app/status_item_controller.h"
 #include "platform/status_icon_fake.h"
 #include "support/test_support.h"

@@ -15,7 +15,7 @@
 
 #include "library/item_actions.h"
 #include "library/library.h"
-#include "library/rich_text.h"
+#include "richtext/rich_text.h"
 #include "platform/pasteboard.h"
 
 namespace {

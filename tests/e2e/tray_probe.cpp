@@ -12,10 +12,10 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "app/app_settings.h"
+#include "settings/model/app_settings.h"
 #include "app/status_item_controller.h"
 #include "platform/status_icon.h"
-#include "platform/xembed_tray_icon.h"
+#include "platform/x11/xembed_tray_icon.h"
 
 namespace {
 

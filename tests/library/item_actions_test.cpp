@@ -8,7 +8,7 @@
 
 #include "library/item_actions.h"
 #include "library/library.h"
-#include "library/rich_text.h"
+#include "richtext/rich_text.h"
 #include "library_test_support.h"
 #include "support/fake_clock.h"
 #include "support/fake_pasteboard.h"

@@ -9,8 +9,8 @@
 
 #include "library/library.h"
 #include "library_window/item_card.h"
-#include "library_window/thumbnail_cache.h"
-#include "popup/popup_style.h"
+#include "library_window/model/thumbnail_cache.h"
+#include "ui/look.h"
 #include "support/test_support.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "library/library.h"
-#include "library/rich_text.h"
+#include "richtext/rich_text.h"
 #include "library_window/item_detail_view.h"
 #include "support/fake_pasteboard.h"
 #include "support/test_support.h"

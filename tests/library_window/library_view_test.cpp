@@ -19,7 +19,7 @@
 #include "library/library.h"
 #include "library_window/card_grid_view.h"
 #include "library_window/item_detail_view.h"
-#include "library_window/library_grid_model.h"
+#include "library_window/model/library_grid_model.h"
 #include "library_window/library_view.h"
 #include "support/test_support.h"
 

@@ -3,10 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shortcut.h"
 #include "library/library.h"
 #include "popup/popup_controller.h"
-#include "popup/popup_model.h"
+#include "popup/model/popup_model.h"
 #include "popup/popup_panel.h"
 #include "popup/preview_window.h"
 #include "support/fake_clock.h"
@@ -26,7 +25,7 @@ class PopupControllerTest : public ::testing::Test
 protected:
     PopupControllerTest()
         : library(true)
-        , controller(library, Shortcut::popupDefault())
+        , controller(library, QStringLiteral("⌃⌥Space"))
     {
         first = library.add(ItemKind::text, QStringLiteral("first"), QStringLiteral("one"));
         second = library.add(ItemKind::text, QStringLiteral("second"), QStringLiteral("two"));

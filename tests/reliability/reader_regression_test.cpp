@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "library/rich_text.h"
+#include "richtext/rich_text.h"
 
 namespace {
 

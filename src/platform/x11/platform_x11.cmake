@@ -1,0 +1,4 @@
+# The X11 side of the seams: global keys, the tray icon, compositor detection.
+file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.h ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+add_library(tovra_platform_x11 STATIC ${sources})
+target_link_libraries(tovra_platform_x11 PUBLIC tovra_platform Qt6::Widgets PRIVATE PkgConfig::XCB PkgConfig::X11)

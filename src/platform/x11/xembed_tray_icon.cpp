@@ -1,0 +1,349 @@
+#include "platform/x11/xembed_tray_icon.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <QAbstractNativeEventFilter>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+namespace {
+
+constexpr quint32 systemTrayRequestDock = 0;
+constexpr quint32 xembedVersion = 0;
+constexpr quint32 xembedMapped = 1;
+constexpr int pollIntervalMs = 1000;
+constexpr quint32 sizeHintFlags = (1 << 3) | (1 << 4) | (1 << 8) | (1 << 9); // PSize PMinSize PBaseSize PWinGravity
+
+xcb_connection_t* connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t internAtom(xcb_connection_t* c, const QByteArray& name)
+{
+    const auto cookie = xcb_intern_atom(c, false, quint16(name.size()), name.constData());
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// The screen part of DISPLAY (":0.1" is screen 1); the tray selection is per screen.
+int screenNumber()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    const qsizetype colon = display.lastIndexOf(':');
+    const qsizetype dot = display.indexOf('.', colon < 0 ? 0 : colon);
+    if (dot < 0)
+        return 0;
+    bool ok = false;
+    const int number = display.mid(dot + 1).toInt(&ok);
+    return ok ? number : 0;
+}
+
+QByteArray traySelection()
+{
+    return "_NET_SYSTEM_TRAY_S" + QByteArray::number(screenNumber());
+}
+
+xcb_window_t rootWindow(xcb_connection_t* c)
+{
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = screenNumber(); it.rem && i > 0; --i)
+        xcb_screen_next(&it);
+    return it.rem ? it.data->root : xcb_window_t(XCB_NONE);
+}
+
+xcb_window_t trayOwner(xcb_connection_t* c)
+{
+    const xcb_atom_t selection = internAtom(c, traySelection());
+    if (selection == XCB_ATOM_NONE)
+        return XCB_NONE;
+    xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    const xcb_window_t owner = reply ? reply->owner : xcb_window_t(XCB_NONE);
+    std::free(reply);
+    return owner;
+}
+
+} // namespace
+
+// The docked window itself: paints the glyph at whatever size the tray gives it.
+class TrayIconWidget final : public QWidget
+{
+public:
+    TrayIconWidget()
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint)
+    {
+        setObjectName(QStringLiteral("TovraTrayIcon"));
+        setWindowTitle(QStringLiteral("Tovra"));
+        setAttribute(Qt::WA_AlwaysShowToolTips);
+        setAttribute(Qt::WA_QuitOnClose, false);
+        setAutoFillBackground(true);
+        setAcceptDrops(true);
+        // The tray sizes its slot from our minimum size hint; without one the slot is 1 px wide.
+        setMinimumSize(22, 22);
+        resize(22, 22);
+    }
+
+    StatusIcon::GlyphPainter glyph;
+    StatusIcon::DropTest accepts;
+    StatusIcon::DropHandler perform;
+    std::function<void(Qt::MouseButton, Qt::KeyboardModifiers)> onClick;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        if (glyph)
+            glyph(painter, QRectF(rect()), palette().color(QPalette::WindowText));
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_pressed = event->button();
+        event->accept();
+    }
+    // Acts on release, like a button: a press dragged off the icon does nothing.
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        const Qt::MouseButton button = event->button();
+        const bool inside = rect().contains(event->position().toPoint());
+        const bool matches = button == m_pressed;
+        m_pressed = Qt::NoButton;
+        event->accept();
+        if (matches && inside && (button == Qt::LeftButton || button == Qt::RightButton) && onClick)
+            onClick(button, event->modifiers());
+    }
+    void dragEnterEvent(QDragEnterEvent* event) override { offer(event); }
+    void dragMoveEvent(QDragMoveEvent* event) override { offer(event); }
+    void dropEvent(QDropEvent* event) override
+    {
+        if (perform && perform(event->mimeData())) {
+            event->setDropAction(Qt::CopyAction);
+            event->accept();
+        } else {
+            event->ignore();
+        }
+    }
+
+private:
+    void offer(QDropEvent* event)
+    {
+        if (accepts && accepts(event->mimeData())) {
+            event->setDropAction(Qt::CopyAction);
+            event->accept();
+        } else {
+            event->ignore();
+        }
+    }
+
+    Qt::MouseButton m_pressed = Qt::NoButton;
+};
+
+// Watches the root window for a new tray host (a MANAGER message; polling alone would leave
+// the icon missing for up to a second) and our window for being taken in or given back.
+class XEmbedTrayIcon::TrayEventFilter final : public QAbstractNativeEventFilter
+{
+public:
+    xcb_atom_t manager = XCB_ATOM_NONE;
+    xcb_atom_t selection = XCB_ATOM_NONE;
+    xcb_window_t window = XCB_NONE;
+    std::function<void()> onManager;
+    std::function<void(xcb_window_t parent)> onReparented;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        switch (event->response_type & ~0x80) {
+        case XCB_CLIENT_MESSAGE: {
+            auto* client = reinterpret_cast<xcb_client_message_event_t*>(event);
+            if (client->type == manager && client->format == 32 && client->data.data32[1] == selection)
+                onManager();
+            break;
+        }
+        case XCB_REPARENT_NOTIFY: {
+            auto* reparent = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
+            if (reparent->window == window)
+                onReparented(reparent->parent);
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+XEmbedTrayIcon::XEmbedTrayIcon(QObject* parent)
+    : StatusIcon(parent)
+    , m_widget(std::make_unique<TrayIconWidget>())
+{
+    m_widget->onClick = [this](Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+        Q_EMIT clicked(button, modifiers);
+    };
+    m_poll.setInterval(pollIntervalMs);
+    connect(&m_poll, &QTimer::timeout, this, [this] { followTray(); });
+}
+
+XEmbedTrayIcon::~XEmbedTrayIcon()
+{
+    if (m_filter)
+        QCoreApplication::instance()->removeNativeEventFilter(m_filter.get());
+    delete m_menu.data();
+}
+
+bool XEmbedTrayIcon::trayAvailable()
+{
+    xcb_connection_t* c = connection();
+    return c && trayOwner(c) != XCB_NONE;
+}
+
+void XEmbedTrayIcon::setGlyph(GlyphPainter painter)
+{
+    m_widget->glyph = std::move(painter);
+    m_widget->update();
+}
+
+void XEmbedTrayIcon::setToolTip(const QString& text)
+{
+    m_widget->setToolTip(text);
+}
+
+void XEmbedTrayIcon::setMenuBuilder(MenuBuilder builder)
+{
+    m_menuBuilder = std::move(builder);
+}
+
+void XEmbedTrayIcon::setDropTarget(DropTest accepts, DropHandler perform)
+{
+    m_widget->accepts = std::move(accepts);
+    m_widget->perform = std::move(perform);
+}
+
+quintptr XEmbedTrayIcon::windowId() const
+{
+    return m_widget->winId();
+}
+
+void XEmbedTrayIcon::show()
+{
+    if (m_wanted)
+        return;
+    m_wanted = true;
+    if (xcb_connection_t* c = connection()) {
+        const xcb_window_t root = rootWindow(c);
+        // Add to, never replace, the root events Qt already listens to.
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr);
+        const quint32 mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        std::free(attributes);
+        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+        m_filter = std::make_unique<TrayEventFilter>();
+        m_filter->manager = internAtom(c, "MANAGER");
+        m_filter->selection = internAtom(c, traySelection());
+        m_filter->window = xcb_window_t(m_widget->winId());
+        // A new host may reuse the old one's window id, so its announcement always re-docks.
+        m_filter->onManager = [this] { QTimer::singleShot(0, this, [this] { followTray(true); }); };
+        m_filter->onReparented = [this, root](xcb_window_t parent) {
+            QTimer::singleShot(0, this, [this, docked = parent != root] { embedded(docked); });
+        };
+        QCoreApplication::instance()->installNativeEventFilter(m_filter.get());
+    }
+    m_poll.start();
+    followTray();
+}
+
+void XEmbedTrayIcon::followTray(bool force)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !m_wanted)
+        return;
+    const xcb_window_t owner = trayOwner(c);
+    if (owner == m_tray && !force)
+        return;
+    m_tray = owner;
+    // A dead host hands our window back to the root window, where it must not linger.
+    m_widget->hide();
+    if (owner == XCB_NONE)
+        return;
+
+    const xcb_window_t window = xcb_window_t(m_widget->winId());
+    const xcb_atom_t info = internAtom(c, "_XEMBED_INFO");
+    const quint32 infoData[2] = {xembedVersion, xembedMapped};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, info, info, 32, 2, infoData);
+    // The tray sizes its slot from these hints as it docks us, before Qt would write them.
+    const quint32 width = quint32(m_widget->minimumWidth() * m_widget->devicePixelRatioF());
+    const quint32 height = quint32(m_widget->minimumHeight() * m_widget->devicePixelRatioF());
+    const quint32 sizeHints[18] = {sizeHintFlags, 0, 0, width, height, width, height, 0, 0, 0, 0, 0, 0, 0, 0,
+                                   width, height, 1};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                        sizeHints);
+
+    xcb_client_message_event_t request;
+    std::memset(&request, 0, sizeof request);
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = owner;
+    request.type = internAtom(c, "_NET_SYSTEM_TRAY_OPCODE");
+    request.data.data32[0] = XCB_CURRENT_TIME;
+    request.data.data32[1] = systemTrayRequestDock;
+    request.data.data32[2] = window;
+    xcb_send_event(c, false, owner, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&request));
+    xcb_flush(c);
+}
+
+void XEmbedTrayIcon::embedded(bool inTray)
+{
+    // Shown only once the tray holds the window: mapped any earlier, the tray's unmap while
+    // taking it in leaves it a slot one pixel wide.
+    if (inTray && m_tray != 0 && !m_widget->isVisible()) {
+        m_widget->show();
+        Q_EMIT docked(m_tray);
+    } else if (!inTray) {
+        // Handed back to the root window: the host is gone; dock with its successor, if any.
+        m_widget->hide();
+        m_tray = 0;
+        followTray();
+    }
+}
+
+void XEmbedTrayIcon::showMenu()
+{
+    if (m_menu)
+        m_menu->close();
+    auto* menu = new QMenu;
+    // Dropped once closed; a triggered action has run by then, deletion waits for the loop.
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    if (m_menuBuilder)
+        m_menuBuilder(menu);
+    m_menu = menu;
+
+    // Ask the server where we are: the tray, not Qt, placed the window.
+    QPoint below = m_widget->mapToGlobal(QPoint(0, m_widget->height()));
+    if (xcb_connection_t* c = connection()) {
+        const qreal ratio = m_widget->devicePixelRatioF();
+        xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+            c,
+            xcb_translate_coordinates(c, xcb_window_t(m_widget->winId()), rootWindow(c), 0,
+                                      qint16(m_widget->height() * ratio)),
+            nullptr);
+        if (reply)
+            below = QPoint(qRound(reply->dst_x / ratio), qRound(reply->dst_y / ratio));
+        std::free(reply);
+    }
+    menu->popup(below);
+}

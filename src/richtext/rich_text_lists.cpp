@@ -1,0 +1,409 @@
+#include "richtext/rich_text_lists.h"
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QTextOption>
+
+namespace {
+
+// A tab, the marker, a tab: the stored marker at the start of a list paragraph.
+const QRegularExpression& markerPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^\t[^\t]*\t"));
+    return pattern;
+}
+
+const QRegularExpression& emptyItemPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^\t[^\t]*\t$"));
+    return pattern;
+}
+
+bool hasTrait(const QTextCharFormat& format, RichTextLists::FontTrait trait)
+{
+    // An unset weight or slant reads as the regular system font.
+    return trait == RichTextLists::FontTrait::bold ? format.fontWeight() > QFont::Medium
+                                                  : format.fontItalic();
+}
+
+void setTrait(QTextCharFormat& format, RichTextLists::FontTrait trait, bool on)
+{
+    if (trait == RichTextLists::FontTrait::bold)
+        format.setFontWeight(on ? QFont::Bold : QFont::Normal);
+    else
+        format.setFontItalic(on);
+}
+
+// Calls `visit` with every character run (fragment) that overlaps [start, end).
+template <typename Visit>
+void forEachRun(const QTextDocument& document, int start, int end, Visit visit)
+{
+    for (QTextBlock block = document.findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            const int a = std::max(start, fragment.position());
+            const int b = std::min(end, fragment.position() + fragment.length());
+            if (a < b)
+                visit(fragment.charFormat());
+        }
+    }
+}
+
+bool allRunsHave(const QTextDocument& document, int start, int end,
+                 const std::function<bool(const QTextCharFormat&)>& test)
+{
+    bool all = true;
+    forEachRun(document, start, end, [&](const QTextCharFormat& format) {
+        if (!test(format))
+            all = false;
+    });
+    return all;
+}
+
+QString trimLineBreaks(QString text)
+{
+    auto isBreak = [](QChar c) {
+        return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator;
+    };
+    while (!text.isEmpty() && isBreak(text.front()))
+        text.remove(0, 1);
+    while (!text.isEmpty() && isBreak(text.back()))
+        text.chop(1);
+    return text;
+}
+
+bool stripColours(QTextFormat& format)
+{
+    const bool had = format.hasProperty(QTextFormat::ForegroundBrush)
+        || format.hasProperty(QTextFormat::BackgroundBrush);
+    format.clearProperty(QTextFormat::ForegroundBrush);
+    format.clearProperty(QTextFormat::BackgroundBrush);
+    return had;
+}
+
+// Format runs of one block with colours dropped and equal neighbours merged.
+std::vector<std::pair<QTextCharFormat, int>> runsOf(const QTextBlock& block)
+{
+    std::vector<std::pair<QTextCharFormat, int>> runs;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!fragment.isValid())
+            continue;
+        QTextCharFormat format = fragment.charFormat();
+        stripColours(format);
+        if (!runs.empty() && runs.back().first == format)
+            runs.back().second += fragment.length();
+        else
+            runs.emplace_back(format, fragment.length());
+    }
+    return runs;
+}
+
+} // namespace
+
+RichTextLists::RichTextLists(QTextDocument& document)
+    : m_document(document)
+{
+}
+
+namespace {
+
+QString alphabetic(int number, bool upper)
+{
+    QString text;
+    for (int n = number; n > 0; n = (n - 1) / 26)
+        text.prepend(QChar((upper ? 'A' : 'a') + (n - 1) % 26));
+    return text;
+}
+
+QString roman(int number, bool upper)
+{
+    if (number <= 0 || number >= 4000)
+        return QString::number(number);
+    static const std::pair<int, const char*> digits[] = {
+        {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"},
+        {50, "l"},   {40, "xl"},  {10, "x"},  {9, "ix"},   {5, "v"},   {4, "iv"}, {1, "i"}};
+    QString text;
+    for (const auto& [value, letters] : digits)
+        for (; number >= value; number -= value)
+            text += QLatin1String(letters);
+    return upper ? text.toUpper() : text;
+}
+
+} // namespace
+
+QString RichTextLists::markerText(const QString& markerFormat, int number)
+{
+    QString text = markerFormat;
+    text.replace(QStringLiteral("{disc}"), QStringLiteral("•"));
+    text.replace(QStringLiteral("{circle}"), QStringLiteral("◦"));
+    text.replace(QStringLiteral("{square}"), QStringLiteral("▪"));
+    text.replace(QStringLiteral("{decimal}"), QString::number(number));
+    text.replace(QStringLiteral("{lower-alpha}"), alphabetic(number, false));
+    text.replace(QStringLiteral("{upper-alpha}"), alphabetic(number, true));
+    text.replace(QStringLiteral("{lower-roman}"), roman(number, false));
+    text.replace(QStringLiteral("{upper-roman}"), roman(number, true));
+    return text;
+}
+
+QTextBlockFormat RichTextLists::listBlockFormat(const QString& markerFormat)
+{
+    QTextBlockFormat format;
+    format.setProperty(markerFormatProperty, markerFormat);
+    format.setTabPositions({QTextOption::Tab(firstTabStop, QTextOption::LeftTab),
+                            QTextOption::Tab(headIndent, QTextOption::LeftTab)});
+    // First line at 0, wrapped lines at the head indent.
+    format.setLeftMargin(headIndent);
+    format.setTextIndent(-headIndent);
+    return format;
+}
+
+QString RichTextLists::markerFormatOf(const QTextBlockFormat& format)
+{
+    return format.stringProperty(markerFormatProperty);
+}
+
+QString RichTextLists::markerFormatOf(const QTextBlock& block)
+{
+    return block.isValid() ? markerFormatOf(block.blockFormat()) : QString();
+}
+
+std::optional<QTextBlockFormat> RichTextLists::listStyle(int location) const
+{
+    if (m_document.isEmpty())
+        return std::nullopt;
+    const int last = m_document.characterCount() - 1;
+    const QTextBlock block = m_document.findBlock(std::clamp(location, 0, last));
+    if (markerFormatOf(block).isEmpty())
+        return std::nullopt;
+    return block.blockFormat();
+}
+
+int RichTextLists::itemNumber(int location, const QString& markerFormat) const
+{
+    const int last = m_document.characterCount() - 1;
+    int count = 0;
+    for (QTextBlock block = m_document.findBlock(std::clamp(location, 0, last)); block.isValid();
+         block = block.previous()) {
+        if (markerFormatOf(block) != markerFormat)
+            break;
+        ++count;
+    }
+    return count;
+}
+
+int RichTextLists::markerLength(int location) const
+{
+    if (!listStyle(location))
+        return 0;
+    const int last = m_document.characterCount() - 1;
+    const QTextBlock block = m_document.findBlock(std::clamp(location, 0, last));
+    const QRegularExpressionMatch match = markerPattern().match(block.text());
+    return match.hasMatch() ? int(match.capturedLength()) : 0;
+}
+
+bool RichTextLists::toggleTrait(QTextCursor& cursor, FontTrait trait, QTextCharFormat& typing)
+{
+    if (!cursor.hasSelection()) {
+        setTrait(typing, trait, !hasTrait(typing, trait));
+        cursor.setCharFormat(typing);
+        return false;
+    }
+    const bool all = allRunsHave(*cursor.document(), cursor.selectionStart(), cursor.selectionEnd(),
+                                 [trait](const QTextCharFormat& f) { return hasTrait(f, trait); });
+    QTextCharFormat change;
+    setTrait(change, trait, !all);
+    cursor.mergeCharFormat(change);
+    return true;
+}
+
+bool RichTextLists::toggleUnderline(QTextCursor& cursor, QTextCharFormat& typing)
+{
+    if (!cursor.hasSelection()) {
+        typing.setFontUnderline(!typing.fontUnderline());
+        cursor.setCharFormat(typing);
+        return false;
+    }
+    const bool all = allRunsHave(*cursor.document(), cursor.selectionStart(), cursor.selectionEnd(),
+                                 [](const QTextCharFormat& f) { return f.fontUnderline(); });
+    QTextCharFormat change;
+    change.setFontUnderline(!all);
+    cursor.mergeCharFormat(change);
+    return true;
+}
+
+void RichTextLists::toggleList(QTextCursor& cursor, const QString& markerFormat,
+                               const QTextCharFormat& typing)
+{
+    const int selStart = cursor.selectionStart();
+    const int selEnd = cursor.selectionEnd();
+    // A selection that ends right after a paragraph break does not reach into the next one.
+    const QTextBlock first = m_document.findBlock(selStart);
+    const QTextBlock last = m_document.findBlock(selEnd > selStart ? selEnd - 1 : selEnd);
+    if (!first.isValid() || !last.isValid())
+        return;
+
+    std::vector<int> starts;
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        starts.push_back(block.position());
+        if (block == last)
+            break;
+    }
+
+    const std::optional<QTextBlockFormat> firstStyle = listStyle(first.position());
+    const bool removing = firstStyle && markerFormatOf(*firstStyle) == markerFormat;
+
+    QTextCursor edit(&m_document);
+    edit.beginEditBlock();
+    for (int k = int(starts.size()) - 1; k >= 0; --k) {
+        // Later paragraphs are edited first, so this start is still where it was.
+        const int start = starts[size_t(k)];
+        const QTextBlock block = m_document.findBlock(start);
+        if (!markerFormatOf(block).isEmpty()) {
+            const QRegularExpressionMatch match = markerPattern().match(block.text());
+            if (match.hasMatch()) {
+                edit.setPosition(start);
+                edit.setPosition(start + int(match.capturedLength()), QTextCursor::KeepAnchor);
+                edit.removeSelectedText();
+            }
+        }
+        QTextBlockFormat style;
+        if (!removing) {
+            edit.setPosition(start);
+            edit.insertText(QLatin1Char('\t') + markerText(markerFormat, k + 1) + QLatin1Char('\t'), typing);
+            style = listBlockFormat(markerFormat);
+        }
+        // A fresh format replaces the old one whole, also taking the paragraph out of any
+        // list Qt itself would draw markers for.
+        edit.setPosition(start);
+        edit.setBlockFormat(style);
+    }
+    edit.endEditBlock();
+}
+
+bool RichTextLists::insertNewline(QTextCursor& cursor)
+{
+    const std::optional<QTextBlockFormat> style = listStyle(cursor.selectionStart());
+    if (!style)
+        return false;
+    const QString markerFormat = markerFormatOf(*style);
+    const QTextBlock block = m_document.findBlock(cursor.selectionStart());
+
+    if (emptyItemPattern().match(trimLineBreaks(block.text())).hasMatch()) {
+        // Return on an item that holds only its marker ends the list there.
+        cursor.setPosition(block.position());
+        toggleList(cursor, markerFormat, cursor.charFormat());
+        return true;
+    }
+
+    // Splitting inside or before the marker would leave half a marker in each paragraph:
+    // start the new item after this one's marker instead.
+    const int markerEnd = block.position() + markerLength(block.position());
+    if (cursor.selectionStart() < markerEnd) {
+        const int end = std::max(cursor.selectionEnd(), markerEnd);
+        cursor.setPosition(markerEnd);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+    }
+
+    const int number = itemNumber(block.position(), markerFormat);
+    cursor.beginEditBlock();
+    if (cursor.hasSelection())
+        cursor.removeSelectedText();
+    cursor.insertBlock();
+    cursor.insertText(QLatin1Char('\t') + markerText(markerFormat, number + 1) + QLatin1Char('\t'));
+    cursor.endEditBlock();
+    return true;
+}
+
+std::unique_ptr<QTextDocument> RichTextLists::withoutColours(const QTextDocument& text)
+{
+    std::unique_ptr<QTextDocument> copy(text.clone());
+    removeColours(*copy);
+    return copy;
+}
+
+bool RichTextLists::hasColours(const QTextDocument& text)
+{
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        QTextFormat blockFormat = block.blockFormat();
+        QTextFormat blockChar = block.charFormat();
+        if (stripColours(blockFormat) || stripColours(blockChar))
+            return true;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            QTextFormat format = it.fragment().charFormat();
+            if (stripColours(format))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool RichTextLists::removeColours(QTextDocument& text, bool joinPrevious)
+{
+    if (!hasColours(text))
+        return false;
+    QTextCursor edit(&text);
+    if (joinPrevious)
+        edit.joinPreviousEditBlock();
+    else
+        edit.beginEditBlock();
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        // Collect first: setting formats may merge the fragments being walked.
+        std::vector<std::pair<std::pair<int, int>, QTextCharFormat>> runs;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextCharFormat format = fragment.charFormat();
+            if (stripColours(format))
+                runs.push_back({{fragment.position(), fragment.length()}, format});
+        }
+        for (const auto& [range, format] : runs) {
+            edit.setPosition(range.first);
+            edit.setPosition(range.first + range.second, QTextCursor::KeepAnchor);
+            edit.setCharFormat(format);
+        }
+        edit.setPosition(block.position());
+        QTextBlockFormat blockFormat = block.blockFormat();
+        if (stripColours(blockFormat))
+            edit.setBlockFormat(blockFormat);
+        QTextCharFormat blockChar = block.charFormat();
+        if (stripColours(blockChar))
+            edit.setBlockCharFormat(blockChar);
+    }
+    edit.endEditBlock();
+    return true;
+}
+
+bool RichTextLists::sameText(const QTextDocument& a, const QTextDocument& b)
+{
+    if (a.blockCount() != b.blockCount())
+        return false;
+    for (QTextBlock x = a.begin(), y = b.begin(); x.isValid() && y.isValid(); x = x.next(), y = y.next()) {
+        if (x.text() != y.text())
+            return false;
+        QTextBlockFormat fx = x.blockFormat();
+        QTextBlockFormat fy = y.blockFormat();
+        stripColours(fx);
+        stripColours(fy);
+        // List objects are numbered per document: compare what the lists are, not their index.
+        fx.clearProperty(QTextFormat::ObjectIndex);
+        fy.clearProperty(QTextFormat::ObjectIndex);
+        const QTextList* lx = x.textList();
+        const QTextList* ly = y.textList();
+        if (fx != fy || bool(lx) != bool(ly) || (lx && lx->format() != ly->format())
+            || runsOf(x) != runsOf(y))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QString>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextFormat>
+
+#include "richtext/rich_text.h"
+
+class QTextBlock;
+class QTextCursor;
+class QTextDocument;
+
+// The editing rules of rich text, without widgets: font traits, underline, and lists whose
+// markers are stored as characters ("\t•\t", "\t1.\t") at the start of each list paragraph.
+//
+// A list paragraph's block format carries:
+//   - markerFormatProperty: the list's marker format (discFormat or decimalFormat);
+//   - tab stops: left at 8 and left at 28;
+//   - left margin 28 with text indent -28 (the first line starts at 0, wrapped lines at 28).
+// It belongs to no QTextList, so Qt draws no marker of its own next to the stored one.
+class RichTextLists final
+{
+public:
+    enum class FontTrait { bold, italic };
+
+    // Block format property (a QString): the marker format of a list paragraph.
+    static constexpr int markerFormatProperty = RichText::listMarkerFormatProperty;
+    // Marker formats: a bullet "•" (U+2022), or the item number and a full stop.
+    static inline const QString discFormat = QStringLiteral("{disc}");
+    static inline const QString decimalFormat = QStringLiteral("{decimal}.");
+    static constexpr qreal firstTabStop = 8;
+    static constexpr qreal headIndent = 28;
+
+    explicit RichTextLists(QTextDocument& document);
+
+    // The marker text for item `number` ("•", "3."); also "{circle}", "{square}",
+    // "{lower-alpha}", "{upper-alpha}", "{lower-roman}", "{upper-roman}" from pasted lists.
+    static QString markerText(const QString& markerFormat, int number);
+    // The block format a list paragraph of `markerFormat` gets.
+    static QTextBlockFormat listBlockFormat(const QString& markerFormat);
+    // The marker format of a list paragraph; empty for any other paragraph.
+    static QString markerFormatOf(const QTextBlockFormat& format);
+    static QString markerFormatOf(const QTextBlock& block);
+
+    // The list paragraph style at `location` (the last paragraph when at or past the end);
+    // none when that paragraph is not in a list.
+    std::optional<QTextBlockFormat> listStyle(int location) const;
+    // How many paragraphs of `markerFormat`, counted upwards from the one at `location`
+    // (itself included), are in a row.
+    int itemNumber(int location, const QString& markerFormat) const;
+    // The length of the stored marker ("\t•\t") at the start of the paragraph at `location`,
+    // 0 when it has none.
+    int markerLength(int location) const;
+
+    // Bold or italic over the selection of `cursor`: a partly set selection becomes all set,
+    // an all set one all unset. With no selection only `typing` changes; returns whether the
+    // text changed.
+    static bool toggleTrait(QTextCursor& cursor, FontTrait trait, QTextCharFormat& typing);
+    // Single underline on the same rule.
+    static bool toggleUnderline(QTextCursor& cursor, QTextCharFormat& typing);
+
+    // Makes the selected paragraphs a list of `markerFormat` numbered from 1, or ends the
+    // list when the first selected paragraph is already one of that format. One undo step.
+    // Markers are written with `typing`.
+    void toggleList(QTextCursor& cursor, const QString& markerFormat,
+                    const QTextCharFormat& typing);
+    // Return: continues the list with the next item's marker, or ends it on an empty item.
+    // False when the caret is not in a list: the caller does its ordinary Return.
+    bool insertNewline(QTextCursor& cursor);
+
+    // A copy of `text` without foreground or background colours.
+    static std::unique_ptr<QTextDocument> withoutColours(const QTextDocument& text);
+    // Removes foreground and background colours in place (as one joined edit when
+    // `joinPrevious`, so that undo does not stop at it). True when anything was removed.
+    static bool removeColours(QTextDocument& text, bool joinPrevious = false);
+    static bool hasColours(const QTextDocument& text);
+    // Same characters and same formats, colours ignored.
+    static bool sameText(const QTextDocument& a, const QTextDocument& b);
+
+private:
+    QTextDocument& m_document;
+};

@@ -1,0 +1,482 @@
+#include "ui/rich_text_editor.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "richtext/rich_text.h"
+#include "richtext/rich_text_lists.h"
+#include "ui/look.h"
+
+namespace {
+
+const QString boldAction = QStringLiteral("toggleBoldface:");
+const QString italicAction = QStringLiteral("toggleItalics:");
+const QString underlineAction = QStringLiteral("underline:");
+const QString bulletAction = QStringLiteral("toggleBulletList:");
+const QString numberedAction = QStringLiteral("toggleNumberedList:");
+
+// X11 key codes (evdev + 8) of the digit keys, for layouts where Shift+7 is not '&'.
+constexpr quint32 x11KeyCode7 = 16;
+constexpr quint32 x11KeyCode9 = 18;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+RichTextView::RichTextView(QWidget* parent)
+    : QTextEdit(parent)
+{
+    setAcceptRichText(true);
+    setUndoRedoEnabled(true);
+    setFrameShape(QFrame::NoFrame);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setTabChangesFocus(false);
+    setMinimumSize(0, 0);
+    setViewportMargins(2, 6, 2, 6);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    QPalette p = palette();
+    p.setColor(QPalette::Base, Qt::transparent);
+    p.setColor(QPalette::Window, Qt::transparent);
+    setPalette(p);
+    document()->setDefaultFont(Look::font(14));
+    document()->setDocumentMargin(0);
+    connect(this, &QTextEdit::textChanged, this, [this] {
+        if (!m_loading)
+            Q_EMIT textDidChange();
+    });
+}
+
+QStringList RichTextView::actionNames()
+{
+    return {boldAction, italicAction, underlineAction, bulletAction, numberedAction};
+}
+
+bool RichTextView::sendToFocused(const QString& selectorName)
+{
+    // Like a responder chain: the focused widget or the nearest RichTextView above it.
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (auto* view = qobject_cast<RichTextView*>(w))
+            return view->performAction(selectorName);
+        if (w->isWindow())
+            break;
+    }
+    return false;
+}
+
+void RichTextView::load(const QTextDocument& text)
+{
+    std::unique_ptr<QTextDocument> copy = RichTextLists::withoutColours(text);
+    copy->setDefaultFont(Look::font(14));
+    copy->setDocumentMargin(0);
+    copy->setUndoRedoEnabled(true);
+    copy->clearUndoRedoStacks();
+    // QTextEdit deletes the document it made itself; the ones made here are ours to delete.
+    const QPointer<QTextDocument> old = document();
+    m_loading = true;
+    copy->setParent(this);
+    setDocument(copy.release());
+    m_loading = false;
+    if (old && old->parent() == this)
+        old->deleteLater();
+}
+
+QSize RichTextView::sizeHint() const
+{
+    return QSize(300, 120);
+}
+
+bool RichTextView::performAction(const QString& selectorName)
+{
+    if (selectorName == boldAction)
+        toggleBoldface();
+    else if (selectorName == italicAction)
+        toggleItalics();
+    else if (selectorName == underlineAction)
+        underline();
+    else if (selectorName == bulletAction)
+        toggleBulletList();
+    else if (selectorName == numberedAction)
+        toggleNumberedList();
+    else
+        return false;
+    return true;
+}
+
+void RichTextView::toggleBoldface()
+{
+    toggleTrait(true);
+}
+
+void RichTextView::toggleItalics()
+{
+    toggleTrait(false);
+}
+
+void RichTextView::toggleTrait(bool bold)
+{
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection() && isReadOnly())
+        return;
+    QTextCharFormat typing = currentCharFormat();
+    const auto trait = bold ? RichTextLists::FontTrait::bold : RichTextLists::FontTrait::italic;
+    if (!RichTextLists::toggleTrait(cursor, trait, typing))
+        setCurrentCharFormat(typing);
+}
+
+void RichTextView::underline()
+{
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection() && isReadOnly())
+        return;
+    QTextCharFormat typing = currentCharFormat();
+    if (!RichTextLists::toggleUnderline(cursor, typing))
+        setCurrentCharFormat(typing);
+}
+
+void RichTextView::toggleBulletList()
+{
+    toggleList(RichTextLists::discFormat);
+}
+
+void RichTextView::toggleNumberedList()
+{
+    toggleList(RichTextLists::decimalFormat);
+}
+
+void RichTextView::toggleList(const QString& markerFormat)
+{
+    if (isReadOnly())
+        return;
+    QTextCursor cursor = textCursor();
+    RichTextLists(*document()).toggleList(cursor, markerFormat, currentCharFormat());
+    setTextCursor(cursor);
+}
+
+void RichTextView::insertNewline()
+{
+    if (isReadOnly())
+        return;
+    QTextCursor cursor = textCursor();
+    if (RichTextLists(*document()).insertNewline(cursor)) {
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        return;
+    }
+    cursor.insertBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+RichTextView::Shortcut RichTextView::shortcutFor(const QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (mods == Qt::ControlModifier) {
+        switch (key) {
+        case Qt::Key_B: return Shortcut::bold;
+        case Qt::Key_I: return Shortcut::italic;
+        case Qt::Key_U: return Shortcut::underline;
+        default: return Shortcut::none;
+        }
+    }
+    if (mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        // With Shift held the key reads as its shifted symbol; the key code tells the digit.
+        if (key == Qt::Key_7 || key == Qt::Key_Ampersand || event->nativeScanCode() == x11KeyCode7)
+            return Shortcut::bulletList;
+        if (key == Qt::Key_9 || key == Qt::Key_ParenLeft || event->nativeScanCode() == x11KeyCode9)
+            return Shortcut::numberedList;
+    }
+    return Shortcut::none;
+}
+
+void RichTextView::perform(Shortcut shortcut)
+{
+    switch (shortcut) {
+    case Shortcut::bold: toggleBoldface(); break;
+    case Shortcut::italic: toggleItalics(); break;
+    case Shortcut::underline: underline(); break;
+    case Shortcut::bulletList: toggleBulletList(); break;
+    case Shortcut::numberedList: toggleNumberedList(); break;
+    case Shortcut::none: break;
+    }
+}
+
+bool RichTextView::event(QEvent* event)
+{
+    // Claim our keys before any menu shortcut does, so each press acts exactly once.
+    if (event->type() == QEvent::ShortcutOverride
+        && shortcutFor(static_cast<QKeyEvent*>(event)) != Shortcut::none) {
+        event->accept();
+        return true;
+    }
+    return QTextEdit::event(event);
+}
+
+void RichTextView::keyPressEvent(QKeyEvent* event)
+{
+    if (const Shortcut shortcut = shortcutFor(event); shortcut != Shortcut::none) {
+        perform(shortcut);
+        event->accept();
+        return;
+    }
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier
+        && !isReadOnly()) {
+        insertNewline();
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+bool RichTextView::canInsertFromMimeData(const QMimeData* source) const
+{
+    // Text only: images are never imported.
+    return source && (source->hasText() || source->hasHtml() || source->hasFormat(QStringLiteral("text/rtf"))
+                      || source->hasFormat(QStringLiteral("application/rtf")));
+}
+
+void RichTextView::insertFromMimeData(const QMimeData* source)
+{
+    if (!source || isReadOnly())
+        return;
+    QTextCursor cursor = textCursor();
+    if (std::unique_ptr<QTextDocument> rich = RichText::read(*source)) {
+        // Pasted text takes the display colour: its own colours are dropped.
+        RichTextLists::removeColours(*rich);
+        cursor.insertFragment(QTextDocumentFragment(rich.get()));
+    } else if (source->hasText()) {
+        cursor.insertText(source->text());
+    } else {
+        return;
+    }
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+QMimeData* RichTextView::createMimeDataFromSelection() const
+{
+    QMimeData* data = QTextEdit::createMimeDataFromSelection();
+    const QTextCursor cursor = textCursor();
+    if (data && cursor.hasSelection()) {
+        QTextDocument selected;
+        QTextCursor(&selected).insertFragment(cursor.selection());
+        if (const std::optional<QByteArray> rtf = RichText::rtf(selected))
+            data->setData(QStringLiteral("text/rtf"), *rtf);
+    }
+    return data;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+RichTextEditor::RichTextEditor(QWidget* parent)
+    : QWidget(parent)
+    , m_view(new RichTextView(this))
+    , m_textColor(Palette::primaryText())
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    setFocusProxy(m_view);
+    applyColour();
+    connect(m_view, &RichTextView::textDidChange, this, &RichTextEditor::handleEdit);
+}
+
+RichTextEditor::RichTextEditor(const QTextDocument& text, const QColor& textColor, QWidget* parent)
+    : RichTextEditor(parent)
+{
+    setTextColor(textColor);
+    setText(text);
+}
+
+RichTextEditor::~RichTextEditor() = default;
+
+void RichTextEditor::setText(const QTextDocument& text)
+{
+    // The person's own edits come back equal and must not reset the caret.
+    if (RichTextLists::sameText(*m_view->document(), text))
+        return;
+    m_loading = true;
+    m_view->load(text);
+    m_loading = false;
+}
+
+void RichTextEditor::setRtf(const QByteArray& rtf)
+{
+    std::unique_ptr<QTextDocument> text = rtf.isEmpty() ? nullptr : RichText::readRtf(rtf);
+    if (!text)
+        text = std::make_unique<QTextDocument>();
+    setText(*text);
+}
+
+std::unique_ptr<QTextDocument> RichTextEditor::text() const
+{
+    return RichTextLists::withoutColours(*m_view->document());
+}
+
+void RichTextEditor::setTextColor(const QColor& color)
+{
+    m_textColor = color;
+    applyColour();
+}
+
+void RichTextEditor::applyColour()
+{
+    // All text shows in one colour through the palette, so no colour is ever stored in it.
+    QPalette p = m_view->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(group, QPalette::Text, m_textColor);
+    m_view->setPalette(p);
+}
+
+void RichTextEditor::handleEdit()
+{
+    if (m_loading)
+        return;
+    // Colours that slipped in (a drop, an input method) are taken out with the edit itself.
+    m_loading = true;
+    RichTextLists::removeColours(*m_view->document(), true);
+    m_loading = false;
+    const std::unique_ptr<QTextDocument> value = text();
+    onTextChanged(*value);
+    Q_EMIT textEdited();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// An icon button without chrome: the glyph alone, in the chip text colour.
+class FormatButton final : public QToolButton
+{
+public:
+    FormatButton(const QString& symbol, const QString& help, QWidget* parent)
+        : QToolButton(parent)
+        , m_symbol(symbol)
+    {
+        setFixedSize(28, 26);
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::ArrowCursor);
+        setToolTip(help);
+        setAccessibleName(help);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (isDown())
+            p.setOpacity(0.6);
+        const QColor color = Palette::chipText();
+        const QPointF c = QRectF(rect()).center();
+        QFont font = Look::font(12, QFont::DemiBold);
+        if (m_symbol == QLatin1String("bold") || m_symbol == QLatin1String("italic")
+            || m_symbol == QLatin1String("underline")) {
+            QString letter = QStringLiteral("B");
+            if (m_symbol == QLatin1String("bold")) {
+                font.setWeight(QFont::Bold);
+            } else if (m_symbol == QLatin1String("italic")) {
+                letter = QStringLiteral("I");
+                font.setItalic(true);
+            } else {
+                letter = QStringLiteral("U");
+            }
+            p.setFont(font);
+            p.setPen(color);
+            const QRectF box(c.x() - 8, c.y() - 8, 16, 15);
+            p.drawText(box, Qt::AlignCenter, letter);
+            if (m_symbol == QLatin1String("underline"))
+                p.fillRect(QRectF(c.x() - 4.5, c.y() + 6.5, 9, 1.4), color);
+            return;
+        }
+        // Three rows: a marker and a line each.
+        const qreal rowGap = 4.5;
+        for (int i = 0; i < 3; ++i) {
+            const qreal y = c.y() + (i - 1) * rowGap;
+            if (m_symbol == QLatin1String("list.bullet")) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(color);
+                p.drawEllipse(QPointF(c.x() - 6, y), 1.4, 1.4);
+            } else {
+                QFont digits = Look::font(5, QFont::Bold);
+                p.setFont(digits);
+                p.setPen(color);
+                p.drawText(QRectF(c.x() - 9, y - 3, 5, 6), Qt::AlignCenter, QString::number(i + 1));
+            }
+            p.fillRect(QRectF(c.x() - 3, y - 0.7, 10, 1.4), color);
+        }
+    }
+
+private:
+    QString m_symbol;
+};
+
+// The hairline between the character and the list buttons.
+class Divider final : public QWidget
+{
+public:
+    explicit Divider(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedSize(1, 16);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Palette::hairline()); }
+};
+
+} // namespace
+
+FormatBar::FormatBar(QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    struct Entry {
+        const char* symbol;
+        QString help;
+        QString action;
+    };
+    const Entry entries[] = {
+        {"bold", QStringLiteral("Bold (⌃B)"), boldAction},
+        {"italic", QStringLiteral("Italic (⌃I)"), italicAction},
+        {"underline", QStringLiteral("Underline (⌃U)"), underlineAction},
+        {nullptr, {}, {}},
+        {"list.bullet", QStringLiteral("Bulleted list (⇧⌃7)"), bulletAction},
+        {"list.number", QStringLiteral("Numbered list (⇧⌃9)"), numberedAction},
+    };
+    for (const Entry& entry : entries) {
+        if (!entry.symbol) {
+            layout->addWidget(new Divider(this), 0, Qt::AlignVCenter);
+            continue;
+        }
+        auto* button = new FormatButton(QString::fromLatin1(entry.symbol), entry.help, this);
+        button->setObjectName(entry.action);
+        const QString action = entry.action;
+        connect(button, &QToolButton::clicked, this, [action] { RichTextView::sendToFocused(action); });
+        layout->addWidget(button, 0, Qt::AlignVCenter);
+    }
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QToolButton* FormatBar::button(const QString& selectorName) const
+{
+    return findChild<QToolButton*>(selectorName, Qt::FindDirectChildrenOnly);
+}

@@ -1,0 +1,22 @@
+set(tovra_xvfb dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp")
+
+add_test(NAME app_e2e COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/app.sh $<TARGET_FILE:tovra> ${CMAKE_BINARY_DIR})
+set_tests_properties(app_e2e PROPERTIES LABELS e2e TIMEOUT 240 RUN_SERIAL TRUE)
+
+# The popup's item form in the real program.
+add_test(NAME form_e2e COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/form.sh $<TARGET_FILE:tovra> ${CMAKE_BINARY_DIR})
+set_tests_properties(form_e2e PROPERTIES LABELS e2e TIMEOUT 60 RUN_SERIAL TRUE)
+
+# The clipboard seen by a real X11 client (Xvfb + xclip); skipped where those are missing.
+add_executable(clipboard_e2e_helper ${CMAKE_CURRENT_LIST_DIR}/clipboard_helper.cpp)
+target_link_libraries(clipboard_e2e_helper PRIVATE tovra_library Qt6::Gui)
+add_test(NAME library_clipboard_e2e
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/clipboard.sh $<TARGET_FILE:clipboard_e2e_helper>)
+set_tests_properties(library_clipboard_e2e PROPERTIES LABELS e2e TIMEOUT 60 SKIP_RETURN_CODE 77)
+
+# The tray icon under openbox and trayer.
+add_executable(tray_probe ${CMAKE_CURRENT_LIST_DIR}/tray_probe.cpp)
+target_link_libraries(tray_probe PRIVATE tovra_app)
+add_test(NAME tray_e2e
+    COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/tray_e2e.sh $<TARGET_FILE:tray_probe> ${CMAKE_CURRENT_BINARY_DIR})
+set_tests_properties(tray_e2e PROPERTIES LABELS e2e TIMEOUT 120)

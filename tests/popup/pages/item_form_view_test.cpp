@@ -1,0 +1,351 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include "popup/pages/item_form_view.h"
+#include "ui/rich_text_editor.h"
+#include "popup/model/popup_model_fixture.h"
+
+using ItemFormPage::Field;
+using ItemFormPage::Hint;
+using ItemFormPage::Middle;
+
+class ItemFormViewTest : public PopupModelFixture
+{
+protected:
+    std::unique_ptr<ItemFormView> showPage()
+    {
+        auto view = std::make_unique<ItemFormView>(model);
+        view->resize(440, 560);
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        return view;
+    }
+
+    QAbstractButton* segment(ItemFormView& view, const QString& text)
+    {
+        for (QAbstractButton* button : view.kindPickerButtons())
+            if (button->text() == text)
+                return button;
+        return nullptr;
+    }
+
+    // Drags `urls` onto the file zone and drops them; true when the drop was accepted.
+    bool drop(ItemFormView& view, const QList<QUrl>& urls)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        QWidget* zone = view.fileZone();
+        const QPoint at = zone->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zone, &enter);
+        if (!enter.isAccepted())
+            return false;
+        EXPECT_TRUE(view.isDropTargeted());
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zone, &dropped);
+        EXPECT_FALSE(view.isDropTargeted());
+        return dropped.isAccepted();
+    }
+};
+
+TEST_F(ItemFormViewTest, NewAndEditedItemsDifferInHeaderAndKindPicker)
+{
+    model.beginAdd(QStringLiteral("hello"));
+    ItemFormView view(model);
+    EXPECT_EQ(view.headerTitleText(), QStringLiteral("New item"));
+    EXPECT_TRUE(view.kindPickerShown());
+    QStringList segments;
+    for (QAbstractButton* button : view.kindPickerButtons())
+        segments.append(button->text());
+    EXPECT_EQ(segments, (QStringList{"Text", "Link", "File", "Note", "List"}));
+    EXPECT_TRUE(segment(view, QStringLiteral("Text"))->isChecked());
+    EXPECT_EQ(view.shownMiddle(), Middle::textBlock);
+    EXPECT_EQ(view.titleField()->placeholderText(), QStringLiteral("Like Work email"));
+
+    const ItemPtr link = add(ItemKind::link, QStringLiteral("Site"), QStringLiteral("https://s.example"));
+    model.beginEdit(link);
+    EXPECT_EQ(view.headerTitleText(), QStringLiteral("Edit item"));
+    EXPECT_FALSE(view.kindPickerShown());
+    EXPECT_EQ(view.shownMiddle(), Middle::webAddress);
+    EXPECT_EQ(view.webAddressField()->text(), QStringLiteral("https://s.example"));
+    EXPECT_EQ(view.titleField()->text(), QStringLiteral("Site"));
+    EXPECT_EQ(view.titleField()->placeholderText(), QStringLiteral("Like LinkedIn profile"));
+}
+
+TEST_F(ItemFormViewTest, SaveButtonAndEscCaptionFollowCanSave)
+{
+    model.beginAdd(QString());
+    auto view = showPage();
+    const QList<Hint> discard{{"⌃Return", "Save"}, {"Esc", "Discard"}, {"Tab", "Next field"}};
+    const QList<Hint> save{{"⌃Return", "Save"}, {"Esc", "Save and go back"}, {"Tab", "Next field"}};
+    EXPECT_FALSE(view->saveButton()->isEnabled());
+    EXPECT_EQ(view->shownHints(), discard);
+
+    QTest::keyClicks(view->titleField(), QStringLiteral("Work email"));
+    EXPECT_EQ(model.draft().title, QStringLiteral("Work email"));
+    EXPECT_FALSE(view->saveButton()->isEnabled()); // no text yet
+    model.setDraftContent(QStringLiteral("me@example.com"));
+    EXPECT_TRUE(view->saveButton()->isEnabled());
+    EXPECT_EQ(view->shownHints(), save);
+
+    // A file item needs its file.
+    model.setDraftKind(ItemKind::file);
+    EXPECT_FALSE(view->saveButton()->isEnabled());
+    EXPECT_EQ(view->shownHints(), discard);
+    model.setDraftFile(writeFile(QStringLiteral("cv.pdf")));
+    EXPECT_TRUE(view->saveButton()->isEnabled());
+    EXPECT_EQ(view->shownHints(), save);
+}
+
+TEST_F(ItemFormViewTest, PickingAKindSwapsTheMiddleKeepsTheTextAndLeavesForNotes)
+{
+    model.beginAdd(QStringLiteral("- [x] milk"));
+    auto view = showPage();
+    QTest::keyClicks(view->titleField(), QStringLiteral("Shop"));
+    model.updateDraft([](ItemDraft& d) { d.error = QStringLiteral("old"); });
+    EXPECT_EQ(view->errorText(), QStringLiteral("old"));
+
+    segment(*view, QStringLiteral("Link"))->click();
+    EXPECT_EQ(model.draft().kind, ItemKind::link);
+    EXPECT_EQ(view->shownMiddle(), Middle::webAddress);
+    EXPECT_EQ(view->errorText(), QString());
+    EXPECT_EQ(model.draft().title, QStringLiteral("Shop"));
+    EXPECT_EQ(view->webAddressField()->text(), QStringLiteral("- [x] milk"));
+
+    segment(*view, QStringLiteral("File"))->click();
+    EXPECT_EQ(view->shownMiddle(), Middle::fileZone);
+    EXPECT_EQ(view->titleField()->placeholderText(), QStringLiteral("Like CV"));
+    QApplication::processEvents();
+    EXPECT_EQ(model.mode(), PopupModel::Mode::form);
+
+    segment(*view, QStringLiteral("List"))->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model.mode() == PopupModel::Mode::editor; }));
+    ASSERT_EQ(model.draft().checklist.size(), 1);
+    EXPECT_EQ(model.draft().checklist.first().text, QStringLiteral("milk"));
+    EXPECT_TRUE(model.draft().checklist.first().done);
+}
+
+TEST_F(ItemFormViewTest, FileZoneShowsTheFileAndWhatADropWillDo)
+{
+    const QString longHint = QStringLiteral(
+        "Drag a file here from the file manager or a browser. This stays open until you save or press Esc.");
+    const QUrl report = writeFile(QStringLiteral("Report.final.pdf"));
+    ItemDraft draft;
+    draft.kind = ItemKind::file;
+    struct Case
+    {
+        const char* name;
+        std::optional<QUuid> editing;
+        std::optional<QUrl> file;
+        std::optional<QString> stored;
+        QString symbol;
+        QString line;
+        QString hint;
+    };
+    const QUuid someID = QUuid::createUuid();
+    const Case cases[] = {
+        {"new, empty", {}, {}, {}, "arrow.down.doc", "No file yet", longHint},
+        {"new, chosen", {}, report, {}, "doc.fill", "Report.final.pdf", "Drop another file to replace it"},
+        {"edit, stored", someID, {}, QStringLiteral("old.txt"), "doc.fill", "old.txt",
+         "Drop another file to replace it"},
+        {"edit, replaced", someID, report, QStringLiteral("old.txt"), "doc.fill", "Report.final.pdf",
+         "Will replace the stored file"},
+    };
+    ItemFormView view(model);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        draft.editingID = c.editing;
+        draft.fileURL = c.file;
+        draft.existingFileName = c.stored;
+        model.setDraft(draft);
+        EXPECT_EQ(view.shownMiddle(), Middle::fileZone);
+        EXPECT_EQ(view.fileZoneSymbolName(), c.symbol);
+        EXPECT_EQ(view.fileZoneNameText(), c.line);
+        EXPECT_EQ(view.fileZoneHintText(), c.hint);
+        // A download only changes the name line.
+        EXPECT_EQ(ItemFormPage::fileZoneNameLine(draft, true), QStringLiteral("Downloading…"));
+    }
+}
+
+TEST_F(ItemFormViewTest, OnlyTheFirstDroppedAddressCounts)
+{
+    model.beginAdd(QString());
+    model.setDraftKind(ItemKind::file);
+    auto view = showPage();
+    const QUrl first = writeFile(QStringLiteral("Report.final.pdf"));
+    const QUrl second = writeFile(QStringLiteral("b.txt"));
+    EXPECT_TRUE(drop(*view, {first, second, QUrl(QStringLiteral("https://x.example/c"))}));
+    EXPECT_EQ(model.draft().fileURL, first);
+    EXPECT_EQ(model.draft().title, QStringLiteral("Report.final"));
+    EXPECT_EQ(view->fileZoneNameText(), QStringLiteral("Report.final.pdf"));
+
+    // A scheme the model does not take leaves the zone as it was.
+    EXPECT_TRUE(drop(*view, {QUrl(QStringLiteral("ftp://x.example/a"))}));
+    EXPECT_EQ(model.draft().fileURL, first);
+
+    // A drag with no addresses is not taken at all.
+    QMimeData text;
+    text.setText(QStringLiteral("just words"));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->fileZone(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    EXPECT_FALSE(view->isDropTargeted());
+    EXPECT_FALSE(ItemFormPage::acceptedDrop({}).has_value());
+}
+
+TEST_F(ItemFormViewTest, ChooseFileSetsTheFileUnlessCancelled)
+{
+    model.beginAdd(QString());
+    model.setDraftKind(ItemKind::file);
+    ItemFormView view(model);
+    model.chooseFile = [] { return std::optional<QUrl>(); };
+    view.chooseFileButton()->click();
+    EXPECT_FALSE(model.draft().fileURL.has_value());
+    const QUrl picked = writeFile(QStringLiteral("notes.md"));
+    model.chooseFile = [&] { return std::optional<QUrl>(picked); };
+    view.chooseFileButton()->click();
+    EXPECT_EQ(model.draft().fileURL, picked);
+    EXPECT_EQ(view.fileZoneNameText(), QStringLiteral("notes.md"));
+}
+
+TEST_F(ItemFormViewTest, ReturnInTheSingleLineFieldsSaves)
+{
+    // Blank title: the message appears in the error line and the form stays.
+    model.beginAdd(QStringLiteral("https://a.example"));
+    auto view = showPage();
+    ASSERT_EQ(view->shownMiddle(), Middle::webAddress);
+    view->titleField()->setFocus();
+    QTest::keyClick(view->titleField(), Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !view->errorText().isEmpty(); }));
+    EXPECT_EQ(view->errorText(), QStringLiteral("Enter a title."));
+    EXPECT_EQ(model.mode(), PopupModel::Mode::form);
+
+    QTest::keyClicks(view->titleField(), QStringLiteral("A site"));
+    view->webAddressField()->setFocus();
+    QTest::keyClick(view->webAddressField(), Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model.mode() == PopupModel::Mode::list; }));
+    ASSERT_EQ(library.items().size(), 1u);
+    EXPECT_EQ(library.items().front()->title(), QStringLiteral("A site"));
+}
+
+TEST_F(ItemFormViewTest, ReturnInTheRichTextEditorNeverSaves)
+{
+    model.beginAdd(QString());
+    auto view = showPage();
+    model.setDraftTitle(QStringLiteral("T"));
+    QWidget* editor = view->textEditor()->view();
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("one"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, QStringLiteral("two"));
+    QTest::qWait(20);
+    EXPECT_EQ(model.mode(), PopupModel::Mode::form);
+    EXPECT_TRUE(library.items().empty());
+    EXPECT_EQ(model.draft().content, QStringLiteral("one\ntwo"));
+    ASSERT_NE(model.draft().richText, nullptr);
+    EXPECT_EQ(model.draft().richText->toPlainText(), QStringLiteral("one\ntwo"));
+}
+
+TEST_F(ItemFormViewTest, PlainTextDraftShowsItsContentUntilTheFirstEdit)
+{
+    model.beginAdd(QStringLiteral("plain words"));
+    ItemFormView view(model);
+    const auto shown = view.textEditor()->text();
+    EXPECT_EQ(shown->toPlainText(), QStringLiteral("plain words"));
+    EXPECT_EQ(model.draft().richText, nullptr);
+
+    // A stored rich text shows as it is.
+    QTextDocument rich;
+    QTextCursor cursor(&rich);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.insertText(QStringLiteral("bold"), bold);
+    model.setDraftText(QStringLiteral("bold"), snapshotRichText(&rich));
+    const auto after = view.textEditor()->text();
+    EXPECT_EQ(after->toPlainText(), QStringLiteral("bold"));
+    QTextCursor check(after.get());
+    check.setPosition(2);
+    EXPECT_EQ(check.charFormat().fontWeight(), QFont::Bold);
+}
+
+TEST_F(ItemFormViewTest, FocusOnShowGoesToTheTitleForFilesAndTheAddressForLinks)
+{
+    struct Case
+    {
+        ItemKind kind;
+        std::optional<Field> focus;
+    };
+    for (const Case& c : {Case{ItemKind::file, Field::title}, Case{ItemKind::link, Field::content}}) {
+        model.beginAdd(QString());
+        model.setDraftKind(c.kind);
+        auto view = showPage();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return view->focus() == c.focus; }));
+    }
+    // Text: the rich-text editor takes the keyboard.
+    model.beginAdd(QString());
+    auto view = showPage();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return view->textEditor()->view()->hasFocus(); }));
+}
+
+TEST_F(ItemFormViewTest, BackCommitsAndReturnsToTheList)
+{
+    model.beginAdd(QStringLiteral("kept text"));
+    auto view = showPage();
+    QTest::keyClicks(view->titleField(), QStringLiteral("Keep"));
+    view->backButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model.mode() == PopupModel::Mode::list; }));
+    ASSERT_EQ(library.items().size(), 1u);
+    EXPECT_EQ(library.items().front()->content(), QStringLiteral("kept text"));
+}
+
+// A host may tear the page down the moment the model leaves the form; the page must not be in
+// the middle of its own event handling then.
+TEST_F(ItemFormViewTest, PageMayBeDiscardedAsSoonAsTheModelLeavesTheForm)
+{
+    struct Step
+    {
+        const char* name;
+        std::function<void(ItemFormView&)> act;
+        PopupModel::Mode leavesTo;
+    };
+    const Step steps[] = {
+        {"Return in the title", [](ItemFormView& v) { QTest::keyClick(v.titleField(), Qt::Key_Return); },
+         PopupModel::Mode::list},
+        {"Save button", [](ItemFormView& v) { QTest::mouseClick(v.saveButton(), Qt::LeftButton); },
+         PopupModel::Mode::list},
+        {"Back button", [](ItemFormView& v) { QTest::mouseClick(v.backButton(), Qt::LeftButton); },
+         PopupModel::Mode::list},
+        {"List segment",
+         [](ItemFormView& v) {
+             for (QAbstractButton* b : v.kindPickerButtons())
+                 if (b->text() == QStringLiteral("List"))
+                     QTest::mouseClick(b, Qt::LeftButton);
+         },
+         PopupModel::Mode::editor},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        model.beginAdd(QStringLiteral("some text"));
+        model.setDraftTitle(QStringLiteral("A title"));
+        ItemFormView* page = showPage().release();
+        QPointer<ItemFormView> guard(page);
+        const auto connection =
+            QObject::connect(&model, &PopupModel::modeChanged, [page] { delete page; });
+        step.act(*page);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return guard.isNull(); }));
+        QObject::disconnect(connection);
+        EXPECT_EQ(model.mode(), step.leavesTo);
+        model.backToList();
+    }
+}

@@ -1,0 +1,456 @@
+#include <functional>
+#include <memory>
+
+#include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+
+#include <gtest/gtest.h>
+
+#include "richtext/rich_text.h"
+#include "richtext/rich_text_lists.h"
+
+namespace {
+
+const QString disc = RichTextLists::discFormat;
+const QString decimal = RichTextLists::decimalFormat;
+
+struct Para {
+    QString text;
+    QString format; // empty: not a list paragraph
+};
+
+std::unique_ptr<QTextDocument> plainDoc(const QStringList& paragraphs)
+{
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setPlainText(paragraphs.join(QLatin1Char('\n')));
+    return doc;
+}
+
+int blockStart(const QTextDocument& doc, int index)
+{
+    return doc.findBlockByNumber(index).position();
+}
+
+QTextCursor selection(QTextDocument& doc, int anchor, int position)
+{
+    QTextCursor cursor(&doc);
+    cursor.setPosition(anchor);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
+    return cursor;
+}
+
+QTextCursor wholeText(QTextDocument& doc)
+{
+    return selection(doc, 0, doc.characterCount() - 1);
+}
+
+// A list of `format` over `items`, made the way the editor makes it.
+std::unique_ptr<QTextDocument> listDoc(const QString& format, const QStringList& items)
+{
+    auto doc = plainDoc(items);
+    QTextCursor all = wholeText(*doc);
+    RichTextLists(*doc).toggleList(all, format, QTextCharFormat());
+    return doc;
+}
+
+void expectParagraphs(const QTextDocument& doc, const std::vector<Para>& expected)
+{
+    ASSERT_EQ(doc.blockCount(), int(expected.size())) << doc.toPlainText().toStdString();
+    QTextBlock block = doc.begin();
+    for (const Para& want : expected) {
+        SCOPED_TRACE(want.text.toStdString());
+        EXPECT_EQ(block.text(), want.text);
+        EXPECT_EQ(RichTextLists::markerFormatOf(block), want.format);
+        const QTextBlockFormat format = block.blockFormat();
+        if (want.format.isEmpty()) {
+            EXPECT_TRUE(format.tabPositions().isEmpty());
+            EXPECT_EQ(format.leftMargin(), 0);
+            EXPECT_EQ(format.textIndent(), 0);
+        } else {
+            const QList<QTextOption::Tab> tabs = format.tabPositions();
+            ASSERT_EQ(tabs.size(), 2);
+            EXPECT_EQ(tabs[0], QTextOption::Tab(8, QTextOption::LeftTab));
+            EXPECT_EQ(tabs[1], QTextOption::Tab(28, QTextOption::LeftTab));
+            EXPECT_EQ(format.leftMargin(), 28); // wrapped lines
+            EXPECT_EQ(format.leftMargin() + format.textIndent(), 0); // first line
+            EXPECT_EQ(block.textList(), nullptr) << "Qt would draw a second marker";
+        }
+        block = block.next();
+    }
+}
+
+bool everyCharacter(const QTextDocument& doc, const std::function<bool(const QTextCharFormat&)>& test)
+{
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (!test(it.fragment().charFormat()))
+                return false;
+    return true;
+}
+
+bool noCharacter(const QTextDocument& doc, const std::function<bool(const QTextCharFormat&)>& test)
+{
+    return everyCharacter(doc, [&](const QTextCharFormat& f) { return !test(f); });
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(RichTextTraits, PartlySetSelectionBecomesAllSetThenNone)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(QTextCursor&, QTextCharFormat&)> toggle;
+        std::function<void(QTextCharFormat&)> set;
+        std::function<bool(const QTextCharFormat&)> has;
+    };
+    const Case cases[] = {
+        {"bold",
+         [](QTextCursor& c, QTextCharFormat& t) { return RichTextLists::toggleTrait(c, RichTextLists::FontTrait::bold, t); },
+         [](QTextCharFormat& f) { f.setFontWeight(QFont::Bold); },
+         [](const QTextCharFormat& f) { return f.fontWeight() >= QFont::Bold; }},
+        {"italic",
+         [](QTextCursor& c, QTextCharFormat& t) { return RichTextLists::toggleTrait(c, RichTextLists::FontTrait::italic, t); },
+         [](QTextCharFormat& f) { f.setFontItalic(true); },
+         [](const QTextCharFormat& f) { return f.fontItalic(); }},
+        {"underline",
+         [](QTextCursor& c, QTextCharFormat& t) { return RichTextLists::toggleUnderline(c, t); },
+         [](QTextCharFormat& f) { f.setFontUnderline(true); },
+         [](const QTextCharFormat& f) { return f.fontUnderline(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = plainDoc({QStringLiteral("hello"), QStringLiteral("world")});
+        QTextCharFormat partly;
+        c.set(partly);
+        selection(*doc, 0, 3).mergeCharFormat(partly);
+        ASSERT_FALSE(everyCharacter(*doc, c.has));
+
+        QTextCursor all = wholeText(*doc);
+        QTextCharFormat typing;
+        EXPECT_TRUE(c.toggle(all, typing));
+        EXPECT_TRUE(everyCharacter(*doc, c.has));
+        EXPECT_TRUE(c.toggle(all, typing));
+        EXPECT_TRUE(noCharacter(*doc, c.has));
+        EXPECT_EQ(doc->toPlainText(), QStringLiteral("hello\nworld"));
+    }
+}
+
+TEST(RichTextTraits, BoldAndItalicCombineAndKeepOtherFormatting)
+{
+    auto doc = plainDoc({QStringLiteral("mixed")});
+    QTextCharFormat underlined;
+    underlined.setFontUnderline(true);
+    selection(*doc, 0, 2).mergeCharFormat(underlined);
+    QTextCursor all = wholeText(*doc);
+    QTextCharFormat typing;
+    RichTextLists::toggleTrait(all, RichTextLists::FontTrait::bold, typing);
+    RichTextLists::toggleTrait(all, RichTextLists::FontTrait::italic, typing);
+    EXPECT_TRUE(everyCharacter(*doc, [](const QTextCharFormat& f) { return f.fontWeight() >= QFont::Bold && f.fontItalic(); }));
+    EXPECT_TRUE(doc->begin().begin().fragment().charFormat().fontUnderline());
+    EXPECT_FALSE(selection(*doc, 5, 5).charFormat().fontUnderline());
+}
+
+TEST(RichTextTraits, WithoutSelectionOnlyTheTypingFontChanges)
+{
+    auto doc = plainDoc({QStringLiteral("plain")});
+    QSignalSpy changed(doc.get(), &QTextDocument::contentsChanged);
+    QTextCursor caret(doc.get());
+    caret.setPosition(2);
+    QTextCharFormat typing; // no font at all: the regular system font
+    EXPECT_FALSE(RichTextLists::toggleTrait(caret, RichTextLists::FontTrait::bold, typing));
+    EXPECT_EQ(typing.fontWeight(), QFont::Bold);
+    EXPECT_FALSE(RichTextLists::toggleTrait(caret, RichTextLists::FontTrait::italic, typing));
+    EXPECT_TRUE(typing.fontItalic());
+    EXPECT_FALSE(RichTextLists::toggleTrait(caret, RichTextLists::FontTrait::bold, typing));
+    EXPECT_EQ(typing.fontWeight(), QFont::Normal);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_TRUE(noCharacter(*doc, [](const QTextCharFormat& f) { return f.fontWeight() >= QFont::Bold || f.fontItalic(); }));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(RichTextLists, MarkerTexts)
+{
+    EXPECT_EQ(RichTextLists::markerText(disc, 1), QStringLiteral("•"));
+    EXPECT_EQ(RichTextLists::markerText(disc, 7), QStringLiteral("\u2022"));
+    EXPECT_EQ(RichTextLists::markerText(decimal, 1), QStringLiteral("1."));
+    EXPECT_EQ(RichTextLists::markerText(decimal, 12), QStringLiteral("12."));
+    EXPECT_EQ(RichTextLists::markerText(QStringLiteral("{lower-alpha})"), 28), QStringLiteral("ab)"));
+    EXPECT_EQ(RichTextLists::markerText(QStringLiteral("{upper-roman}."), 14), QStringLiteral("XIV."));
+    EXPECT_EQ(RichTextLists::markerText(QStringLiteral("({lower-roman})"), 4), QStringLiteral("(iv)"));
+    EXPECT_EQ(RichTextLists::markerText(QStringLiteral("{circle}"), 4), QStringLiteral("◦"));
+}
+
+TEST(RichTextLists, BulletsOnPlainParagraphsAndOffAgain)
+{
+    auto doc = plainDoc({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
+    QTextCursor all = wholeText(*doc);
+    RichTextLists(*doc).toggleList(all, disc, QTextCharFormat());
+    expectParagraphs(*doc, {{QStringLiteral("\t•\tone"), disc},
+                            {QStringLiteral("\t•\ttwo"), disc},
+                            {QStringLiteral("\t•\tthree"), disc}});
+
+    all = wholeText(*doc);
+    RichTextLists(*doc).toggleList(all, disc, QTextCharFormat());
+    expectParagraphs(*doc, {{QStringLiteral("one"), {}}, {QStringLiteral("two"), {}}, {QStringLiteral("three"), {}}});
+}
+
+TEST(RichTextLists, NumbersOverBulletsStartAtOneForTheSelection)
+{
+    auto doc = listDoc(disc, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    QTextCursor lastTwo = selection(*doc, blockStart(*doc, 1) + 4, doc->characterCount() - 1);
+    RichTextLists(*doc).toggleList(lastTwo, decimal, QTextCharFormat());
+    expectParagraphs(*doc, {{QStringLiteral("\t•\ta"), disc},
+                            {QStringLiteral("\t1.\tb"), decimal},
+                            {QStringLiteral("\t2.\tc"), decimal}});
+}
+
+TEST(RichTextLists, FirstParagraphInTheSameFormatRemovesEveryList)
+{
+    auto doc = plainDoc({QStringLiteral("a"), QStringLiteral("b")});
+    QTextCursor first(doc.get());
+    RichTextLists(*doc).toggleList(first, decimal, QTextCharFormat());
+    QTextCursor second(doc.get());
+    second.setPosition(blockStart(*doc, 1));
+    RichTextLists(*doc).toggleList(second, disc, QTextCharFormat());
+    expectParagraphs(*doc, {{QStringLiteral("\t1.\ta"), decimal}, {QStringLiteral("\t•\tb"), disc}});
+
+    QTextCursor all = wholeText(*doc);
+    RichTextLists(*doc).toggleList(all, decimal, QTextCharFormat());
+    expectParagraphs(*doc, {{QStringLiteral("a"), {}}, {QStringLiteral("b"), {}}});
+}
+
+TEST(RichTextLists, EmptyTextStartsItemOneWithTheCaretAfterTheMarker)
+{
+    QTextDocument doc;
+    QTextCursor caret(&doc);
+    QTextCharFormat typing;
+    typing.setFontWeight(QFont::Bold);
+    RichTextLists(doc).toggleList(caret, decimal, typing);
+    expectParagraphs(doc, {{QStringLiteral("\t1.\t"), decimal}});
+    EXPECT_EQ(caret.position(), 4);
+    // The marker is written in the typing font.
+    EXPECT_EQ(doc.begin().begin().fragment().charFormat().fontWeight(), QFont::Bold);
+}
+
+TEST(RichTextLists, SelectionEndingAfterALineBreakLeavesTheNextParagraph)
+{
+    auto doc = plainDoc({QStringLiteral("a"), QStringLiteral("b")});
+    QTextCursor firstLine = selection(*doc, 0, 2); // "a\n"
+    RichTextLists(*doc).toggleList(firstLine, disc, QTextCharFormat());
+    expectParagraphs(*doc, {{QStringLiteral("\t•\ta"), disc}, {QStringLiteral("b"), {}}});
+}
+
+TEST(RichTextLists, ToggleIsOneUndoStep)
+{
+    auto doc = plainDoc({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    QTextCursor all = wholeText(*doc);
+    RichTextLists(*doc).toggleList(all, decimal, QTextCharFormat());
+    doc->undo();
+    expectParagraphs(*doc, {{QStringLiteral("a"), {}}, {QStringLiteral("b"), {}}, {QStringLiteral("c"), {}}});
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(RichTextLists, ReturnContinuesOrEndsTheList)
+{
+    struct Case {
+        const char* name;
+        QString format;
+        QStringList items;
+        int block;        // paragraph holding the selection
+        int from, to;     // offsets in that paragraph
+        int presses;
+        std::vector<Para> expected;
+        int caretBlock, caretOffset;
+    };
+    const Case cases[] = {
+        {"end of item 2 of 3: item 3 added, old item 3 keeps its number", decimal,
+         {"a", "b", "c"}, 1, 5, 5, 1,
+         {{"\t1.\ta", decimal}, {"\t2.\tb", decimal}, {"\t3.\t", decimal}, {"\t3.\tc", decimal}}, 2, 4},
+        {"middle of an item splits it", disc, {"hello world"}, 0, 6, 6, 1,
+         {{"\t•\thel", disc}, {"\t•\tlo world", disc}}, 1, 3},
+        {"a selection is replaced", disc, {"hello world"}, 0, 6, 11, 1,
+         {{"\t•\thel", disc}, {"\t•\trld", disc}}, 1, 3},
+        {"before the marker: the marker stays whole", disc, {"foo"}, 0, 0, 0, 1,
+         {{"\t•\t", disc}, {"\t•\tfoo", disc}}, 1, 3},
+        {"inside the marker: the marker stays whole", decimal, {"foo"}, 0, 2, 2, 1,
+         {{"\t1.\t", decimal}, {"\t2.\tfoo", decimal}}, 1, 4},
+        {"selection from inside the marker", disc, {"foo bar"}, 0, 1, 6, 1,
+         {{"\t•\t", disc}, {"\t•\t bar", disc}}, 1, 3},
+        {"right after the marker", disc, {"foo"}, 0, 3, 3, 1,
+         {{"\t•\t", disc}, {"\t•\tfoo", disc}}, 1, 3},
+        {"Return twice: the new empty item ends the list without a line break", decimal, {"a"}, 0, 5, 5, 2,
+         {{"\t1.\ta", decimal}, {"", {}}}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = listDoc(c.format, c.items);
+        const int start = blockStart(*doc, c.block);
+        QTextCursor cursor = selection(*doc, start + c.from, start + c.to);
+        for (int i = 0; i < c.presses; ++i)
+            EXPECT_TRUE(RichTextLists(*doc).insertNewline(cursor));
+        expectParagraphs(*doc, c.expected);
+        EXPECT_EQ(cursor.position(), blockStart(*doc, c.caretBlock) + c.caretOffset);
+        EXPECT_FALSE(cursor.hasSelection());
+    }
+}
+
+TEST(RichTextLists, ReturnOutsideAListIsLeftToTheCaller)
+{
+    auto doc = plainDoc({QStringLiteral("plain")});
+    QTextCursor caret(doc.get());
+    caret.setPosition(5);
+    EXPECT_FALSE(RichTextLists(*doc).insertNewline(caret));
+    EXPECT_EQ(doc->toPlainText(), QStringLiteral("plain"));
+
+    // After an empty item ended the list, the next Return is an ordinary one too.
+    auto list = listDoc(disc, {QStringLiteral("a")});
+    QTextCursor end(list.get());
+    end.movePosition(QTextCursor::End);
+    EXPECT_TRUE(RichTextLists(*list).insertNewline(end)); // new item
+    EXPECT_TRUE(RichTextLists(*list).insertNewline(end)); // empty item: the list ends
+    EXPECT_FALSE(RichTextLists(*list).insertNewline(end));
+    EXPECT_EQ(list->blockCount(), 2);
+}
+
+TEST(RichTextLists, ReturnIsOneUndoStep)
+{
+    auto doc = listDoc(disc, {QStringLiteral("a")});
+    QTextCursor end(doc.get());
+    end.movePosition(QTextCursor::End);
+    RichTextLists(*doc).insertNewline(end);
+    ASSERT_EQ(doc->blockCount(), 2);
+    doc->undo();
+    expectParagraphs(*doc, {{QStringLiteral("\t•\ta"), disc}});
+}
+
+TEST(RichTextLists, ItemNumberCountsOnlyTheSameFormatUpwards)
+{
+    auto doc = listDoc(decimal, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    RichTextLists lists(*doc);
+    EXPECT_EQ(lists.itemNumber(blockStart(*doc, 2), decimal), 3);
+    EXPECT_EQ(lists.itemNumber(doc->characterCount() + 10, decimal), 3); // past the end: last paragraph
+    EXPECT_EQ(lists.itemNumber(blockStart(*doc, 2), disc), 0);
+    EXPECT_FALSE(RichTextLists(*plainDoc({QStringLiteral("x")})).listStyle(0));
+    QTextDocument empty;
+    EXPECT_FALSE(RichTextLists(empty).listStyle(0));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<QTextDocument> colouredDoc()
+{
+    auto doc = plainDoc({QStringLiteral("red and bold"), QStringLiteral("plain")});
+    QTextCharFormat loud;
+    loud.setForeground(QColor(Qt::red));
+    loud.setBackground(QColor(Qt::yellow));
+    loud.setFontWeight(QFont::Bold);
+    selection(*doc, 0, 3).mergeCharFormat(loud);
+    QTextBlockFormat shaded;
+    shaded.setBackground(QColor(Qt::blue));
+    QTextCursor(doc->findBlockByNumber(1)).mergeBlockFormat(shaded);
+    return doc;
+}
+
+} // namespace
+
+TEST(RichTextColours, RemovedWithEverythingElseKept)
+{
+    auto doc = colouredDoc();
+    ASSERT_TRUE(RichTextLists::hasColours(*doc));
+    auto copy = RichTextLists::withoutColours(*doc);
+    EXPECT_TRUE(RichTextLists::hasColours(*doc)) << "the original is not changed";
+    EXPECT_FALSE(RichTextLists::hasColours(*copy));
+    EXPECT_EQ(copy->toPlainText(), doc->toPlainText());
+    EXPECT_EQ(copy->begin().begin().fragment().charFormat().fontWeight(), QFont::Bold);
+
+    EXPECT_TRUE(RichTextLists::removeColours(*doc));
+    EXPECT_FALSE(RichTextLists::hasColours(*doc));
+    EXPECT_FALSE(RichTextLists::removeColours(*doc));
+}
+
+TEST(RichTextColours, SameTextIgnoresColoursOnly)
+{
+    auto coloured = colouredDoc();
+    auto clean = RichTextLists::withoutColours(*coloured);
+    EXPECT_TRUE(RichTextLists::sameText(*coloured, *clean));
+
+    auto list = listDoc(disc, {QStringLiteral("a"), QStringLiteral("b")});
+    std::unique_ptr<QTextDocument> clone(list->clone());
+    EXPECT_TRUE(RichTextLists::sameText(*list, *clone));
+
+    auto other = listDoc(decimal, {QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_FALSE(RichTextLists::sameText(*list, *other));
+    auto unlisted = plainDoc({QStringLiteral("\t•\ta"), QStringLiteral("\t•\tb")});
+    EXPECT_FALSE(RichTextLists::sameText(*list, *unlisted));
+
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    selection(*clean, 4, 5).mergeCharFormat(bold);
+    EXPECT_FALSE(RichTextLists::sameText(*coloured, *clean));
+}
+
+TEST(RichTextColours, EditedTextRoundTripsThroughRtf)
+{
+    auto doc = plainDoc({QStringLiteral("Title"), QStringLiteral("first"), QStringLiteral("second"),
+                         QStringLiteral("one"), QStringLiteral("two")});
+    RichTextLists lists(*doc);
+    QTextCursor bullets = selection(*doc, blockStart(*doc, 1), blockStart(*doc, 2) + 1);
+    lists.toggleList(bullets, disc, QTextCharFormat());
+    QTextCursor numbers = selection(*doc, blockStart(*doc, 3), doc->characterCount() - 1);
+    lists.toggleList(numbers, decimal, QTextCharFormat());
+    QTextCharFormat typing;
+    QTextCursor title = selection(*doc, 0, 5);
+    RichTextLists::toggleTrait(title, RichTextLists::FontTrait::bold, typing);
+    QTextCursor word = selection(*doc, blockStart(*doc, 1) + 3, blockStart(*doc, 1) + 8);
+    RichTextLists::toggleTrait(word, RichTextLists::FontTrait::italic, typing);
+    RichTextLists::toggleUnderline(word, typing);
+
+    const std::optional<QByteArray> rtf = RichText::rtf(*doc);
+    ASSERT_TRUE(rtf);
+    const std::unique_ptr<QTextDocument> back = RichText::readRtf(*rtf);
+    ASSERT_TRUE(back);
+    expectParagraphs(*back, {{QStringLiteral("Title"), {}},
+                             {QStringLiteral("\t•\tfirst"), disc},
+                             {QStringLiteral("\t•\tsecond"), disc},
+                             {QStringLiteral("\t1.\tone"), decimal},
+                             {QStringLiteral("\t2.\ttwo"), decimal}});
+    EXPECT_FALSE(RichTextLists::hasColours(*back));
+    auto formatAt = [&](int position) {
+        QTextCursor c(back.get());
+        c.setPosition(position + 1);
+        return c.charFormat();
+    };
+    EXPECT_GE(formatAt(0).fontWeight(), QFont::Bold);
+    EXPECT_TRUE(formatAt(blockStart(*back, 1) + 3).fontItalic());
+    EXPECT_TRUE(formatAt(blockStart(*back, 1) + 3).fontUnderline());
+    EXPECT_FALSE(formatAt(blockStart(*back, 2) + 4).fontItalic());
+    // The lists come back as lists: Return continues them.
+    QTextCursor end(back.get());
+    end.movePosition(QTextCursor::End);
+    EXPECT_TRUE(RichTextLists(*back).insertNewline(end));
+    EXPECT_EQ(back->lastBlock().text(), QStringLiteral("\t3.\t"));
+}
+
+TEST(RichTextLists, PastedQtListsBecomeStoredMarkerLists)
+{
+    // HTML lists arrive as Qt lists, whose markers Qt draws itself and nothing stores.
+    QTextDocument doc;
+    doc.setHtml(QStringLiteral("<ul><li>one</li><li>two</li></ul>"));
+    ASSERT_NE(doc.begin().textList(), nullptr);
+    QTextCursor end(&doc);
+    end.movePosition(QTextCursor::End);
+    EXPECT_FALSE(RichTextLists(doc).insertNewline(end)) << "not one of ours: an ordinary Return";
+
+    QTextCursor all = wholeText(doc);
+    RichTextLists(doc).toggleList(all, decimal, QTextCharFormat());
+    expectParagraphs(doc, {{QStringLiteral("\t1.\tone"), decimal}, {QStringLiteral("\t2.\ttwo"), decimal}});
+}

@@ -1,0 +1,805 @@
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+#include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
+#include <QImage>
+#include <QMimeData>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "richtext/rich_text.h"
+#include "support/fake_pasteboard.h"
+
+namespace {
+
+const QString kBullet = QStringLiteral("•");
+
+QByteArray fixture(const char* name)
+{
+    QFile file(QStringLiteral(TOVRA_RICH_TEXT_FIXTURES "/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// Paragraph texts joined by "\n"; line separators and other characters stay as they are.
+QString blockTexts(const QTextDocument& doc)
+{
+    QStringList texts;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        texts.append(block.text());
+    return texts.join(QLatin1Char('\n'));
+}
+
+std::vector<QTextBlock> blocks(const QTextDocument& doc)
+{
+    std::vector<QTextBlock> result;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        result.push_back(block);
+    return result;
+}
+
+// The character format of the first character of `needle`'s first occurrence.
+QTextCharFormat formatOf(const QTextDocument& doc, const QString& needle)
+{
+    QTextCursor found = doc.find(needle);
+    EXPECT_FALSE(found.isNull()) << needle.toStdString();
+    if (found.isNull())
+        return {};
+    QTextCursor at(found);
+    at.setPosition(found.selectionStart() + 1);
+    return at.charFormat();
+}
+
+QTextBlock blockOf(const QTextDocument& doc, const QString& needle)
+{
+    const QTextCursor found = doc.find(needle);
+    EXPECT_FALSE(found.isNull()) << needle.toStdString();
+    return found.block();
+}
+
+bool hasAnyColour(const QTextDocument& doc)
+{
+    const auto coloured = [](const QTextFormat& f) {
+        return f.hasProperty(QTextFormat::ForegroundBrush) || f.hasProperty(QTextFormat::BackgroundBrush);
+    };
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        if (coloured(block.blockFormat()) || coloured(block.charFormat()))
+            return true;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (coloured(it.fragment().charFormat()))
+                return true;
+        }
+    }
+    return false;
+}
+
+QString family(const QTextCharFormat& format)
+{
+    const QStringList families = format.fontFamilies().toStringList();
+    return families.value(0);
+}
+
+QString markerFormat(const QTextBlock& block)
+{
+    return block.blockFormat().stringProperty(RichText::listMarkerFormatProperty);
+}
+
+QTextBlockFormat editorListFormat(const QString& markerFormat)
+{
+    QTextBlockFormat format;
+    format.setProperty(RichText::listMarkerFormatProperty, markerFormat);
+    format.setTabPositions({QTextOption::Tab(8, QTextOption::LeftTab), QTextOption::Tab(28, QTextOption::LeftTab)});
+    format.setLeftMargin(28);
+    format.setTextIndent(-28);
+    return format;
+}
+
+// Text as the editor makes it: explicit 14 pt runs, colours on some words, lists with their
+// markers stored as text, plus Qt's own lists as HTML brings them.
+std::unique_ptr<QTextDocument> richDocument()
+{
+    auto doc = std::make_unique<QTextDocument>();
+    QTextCursor c(doc.get());
+    QTextCharFormat base;
+    base.setFontFamilies({QStringLiteral("DejaVu Sans")});
+    base.setFontPointSize(14);
+    const auto with = [&](const std::function<void(QTextCharFormat&)>& change) {
+        QTextCharFormat format = base;
+        change(format);
+        return format;
+    };
+    const QTextCharFormat bold = with([](QTextCharFormat& f) { f.setFontWeight(QFont::Bold); });
+
+    c.setBlockCharFormat(base);
+    c.insertText(QStringLiteral("Plain "), base);
+    c.insertText(QStringLiteral("red bold"), with([](QTextCharFormat& f) {
+        f.setFontWeight(QFont::Bold);
+        f.setForeground(QColor(Qt::red));
+    }));
+    c.insertText(QStringLiteral(" "), base);
+    c.insertText(QStringLiteral("marked italic"), with([](QTextCharFormat& f) {
+        f.setFontItalic(true);
+        f.setBackground(QColor(Qt::yellow));
+    }));
+    c.insertText(QStringLiteral(" "), base);
+    c.insertText(QStringLiteral("under"), with([](QTextCharFormat& f) { f.setFontUnderline(true); }));
+    c.insertText(QStringLiteral(" "), base);
+    c.insertText(QStringLiteral("big"), with([](QTextCharFormat& f) { f.setFontPointSize(20); }));
+    c.insertText(QStringLiteral(" "), base);
+    c.insertText(QStringLiteral("serif"), with([](QTextCharFormat& f) {
+        f.setFontFamilies({QStringLiteral("DejaVu Serif")});
+    }));
+    c.insertText(QStringLiteral(" "), base);
+    c.insertText(QStringLiteral("the link"), with([](QTextCharFormat& f) {
+        f.setAnchor(true);
+        f.setAnchorHref(QStringLiteral("https://example.com/a?b=1&c=2#top"));
+        f.setForeground(QColor(Qt::blue));
+    }));
+    c.insertText(QStringLiteral(" é € 😀 {x} back\\slash"), base);
+
+    c.insertBlock(editorListFormat(QStringLiteral("{disc}")), base);
+    c.insertText(QStringLiteral("\t•\tOne"), base);
+    c.insertBlock(editorListFormat(QStringLiteral("{disc}")), base);
+    c.insertText(QStringLiteral("\t•\tTwo "), base);
+    c.insertText(QStringLiteral("strong"), bold);
+    c.insertBlock(editorListFormat(QStringLiteral("{decimal}.")), base);
+    c.insertText(QStringLiteral("\t1.\tFirst"), base);
+    c.insertBlock(editorListFormat(QStringLiteral("{decimal}.")), base);
+    c.insertText(QStringLiteral("\t2.\tSecond"), base);
+    c.insertBlock(QTextBlockFormat(), base);
+    c.insertText(QStringLiteral("Between"), base);
+
+    c.insertBlock(QTextBlockFormat(), base);
+    QTextListFormat numbers;
+    numbers.setStyle(QTextListFormat::ListDecimal);
+    QTextList* qtList = c.createList(numbers);
+    c.insertText(QStringLiteral("qt one"), base);
+    c.insertBlock(QTextBlockFormat(), base);
+    qtList->add(c.block());
+    c.insertText(QStringLiteral("qt two"), base);
+    c.insertBlock(QTextBlockFormat(), base);
+    QTextListFormat circles;
+    circles.setStyle(QTextListFormat::ListCircle);
+    circles.setIndent(2);
+    c.createList(circles);
+    c.insertText(QStringLiteral("qt nested"), base);
+    c.insertBlock(QTextBlockFormat(), base);
+    return doc;
+}
+
+// Attributes the stored text must keep, character by character.
+void expectSameCharacters(const QTextDocument& expected, const QTextDocument& actual)
+{
+    ASSERT_EQ(blockTexts(expected), blockTexts(actual));
+    QTextCursor a(const_cast<QTextDocument*>(&expected));
+    QTextCursor b(const_cast<QTextDocument*>(&actual));
+    for (int pos = 1; pos < expected.characterCount(); ++pos) {
+        a.setPosition(pos);
+        b.setPosition(pos);
+        if (a.block().position() == pos)
+            continue; // a paragraph's first position has the previous paragraph's format
+        const QTextCharFormat fa = a.charFormat();
+        const QTextCharFormat fb = b.charFormat();
+        SCOPED_TRACE(QStringLiteral("position %1 in \"%2\"").arg(pos).arg(a.block().text()).toStdString());
+        EXPECT_EQ(fa.fontWeight() >= QFont::DemiBold, fb.fontWeight() >= QFont::DemiBold);
+        EXPECT_EQ(fa.fontItalic(), fb.fontItalic());
+        EXPECT_EQ(fa.fontUnderline(), fb.fontUnderline());
+        EXPECT_EQ(fa.fontPointSize(), fb.fontPointSize());
+        EXPECT_EQ(family(fa), family(fb));
+        EXPECT_EQ(fa.anchorHref(), fb.anchorHref());
+        EXPECT_EQ(fa.isAnchor(), fb.isAnchor());
+    }
+}
+
+} // namespace
+
+TEST(RichTextRoundTrip, KeepsFormattingListsAndLinksButNoColours)
+{
+    const auto original = richDocument();
+    const std::optional<QByteArray> rtf = RichText::rtf(*original);
+    ASSERT_TRUE(rtf);
+    for (const char* word : {"\\cf", "\\cb", "\\highlight", "\\chcbpat", "\\colortbl", "\\red"})
+        EXPECT_FALSE(rtf->contains(word)) << word;
+
+    // The argument keeps its colours.
+    EXPECT_EQ(formatOf(*original, QStringLiteral("red bold")).foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(formatOf(*original, QStringLiteral("marked")).background().color(), QColor(Qt::yellow));
+
+    const auto read = RichText::readRtf(*rtf);
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(hasAnyColour(*read));
+    expectSameCharacters(*original, *read);
+
+    const std::vector<QTextBlock> before = blocks(*original);
+    const std::vector<QTextBlock> after = blocks(*read);
+    ASSERT_EQ(before.size(), after.size());
+    std::map<QTextList*, QTextList*> sameList;
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE("paragraph " + std::to_string(i) + ": " + before[i].text().toStdString());
+        const QTextBlockFormat fa = before[i].blockFormat();
+        const QTextBlockFormat fb = after[i].blockFormat();
+        EXPECT_EQ(markerFormat(before[i]), markerFormat(after[i]));
+        EXPECT_EQ(fa.tabPositions(), fb.tabPositions());
+        EXPECT_EQ(fa.leftMargin(), fb.leftMargin());
+        EXPECT_EQ(fa.textIndent(), fb.textIndent());
+        ASSERT_EQ(before[i].textList() != nullptr, after[i].textList() != nullptr);
+        if (QTextList* list = before[i].textList()) {
+            EXPECT_EQ(list->format().style(), after[i].textList()->format().style());
+            EXPECT_EQ(list->format().indent(), after[i].textList()->format().indent());
+            // Paragraphs of one list stay together, and apart from other lists.
+            const auto [it, inserted] = sameList.emplace(list, after[i].textList());
+            EXPECT_EQ(it->second, after[i].textList());
+        }
+    }
+    EXPECT_EQ(sameList.size(), 2u);
+    std::set<QTextList*> distinct;
+    for (const auto& [from, to] : sameList)
+        distinct.insert(to);
+    EXPECT_EQ(distinct.size(), 2u);
+}
+
+TEST(RichTextRoundTrip, EditorListParagraphsStayTextMarkedWithoutDrawnMarkers)
+{
+    const auto read = RichText::readRtf(*RichText::rtf(*richDocument()));
+    ASSERT_TRUE(read);
+    const QTextBlock one = blockOf(*read, QStringLiteral("One"));
+    EXPECT_EQ(one.text(), QStringLiteral("\t•\tOne"));
+    EXPECT_EQ(markerFormat(one), QStringLiteral("{disc}"));
+    EXPECT_EQ(one.textList(), nullptr);
+    EXPECT_EQ(markerFormat(blockOf(*read, QStringLiteral("Second"))), QStringLiteral("{decimal}."));
+    EXPECT_EQ(markerFormat(blockOf(*read, QStringLiteral("Between"))), QString());
+}
+
+TEST(RichTextRoundTrip, WritesListsSoOtherReadersNumberThem)
+{
+    const QByteArray rtf = *RichText::rtf(*richDocument());
+    EXPECT_TRUE(rtf.contains("{\\*\\listtable"));
+    EXPECT_TRUE(rtf.contains("{\\*\\listoverridetable"));
+    EXPECT_TRUE(rtf.contains("\\levelnfc23"));
+    EXPECT_TRUE(rtf.contains("\\levelnfc0"));
+    EXPECT_TRUE(rtf.contains("{\\listtext\\tab \\u8226\\'95\\tab }One"));
+    EXPECT_TRUE(rtf.contains("{\\field{\\*\\fldinst{HYPERLINK \"https://example.com/a?b=1&c=2#top\"}}{\\fldrslt"));
+    // Two runs of the editor's lists plus two Qt lists.
+    EXPECT_TRUE(rtf.contains("\\ls4"));
+    EXPECT_FALSE(rtf.contains("\\ls5"));
+}
+
+TEST(RichTextRoundTrip, TextSurvivesExactly)
+{
+    const QString cases[] = {
+        QString(),
+        QStringLiteral("a"),
+        QStringLiteral("a\nb"),
+        QStringLiteral("ends with a break\n"),
+        QStringLiteral("\n\n"),
+        QStringLiteral("tab\there and  two spaces "),
+        QStringLiteral("{braces} \\back\\slash \\par not a word"),
+        QStringLiteral("é ü ß € ‘q’ “q” — … 😀 中文 ✓"),
+        QString(QChar(0x00A0)) + QStringLiteral("nbsp and") + QChar(QChar::LineSeparator) + QStringLiteral("line"),
+        QStringLiteral("\t•\tnot a list, just tabs"),
+    };
+    for (const QString& text : cases) {
+        SCOPED_TRACE(text.toStdString());
+        QTextDocument doc;
+        QTextCursor(&doc).insertText(text);
+        const auto read = RichText::readRtf(*RichText::rtf(doc));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(blockTexts(*read), blockTexts(doc));
+        EXPECT_EQ(markerFormat(read->begin()), QString());
+    }
+}
+
+TEST(RichTextRoundTrip, NonAsciiHasAnAnsiFallback)
+{
+    QTextDocument doc;
+    QTextCursor(&doc).insertText(QStringLiteral("é€😀"));
+    const QByteArray rtf = *RichText::rtf(doc);
+    EXPECT_TRUE(rtf.contains("\\u233\\'e9\\u8364\\'80\\u-10179?\\u-8704?"));
+}
+
+TEST(RichTextRoundTrip, OutOfRangeSizesAreClamped)
+{
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    QTextBlockFormat block;
+    block.setLeftMargin(1e12);
+    block.setTextIndent(-1e12);
+    block.setTabPositions({QTextOption::Tab(1e15, QTextOption::LeftTab)});
+    cursor.setBlockFormat(block);
+    QTextCharFormat chars;
+    chars.setFontPointSize(1e9);
+    cursor.insertText(QStringLiteral("huge"), chars);
+    chars.setFontPointSize(0.01);
+    cursor.insertText(QStringLiteral("tiny"), chars);
+
+    const auto read = RichText::readRtf(*RichText::rtf(doc));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->begin().blockFormat().leftMargin(), 1584);
+    EXPECT_EQ(read->begin().blockFormat().textIndent(), -1584);
+    EXPECT_EQ(formatOf(*read, QStringLiteral("huge")).fontPointSize(), 1638);
+    EXPECT_EQ(formatOf(*read, QStringLiteral("tiny")).fontPointSize(), 1);
+}
+
+TEST(RichTextRtfReader, DecodesText)
+{
+    struct Case
+    {
+        const char* rtf;
+        QString text;
+    };
+    const Case cases[] = {
+        {"{\\rtf1 Hello}", QStringLiteral("Hello")},
+        {"{\\rtf1\\ansi caf\\'e9 \\'93q\\'94}", QStringLiteral("café “q”")},
+        {"{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8}", QStringLiteral("При")},
+        {"{\\rtf1\\ansi\\ansicpg932 \\'82\\'a0\\'83e}", QStringLiteral("あテ")},
+        {"{\\rtf1\\mac \\'8e}", QStringLiteral("é")},
+        {"{\\rtf1{\\fonttbl{\\f0\\fcharset204 Cyr;}{\\f1\\fcharset0 Lat;}}\\f0 \\'cf\\f1 \\'cf}", QStringLiteral("ПÏ")},
+        {"{\\rtf1 \\u8364?5}", QStringLiteral("€5")},
+        {"{\\rtf1\\uc2 \\u8364??x}", QStringLiteral("€x")},
+        {"{\\rtf1\\uc2 \\u8364\\'80\\'80x}", QStringLiteral("€x")},
+        {"{\\rtf1\\uc0 \\u8364 x}", QStringLiteral("€x")},
+        {"{\\rtf1 {\\uc3\\u8364?}x}", QStringLiteral("€x")},
+        {"{\\rtf1 \\u-10179?\\u-8704?}", QStringLiteral("😀")},
+        {"{\\rtf1 a\\par b\\line c\\tab d}", QStringLiteral("a\nb") + QChar(QChar::LineSeparator) + QStringLiteral("c\td")},
+        {"{\\rtf1 a\\\r\nb\\\nc}", QStringLiteral("a\nb\nc")},
+        {"{\\rtf1 line\r\nbreaks\nare not text}", QStringLiteral("linebreaksare not text")},
+        {"{\\rtf1 \\{\\}\\\\}", QStringLiteral("{}\\")},
+        {"{\\rtf1 a\\~b\\emdash c\\endash d\\ldblquote q\\rdblquote \\lquote s\\rquote\\bullet}",
+         QStringLiteral("a\u00A0b—c–d“q”‘s’•")},
+        {"{\\rtf1 {\\*\\unknown secret}{\\colortbl;\\red1\\green2\\blue3;}{\\info{\\title T}{\\author A}}"
+         "{\\stylesheet{\\s0 Normal;}}{\\*\\generator G;}{\\header H}{\\footnote F}visible}",
+         QStringLiteral("visible")},
+        {"{\\rtf1 a{\\pict\\pngblip 89504e470d0a}b{\\*\\shppict{\\pict x}}{\\nonshppict{\\pict y}}c}", QStringLiteral("abc")},
+        {"{\\rtf1 a{\\pict\\bin6 {}}\\}b}c}", QStringLiteral("ac")},
+        {"{\\rtf1 {\\v hidden}shown}", QStringLiteral("shown")},
+        {"{\\rtf1 x} and what follows the document", QStringLiteral("x")},
+        {"{\\rtf1 {\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}}", QStringLiteral("7")},
+        {"{\\rtf1 cell\\cell two\\cell\\row next}", QStringLiteral("cell\ttwo\t\nnext")},
+        {"{\\rtf1 \\unknownword42 kept}", QStringLiteral("kept")},
+        {"{\\rtf1 trunc", QStringLiteral("trunc")},
+        {"{\\rtf1 half \\'e", QStringLiteral("half e")},
+        {"{\\rtf1 \\u", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rtf);
+        const auto doc = RichText::readRtf(QByteArray(c.rtf));
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(blockTexts(*doc), c.text);
+    }
+}
+
+TEST(RichTextRtfReader, RefusesWhatIsNotRtf)
+{
+    for (const char* bytes : {"", "Hello", "{\\rtx1 x}", "<html><b>x</b></html>", "{\\rt"})
+        EXPECT_EQ(RichText::readRtf(QByteArray(bytes)), nullptr) << bytes;
+}
+
+TEST(RichTextRtfReader, ReadsCharacterFormats)
+{
+    struct Case
+    {
+        const char* rtf;
+        const char* needle;
+        std::function<void(const QTextCharFormat&)> check;
+    };
+    const Case cases[] = {
+        {"{\\rtf1 \\b bold\\b0  plain}", "bold", [](auto& f) { EXPECT_EQ(f.fontWeight(), QFont::Bold); }},
+        {"{\\rtf1 \\b bold\\b0  plain}", "plain", [](auto& f) { EXPECT_EQ(f.fontWeight(), QFont::Normal); }},
+        {"{\\rtf1 {\\i it}out}", "it", [](auto& f) { EXPECT_TRUE(f.fontItalic()); }},
+        {"{\\rtf1 {\\i it}out}", "out", [](auto& f) { EXPECT_FALSE(f.fontItalic()); }},
+        {"{\\rtf1 \\ul u\\ulnone n}", "u", [](auto& f) { EXPECT_TRUE(f.fontUnderline()); }},
+        {"{\\rtf1 \\ul u\\ulnone n}", "n", [](auto& f) { EXPECT_FALSE(f.fontUnderline()); }},
+        {"{\\rtf1 \\uldb u\\ul0 n}", "n", [](auto& f) { EXPECT_FALSE(f.fontUnderline()); }},
+        {"{\\rtf1 \\b\\i\\ul\\fs40 x\\plain y}", "y", [](auto& f) {
+             EXPECT_EQ(f.fontWeight(), QFont::Normal);
+             EXPECT_FALSE(f.fontItalic());
+             EXPECT_FALSE(f.fontUnderline());
+             EXPECT_EQ(f.fontPointSize(), 12);
+         }},
+        {"{\\rtf1 plain}", "plain", [](auto& f) { EXPECT_EQ(f.fontPointSize(), 12); }},
+        {"{\\rtf1 \\fs40 big}", "big", [](auto& f) { EXPECT_EQ(f.fontPointSize(), 20); }},
+        {"{\\rtf1 \\fs99999999999999999999 huge}", "huge", [](auto& f) { EXPECT_EQ(f.fontPointSize(), 1638); }},
+        {"{\\rtf1 \\fs-5 neg}", "neg", [](auto& f) { EXPECT_EQ(f.fontPointSize(), 12); }},
+        {"{\\rtf1 \\strike s\\super p}", "p", [](auto& f) {
+             EXPECT_TRUE(f.fontStrikeOut());
+             EXPECT_EQ(f.verticalAlignment(), QTextCharFormat::AlignSuperScript);
+         }},
+        {"{\\rtf1\\deff1{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman{\\*\\panose 0}Times{\\*\\falt Tms};}}x\\f0 y}", "x",
+         [](auto& f) { EXPECT_EQ(family(f), QStringLiteral("Times")); }},
+        {"{\\rtf1\\deff1{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times;}}x\\f0 y}", "y",
+         [](auto& f) { EXPECT_EQ(family(f), QStringLiteral("Arial")); }},
+        {"{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\cf1\\cb1\\highlight1\\chcbpat1 red}", "red", [](auto& f) {
+             EXPECT_FALSE(f.hasProperty(QTextFormat::ForegroundBrush));
+             EXPECT_FALSE(f.hasProperty(QTextFormat::BackgroundBrush));
+         }},
+        {"{\\rtf1 {\\field{\\*\\fldinst{HYPERLINK \"https://a.example/x?y=1\"}}{\\fldrslt go}}after}", "go",
+         [](auto& f) {
+             EXPECT_TRUE(f.isAnchor());
+             EXPECT_EQ(f.anchorHref(), QStringLiteral("https://a.example/x?y=1"));
+         }},
+        {"{\\rtf1 {\\field{\\*\\fldinst{HYPERLINK \"https://a.example/x\"}}{\\fldrslt go}}after}", "after",
+         [](auto& f) { EXPECT_FALSE(f.isAnchor()); }},
+        {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"file.html\" \\\\l \"part\" \\\\o \"tip\"}{\\fldrslt in}}}", "in",
+         [](auto& f) { EXPECT_EQ(f.anchorHref(), QStringLiteral("file.html#part")); }},
+        {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK https://bare.example }{\\fldrslt bare}}}", "bare",
+         [](auto& f) { EXPECT_EQ(f.anchorHref(), QStringLiteral("https://bare.example")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rtf) + " at " + c.needle);
+        const auto doc = RichText::readRtf(QByteArray(c.rtf));
+        ASSERT_TRUE(doc);
+        c.check(formatOf(*doc, QString::fromUtf8(c.needle)));
+    }
+}
+
+TEST(RichTextRtfReader, ReadsParagraphFormats)
+{
+    const auto doc = RichText::readRtf(
+        "{\\rtf1 \\pard\\qc centre\\par\\pard\\li720\\fi-360\\ri144\\tx360\\tqr\\tx2880 indented\\par"
+        "\\pard plain\\par {\\pard\\qr inner\\par}\\pard\\li1440 last}");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(blockOf(*doc, QStringLiteral("centre")).blockFormat().alignment(), Qt::AlignHCenter);
+    const QTextBlockFormat indented = blockOf(*doc, QStringLiteral("indented")).blockFormat();
+    EXPECT_EQ(indented.leftMargin(), 36);
+    EXPECT_EQ(indented.textIndent(), -18);
+    EXPECT_EQ(indented.rightMargin(), 7.2);
+    const QList<QTextOption::Tab> tabs{QTextOption::Tab(18, QTextOption::LeftTab),
+                                       QTextOption::Tab(144, QTextOption::RightTab)};
+    EXPECT_EQ(indented.tabPositions(), tabs);
+    const QTextBlockFormat plain = blockOf(*doc, QStringLiteral("plain")).blockFormat();
+    EXPECT_EQ(plain.leftMargin(), 0);
+    EXPECT_TRUE(plain.tabPositions().isEmpty());
+    EXPECT_EQ(blockOf(*doc, QStringLiteral("inner")).blockFormat().alignment(), Qt::AlignRight);
+    // The last paragraph has no \par: its properties still count.
+    EXPECT_EQ(blockOf(*doc, QStringLiteral("last")).blockFormat().leftMargin(), 72);
+}
+
+TEST(RichTextRtfReader, ListsWithoutMarkerTextBecomeQtLists)
+{
+    // Old-style paragraph numbering, and a list table entry without \listtext.
+    const auto doc = RichText::readRtf(
+        "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc4{\\leveltext\\'02\\'00);}}\\listid7}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid7\\ls3}}"
+        "{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb\\'B7}}one\\par{\\*\\pn\\pnlvlblt}two\\par\\pard "
+        "\\ls3 alpha\\par\\ls3 beta\\par\\pard\\ls99 unknown list}");
+    ASSERT_TRUE(doc);
+    const QTextBlock one = blockOf(*doc, QStringLiteral("one"));
+    ASSERT_TRUE(one.textList());
+    EXPECT_EQ(one.textList()->format().style(), QTextListFormat::ListDisc);
+    EXPECT_EQ(blockOf(*doc, QStringLiteral("two")).textList(), one.textList());
+    const QTextBlock alpha = blockOf(*doc, QStringLiteral("alpha"));
+    ASSERT_TRUE(alpha.textList());
+    EXPECT_EQ(alpha.textList()->format().style(), QTextListFormat::ListLowerAlpha);
+    EXPECT_EQ(alpha.textList()->format().numberSuffix(), QStringLiteral(")"));
+    EXPECT_EQ(blockOf(*doc, QStringLiteral("beta")).textList(), alpha.textList());
+    EXPECT_EQ(blockOf(*doc, QStringLiteral("unknown")).textList(), nullptr);
+    EXPECT_EQ(markerFormat(alpha), QString());
+}
+
+TEST(RichTextRtfReader, LibreOfficeClipboard)
+{
+    const QByteArray rtf = fixture("libreoffice.rtf");
+    ASSERT_FALSE(rtf.isEmpty());
+    const auto doc = RichText::readRtf(rtf);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(blockTexts(*doc),
+              QStringLiteral("Shopping\n"
+                             "Café costs €5, bold and italic and underlined red marked – see LibreOffice.\n"
+                             "\t•\tBread\n"
+                             "\t◦\tRye\n"
+                             "\t•\tMilk\n"
+                             "\t1.\tWash\n"
+                             "\t2.\tDry\n"
+                             "Привет\tend\n"));
+    EXPECT_FALSE(hasAnyColour(*doc));
+
+    const QTextCharFormat heading = formatOf(*doc, QStringLiteral("Shopping"));
+    EXPECT_EQ(family(heading), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(heading.fontPointSize(), 14);
+    EXPECT_EQ(heading.fontWeight(), QFont::Bold);
+    EXPECT_EQ(family(formatOf(*doc, QStringLiteral("Café"))), QStringLiteral("Liberation Serif"));
+    EXPECT_EQ(formatOf(*doc, QStringLiteral("Café")).fontWeight(), QFont::Normal);
+    EXPECT_TRUE(formatOf(*doc, QStringLiteral("italic")).fontItalic());
+    EXPECT_TRUE(formatOf(*doc, QStringLiteral("underlined")).fontUnderline());
+    EXPECT_FALSE(formatOf(*doc, QStringLiteral(" red")).fontUnderline());
+    EXPECT_EQ(formatOf(*doc, QStringLiteral("LibreOffice")).anchorHref(), QStringLiteral("https://www.libreoffice.org/"));
+    EXPECT_FALSE(formatOf(*doc, QStringLiteral("see")).isAnchor());
+
+    EXPECT_EQ(markerFormat(blockOf(*doc, QStringLiteral("Bread"))), QStringLiteral("{disc}"));
+    EXPECT_EQ(markerFormat(blockOf(*doc, QStringLiteral("Rye"))), QStringLiteral("{circle}"));
+    EXPECT_EQ(markerFormat(blockOf(*doc, QStringLiteral("Wash"))), QStringLiteral("{decimal}."));
+    EXPECT_EQ(blockOf(*doc, QStringLiteral("Wash")).textList(), nullptr);
+    const QTextBlockFormat bread = blockOf(*doc, QStringLiteral("Bread")).blockFormat();
+    EXPECT_EQ(bread.leftMargin(), 36);
+    EXPECT_EQ(bread.textIndent(), -18);
+    const QList<QTextOption::Tab> tabs{QTextOption::Tab(56.7, QTextOption::LeftTab),
+                                       QTextOption::Tab(226.8, QTextOption::RightTab)};
+    EXPECT_EQ(blockOf(*doc, QStringLiteral("Привет")).blockFormat().tabPositions(), tabs);
+    EXPECT_EQ(family(formatOf(*doc, QStringLiteral("Привет"))), QStringLiteral("DejaVu Sans"));
+}
+
+TEST(RichTextRtfReader, BrowserClipboard)
+{
+    const QByteArray rtf = fixture("chromium.rtf");
+    ASSERT_FALSE(rtf.isEmpty());
+    const auto doc = RichText::readRtf(rtf);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(blockTexts(*doc), QStringLiteral("Heading\n"
+                                               "Some text with a link and café — naïve 😀, alert.\n"
+                                               "\t•\tApples\n"
+                                               "\t•\tPears\n"
+                                               "\t1.\tOne\n"
+                                               "\t2.\tTwo"));
+    EXPECT_FALSE(hasAnyColour(*doc));
+
+    const QTextCharFormat heading = formatOf(*doc, QStringLiteral("Heading"));
+    EXPECT_EQ(heading.fontWeight(), QFont::Bold);
+    EXPECT_EQ(heading.fontPointSize(), 18);
+    EXPECT_EQ(family(heading), QStringLiteral("Helvetica-Bold"));
+    EXPECT_EQ(formatOf(*doc, QStringLiteral("Some")).fontWeight(), QFont::Normal);
+    const QTextCharFormat link = formatOf(*doc, QStringLiteral("link"));
+    EXPECT_EQ(link.anchorHref(), QStringLiteral("https://example.com/page?x=1&y=2"));
+    EXPECT_TRUE(link.fontUnderline());
+    EXPECT_FALSE(formatOf(*doc, QStringLiteral(" and")).isAnchor());
+    EXPECT_FALSE(formatOf(*doc, QStringLiteral(" and")).fontUnderline());
+    EXPECT_TRUE(formatOf(*doc, QStringLiteral("Two")).fontItalic());
+
+    const QTextBlock apples = blockOf(*doc, QStringLiteral("Apples"));
+    EXPECT_EQ(markerFormat(apples), QStringLiteral("{disc}"));
+    EXPECT_EQ(markerFormat(blockOf(*doc, QStringLiteral("Two"))), QStringLiteral("{decimal}."));
+    const QList<QTextOption::Tab> tabs{QTextOption::Tab(11, QTextOption::LeftTab),
+                                       QTextOption::Tab(36, QTextOption::LeftTab)};
+    EXPECT_EQ(apples.blockFormat().tabPositions(), tabs);
+    EXPECT_EQ(apples.blockFormat().leftMargin(), 36);
+    EXPECT_EQ(apples.blockFormat().textIndent(), -36);
+    EXPECT_EQ(blockOf(*doc, QStringLiteral("Some")).blockFormat().bottomMargin(), 12);
+}
+
+TEST(RichTextRtfReader, PastedTextKeepsItsFormWhenStored)
+{
+    for (const char* name : {"libreoffice.rtf", "chromium.rtf"}) {
+        SCOPED_TRACE(name);
+        const auto pasted = RichText::readRtf(fixture(name));
+        ASSERT_TRUE(pasted);
+        const auto stored = RichText::readRtf(*RichText::rtf(*pasted));
+        ASSERT_TRUE(stored);
+        expectSameCharacters(*pasted, *stored);
+        const std::vector<QTextBlock> before = blocks(*pasted);
+        const std::vector<QTextBlock> after = blocks(*stored);
+        ASSERT_EQ(before.size(), after.size());
+        for (size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(markerFormat(before[i]), markerFormat(after[i])) << before[i].text().toStdString();
+            EXPECT_EQ(before[i].blockFormat().tabPositions(), after[i].blockFormat().tabPositions());
+            EXPECT_EQ(before[i].blockFormat().leftMargin(), after[i].blockFormat().leftMargin());
+            EXPECT_EQ(before[i].blockFormat().bottomMargin(), after[i].blockFormat().bottomMargin());
+        }
+    }
+}
+
+TEST(RichTextRtfReader, SurvivesTruncatedNestedAndGarbageInput)
+{
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<QByteArray> inputs;
+    for (const QByteArray& whole : {fixture("libreoffice.rtf"), fixture("chromium.rtf"),
+                                    *RichText::rtf(*richDocument())}) {
+        ASSERT_FALSE(whole.isEmpty());
+        for (qsizetype length = 5; length < whole.size(); length += 3)
+            inputs.push_back(whole.left(length));
+    }
+    inputs.push_back("{\\rtf1" + QByteArray(100000, '{') + "deep" + QByteArray(100000, '}') + "after}");
+    inputs.push_back("{\\rtf1" + QByteArray(100000, '{'));
+    inputs.push_back("{\\rtf1" + QByteArray(100000, '}'));
+    QByteArray manyDestinations = "{\\rtf1";
+    for (int i = 0; i < 20000; ++i)
+        manyDestinations += "{\\*\\x{\\fldinst{";
+    inputs.push_back(manyDestinations);
+    for (const char* numbers : {"{\\rtf1 \\u99999999999999999999 \\u-99999999999999999999 x}",
+                                "{\\rtf1 \\u1114112?\\u65535?\\u-1?\\u0?\\u10?\\u13?\\u8233?y}",
+                                "{\\rtf1 \\fs999999999999 \\fi-99999999999 \\li99999999999 \\tx-5 z}",
+                                "{\\rtf1\\uc999999999 \\u8364 abc}d}",
+                                "{\\rtf1 \\bin999999999999 {}",
+                                "{\\rtf1 \\bin-5 ok}",
+                                "{\\rtf1 \\ls2147483647\\ilvl-9 item\\par}",
+                                "{\\rtf1{\\*\\listtable{\\list{\\listlevel{\\leveltext;}}{\\listlevel}}}"
+                                "{\\*\\listoverridetable{\\listoverride\\listid0\\ls1}}\\ls1{\\listtext x}y\\par}",
+                                "{\\rtf1{\\fonttbl\\f99999999999999;\\f-3{\\f1}}\\f99999999999 x}",
+                                "{\\rtf1\\ansicpg999999 \\'80\\'ff}",
+                                "{\\rtf1\\ansicpg65001 \\'e2\\'82}",
+                                "{\\rtf1 \\abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz123 x}"})
+        inputs.push_back(numbers);
+
+    // Many list definitions used by many paragraphs, and one long level text: linear work.
+    QByteArray manyLists = "{\\rtf1{\\*\\listtable{\\list{\\listlevel{\\leveltext " + QByteArray(1 << 20, 'x')
+        + ";}}\\listid1}}{\\*\\listoverridetable";
+    for (int i = 0; i < 50000; ++i)
+        manyLists += "{\\listoverride\\listid1\\ls" + QByteArray::number(i) + "}";
+    manyLists += "}";
+    for (int i = 0; i < 50000; ++i)
+        manyLists += "\\ls49999{\\listtext x}{\\field{\\*\\fldinst HYPERLINK a}{\\fldrslt b}}\\par";
+    inputs.push_back(manyLists + "}");
+
+    QRandomGenerator random(20240314);
+    const QByteArray alphabet = "{}\\\\\\'*;0123456789abcdefghijklmnopqrstuvwxyz -\r\n\t\x80\xff\"";
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bytes = "{\\rtf1";
+        const int length = random.bounded(1, 2000);
+        for (int i = 0; i < length; ++i) {
+            bytes += round % 2 ? char(random.bounded(256))
+                               : alphabet[random.bounded(int(alphabet.size()))];
+        }
+        inputs.push_back(bytes);
+    }
+
+    for (const QByteArray& input : inputs) {
+        const auto doc = RichText::readRtf(input);
+        ASSERT_TRUE(doc) << input.left(80).toStdString();
+        doc->toPlainText();
+        RichText::rtf(*doc);
+    }
+    // Beyond the depth limit content is dropped, and reading goes on once back above it.
+    const auto deep = RichText::readRtf("{\\rtf1 before" + QByteArray(100000, '{') + "deep"
+                                        + QByteArray(100000, '}') + "after}");
+    ASSERT_TRUE(deep);
+    EXPECT_EQ(blockTexts(*deep), QStringLiteral("beforeafter"));
+    EXPECT_LT(timer.elapsed(), 120000);
+}
+
+TEST(RichTextRtfReader, RefusesOversizedInput)
+{
+    QByteArray huge = "{\\rtf1 ";
+    huge.append(QByteArray(64 * 1024 * 1024, 'a'));
+    huge.append('}');
+    EXPECT_EQ(RichText::readRtf(huge), nullptr);
+}
+
+TEST(RichTextRead, PrefersRtfThenHtmlAndIgnoresPlainText)
+{
+    struct Case
+    {
+        std::map<QString, QByteArray> formats;
+        QString expected; // empty: no rich text
+    };
+    const QByteArray rtf = "{\\rtf1 \\b from rtf}";
+    const QByteArray html = "<p><b>from html</b></p>";
+    const Case cases[] = {
+        {{{QStringLiteral("text/plain"), "plain only"}}, QString()},
+        {{}, QString()},
+        {{{QStringLiteral("text/html"), html}, {QStringLiteral("text/plain"), "x"}}, QStringLiteral("from html")},
+        {{{QStringLiteral("text/rtf"), rtf}, {QStringLiteral("text/html"), html}}, QStringLiteral("from rtf")},
+        {{{QStringLiteral("application/rtf"), rtf}, {QStringLiteral("text/html"), html}}, QStringLiteral("from rtf")},
+        {{{QStringLiteral("text/richtext"), rtf}}, QStringLiteral("from rtf")},
+        {{{QStringLiteral("text/rtf"), "not rtf at all"}, {QStringLiteral("text/html"), html}}, QStringLiteral("from html")},
+        {{{QStringLiteral("text/rtf"), "not rtf at all"}, {QStringLiteral("text/plain"), "x"}}, QString()},
+    };
+    for (const Case& c : cases) {
+        QMimeData data;
+        for (const auto& [type, bytes] : c.formats)
+            data.setData(type, bytes);
+        const auto doc = RichText::read(data);
+        if (c.expected.isEmpty()) {
+            EXPECT_EQ(doc, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(doc) << c.expected.toStdString();
+        EXPECT_EQ(doc->toPlainText(), c.expected);
+        EXPECT_EQ(formatOf(*doc, c.expected).fontWeight(), QFont::Bold);
+    }
+}
+
+TEST(RichTextRead, HtmlInTheEncodingItDeclares)
+{
+    QMimeData utf16;
+    QByteArray bytes("\xff\xfe", 2);
+    const QString text = QStringLiteral("<b>naïve €</b>");
+    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    utf16.setData(QStringLiteral("text/html"), bytes);
+    const auto fromUtf16 = RichText::read(utf16);
+    ASSERT_TRUE(fromUtf16);
+    EXPECT_EQ(fromUtf16->toPlainText(), QStringLiteral("naïve €"));
+
+    QMimeData utf8;
+    utf8.setData(QStringLiteral("text/html"), QStringLiteral("<meta charset='utf-8'><i>naïve</i>").toUtf8());
+    const auto fromUtf8 = RichText::read(utf8);
+    ASSERT_TRUE(fromUtf8);
+    EXPECT_EQ(fromUtf8->toPlainText(), QStringLiteral("naïve"));
+}
+
+TEST(RichTextRead, FromPasteboard)
+{
+    FakePasteboard pasteboard;
+    EXPECT_EQ(RichText::read(pasteboard), nullptr);
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/rtf"), "{\\rtf1 \\i pasted}");
+    data->setText(QStringLiteral("pasted"));
+    pasteboard.set(data);
+    const auto doc = RichText::read(pasteboard);
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(formatOf(*doc, QStringLiteral("pasted")).fontItalic());
+}
+
+TEST(RichTextHtml, ReadingLoadsNoResource)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString image = dir.filePath(QStringLiteral("pixel.png"));
+    QImage pixel(4, 4, QImage::Format_RGB32);
+    pixel.fill(Qt::green);
+    ASSERT_TRUE(pixel.save(image));
+    const QUrl imageUrl = QUrl::fromLocalFile(image);
+
+    const QString html = QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"file:///etc/passwd\">"
+                                        "<link rel=\"stylesheet\" href=\"http://127.0.0.1:9/x.css\"></head>"
+                                        "<body><p>text<img src=\"file:///etc/passwd\"><img src=\"%1\">"
+                                        "<img src=\"http://127.0.0.1:9/track.png\"></p>"
+                                        "<table background=\"%1\"><tr><td>cell</td></tr></table></body></html>")
+                             .arg(imageUrl.toString());
+
+    int requests = 0;
+    QTextDocument::setDefaultResourceProvider([&requests](const QUrl&) {
+        ++requests;
+        return QVariant();
+    });
+    struct ResetProvider
+    {
+        ~ResetProvider() { QTextDocument::setDefaultResourceProvider(nullptr); }
+    } resetProvider;
+    // Control: a plain document reads the local image and asks the provider for the rest.
+    {
+        QTextDocument plain;
+        plain.setHtml(html);
+        plain.documentLayout()->documentSize();
+        EXPECT_GT(requests, 0);
+        EXPECT_TRUE(plain.resource(QTextDocument::ImageResource, imageUrl).isValid());
+    }
+    requests = 0;
+    const auto doc = RichText::readHtml(html);
+    ASSERT_TRUE(doc);
+    doc->documentLayout()->documentSize();
+    EXPECT_EQ(requests, 0);
+    EXPECT_FALSE(doc->resource(QTextDocument::ImageResource, imageUrl).isValid());
+    EXPECT_FALSE(doc->resource(QTextDocument::StyleSheetResource, QUrl(QStringLiteral("file:///etc/passwd"))).isValid());
+    EXPECT_EQ(requests, 0);
+    EXPECT_TRUE(doc->toPlainText().contains(QStringLiteral("text")));
+    EXPECT_FALSE(doc->toPlainText().contains(QChar::ObjectReplacementCharacter));
+
+    // Nor does a plain copy of what was read: the images are gone.
+    std::unique_ptr<QTextDocument> copy(doc->clone());
+    copy->documentLayout()->documentSize();
+    EXPECT_EQ(requests, 0);
+}
+
+TEST(RichTextHtml, WritesHtmlWithoutColours)
+{
+    const auto doc = richDocument();
+    QTextCursor(doc.get()).setBlockFormat([] {
+        QTextBlockFormat f;
+        f.setBackground(QColor(Qt::green));
+        return f;
+    }());
+    const QString html = RichText::html(*doc);
+    EXPECT_FALSE(html.contains(QStringLiteral("color:"))) << html.toStdString();
+    EXPECT_FALSE(html.contains(QStringLiteral("bgcolor"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("font-weight")));
+    EXPECT_TRUE(html.contains(QStringLiteral("href=\"https://example.com/a?b=1&amp;c=2#top\"")));
+    // The argument keeps its colours.
+    EXPECT_EQ(formatOf(*doc, QStringLiteral("red bold")).foreground().color(), QColor(Qt::red));
+    EXPECT_TRUE(doc->begin().blockFormat().hasProperty(QTextFormat::BackgroundBrush));
+
+    const auto back = RichText::readHtml(html);
+    EXPECT_EQ(formatOf(*back, QStringLiteral("red bold")).fontWeight(), QFont::Bold);
+    EXPECT_TRUE(formatOf(*back, QStringLiteral("marked")).fontItalic());
+}

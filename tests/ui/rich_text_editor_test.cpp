@@ -1,0 +1,320 @@
+#include <memory>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextList>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "ui/rich_text_editor.h"
+#include "richtext/rich_text_lists.h"
+#include "ui/look.h"
+
+namespace {
+
+// A window with a format bar, an editor and a plain field, the editor focused.
+class EditorFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto* layout = new QVBoxLayout(&window);
+        bar = new FormatBar(&window);
+        editor = new RichTextEditor(&window);
+        field = new QLineEdit(&window);
+        layout->addWidget(bar);
+        layout->addWidget(editor);
+        layout->addWidget(field);
+        editor->onTextChanged = [this](const QTextDocument& text) {
+            ++edits;
+            lastValue.reset(text.clone());
+        };
+        window.resize(420, 300);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        view()->setFocus();
+        ASSERT_TRUE(testsupport_waitFocus(view()));
+    }
+
+    static bool testsupport_waitFocus(QWidget* w)
+    {
+        for (int i = 0; i < 50 && QApplication::focusWidget() != w; ++i)
+            QTest::qWait(10);
+        return QApplication::focusWidget() == w;
+    }
+
+    RichTextView* view() const { return editor->view(); }
+    QTextDocument* doc() const { return view()->document(); }
+
+    void typeText(const QString& text) { QTest::keyClicks(view(), text); }
+    // A fresh text, so no typing format carries over from the previous case.
+    void freshText(const QString& text)
+    {
+        QTextDocument fresh;
+        fresh.setPlainText(text);
+        view()->load(fresh);
+        view()->selectAll();
+    }
+    void selectAll() { view()->selectAll(); }
+
+    bool allBold() const
+    {
+        for (QTextBlock b = doc()->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().fontWeight() < QFont::Bold)
+                    return false;
+        return true;
+    }
+
+    QStringList paragraphs() const
+    {
+        QStringList out;
+        for (QTextBlock b = doc()->begin(); b.isValid(); b = b.next())
+            out << b.text();
+        return out;
+    }
+
+    QWidget window;
+    FormatBar* bar = nullptr;
+    RichTextEditor* editor = nullptr;
+    QLineEdit* field = nullptr;
+    int edits = 0;
+    std::unique_ptr<QTextDocument> lastValue;
+};
+
+// What each action does to the text "ab" selected whole.
+struct ActionCase {
+    QString action;
+    QString help;
+    std::function<bool(const QTextDocument&)> done;
+};
+
+std::vector<ActionCase> actionCases()
+{
+    auto firstFormat = [](const QTextDocument& d) {
+        QTextBlock b = d.begin();
+        return (--b.end()).fragment().charFormat(); // the last run: the text, not a marker
+    };
+    return {
+        {QStringLiteral("toggleBoldface:"), QStringLiteral("Bold (⌃B)"),
+         [=](const QTextDocument& d) { return firstFormat(d).fontWeight() >= QFont::Bold; }},
+        {QStringLiteral("toggleItalics:"), QStringLiteral("Italic (⌃I)"),
+         [=](const QTextDocument& d) { return firstFormat(d).fontItalic(); }},
+        {QStringLiteral("underline:"), QStringLiteral("Underline (⌃U)"),
+         [=](const QTextDocument& d) { return firstFormat(d).fontUnderline(); }},
+        {QStringLiteral("toggleBulletList:"), QStringLiteral("Bulleted list (⇧⌃7)"),
+         [](const QTextDocument& d) { return d.begin().text() == QStringLiteral("\t•\tab"); }},
+        {QStringLiteral("toggleNumberedList:"), QStringLiteral("Numbered list (⇧⌃9)"),
+         [](const QTextDocument& d) { return d.begin().text() == QStringLiteral("\t1.\tab"); }},
+    };
+}
+
+} // namespace
+
+TEST_F(EditorFixture, FormatBarButtonsReachTheFocusedView)
+{
+    EXPECT_EQ(RichTextView::actionNames().size(), 5);
+    for (const ActionCase& c : actionCases()) {
+        SCOPED_TRACE(c.action.toStdString());
+        QToolButton* button = bar->button(c.action);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->toolTip(), c.help);
+        EXPECT_EQ(button->accessibleName(), c.help);
+        EXPECT_EQ(button->size(), QSize(28, 26));
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+
+        freshText(QStringLiteral("ab"));
+        const int before = edits;
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(c.done(*doc()));
+        EXPECT_EQ(QApplication::focusWidget(), view()) << "the click leaves the focus in the text";
+        EXPECT_GT(edits, before);
+        EXPECT_FALSE(RichTextLists::hasColours(*lastValue));
+    }
+}
+
+TEST_F(EditorFixture, SelectorNamesReachOnlyAFocusedView)
+{
+    for (const ActionCase& c : actionCases()) {
+        SCOPED_TRACE(c.action.toStdString());
+        freshText(QStringLiteral("ab"));
+        EXPECT_TRUE(RichTextView::sendToFocused(c.action));
+        EXPECT_TRUE(c.done(*doc()));
+    }
+    EXPECT_FALSE(RichTextView::sendToFocused(QStringLiteral("paste:")));
+
+    freshText(QStringLiteral("ab"));
+    field->setFocus();
+    ASSERT_TRUE(testsupport_waitFocus(field));
+    for (const ActionCase& c : actionCases())
+        EXPECT_FALSE(RichTextView::sendToFocused(c.action));
+    QTest::mouseClick(bar->button(QStringLiteral("toggleBoldface:")), Qt::LeftButton);
+    EXPECT_EQ(paragraphs(), QStringList{QStringLiteral("ab")});
+    EXPECT_FALSE(allBold());
+}
+
+TEST_F(EditorFixture, KeysPerformTheActionsOnce)
+{
+    // A menu item holding the same key must not undo the view's own toggle.
+    auto* menuBold = new QAction(&window);
+    menuBold->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    window.addAction(menuBold);
+    int menuTriggered = 0;
+    QObject::connect(menuBold, &QAction::triggered, [&] {
+        ++menuTriggered;
+        RichTextView::sendToFocused(QStringLiteral("toggleBoldface:"));
+    });
+
+    struct KeyCase {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        std::function<bool(const QTextDocument&)> done;
+    };
+    const auto cases = actionCases();
+    const KeyCase keys[] = {
+        {"Ctrl+B", Qt::Key_B, Qt::ControlModifier, cases[0].done},
+        {"Ctrl+I", Qt::Key_I, Qt::ControlModifier, cases[1].done},
+        {"Ctrl+U", Qt::Key_U, Qt::ControlModifier, cases[2].done},
+        {"Ctrl+Shift+7", Qt::Key_Ampersand, Qt::ControlModifier | Qt::ShiftModifier, cases[3].done},
+        {"Ctrl+Shift+7 (unshifted key)", Qt::Key_7, Qt::ControlModifier | Qt::ShiftModifier, cases[3].done},
+        {"Ctrl+Shift+9", Qt::Key_ParenLeft, Qt::ControlModifier | Qt::ShiftModifier, cases[4].done},
+    };
+    for (const KeyCase& k : keys) {
+        SCOPED_TRACE(k.name);
+        freshText(QStringLiteral("ab"));
+        QTest::keyClick(view(), k.key, k.mods);
+        EXPECT_TRUE(k.done(*doc()));
+    }
+    EXPECT_EQ(menuTriggered, 0);
+}
+
+TEST_F(EditorFixture, BoldWithoutSelectionOnlyChangesWhatIsTypedNext)
+{
+    typeText(QStringLiteral("ab"));
+    const int before = edits;
+    QTest::keyClick(view(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(edits, before) << "no text changed";
+    EXPECT_FALSE(allBold());
+    typeText(QStringLiteral("c"));
+    QTextCursor c(doc());
+    c.setPosition(2);
+    EXPECT_LT(c.charFormat().fontWeight(), QFont::Bold);
+    c.setPosition(3);
+    EXPECT_GE(c.charFormat().fontWeight(), QFont::Bold);
+}
+
+TEST_F(EditorFixture, ReturnContinuesAndEndsAListFromTheKeyboard)
+{
+    QTest::keyClick(view(), Qt::Key_ParenLeft, Qt::ControlModifier | Qt::ShiftModifier);
+    typeText(QStringLiteral("one"));
+    QTest::keyClick(view(), Qt::Key_Return);
+    typeText(QStringLiteral("two"));
+    QTest::keyClick(view(), Qt::Key_Return);
+    QTest::keyClick(view(), Qt::Key_Return); // on the empty item 3: the list ends
+    typeText(QStringLiteral("after"));
+    EXPECT_EQ(paragraphs(), (QStringList{QStringLiteral("\t1.\tone"), QStringLiteral("\t2.\ttwo"), QStringLiteral("after")}));
+    EXPECT_EQ(doc()->lastBlock().textList(), nullptr);
+
+    // Undo takes back the typing, then the list's end, then the new item: whole steps.
+    view()->undo();
+    EXPECT_EQ(paragraphs().last(), QString());
+    view()->undo();
+    EXPECT_EQ(paragraphs().last(), QStringLiteral("\t3.\t"));
+    view()->undo();
+    EXPECT_EQ(paragraphs().last(), QStringLiteral("\t2.\ttwo"));
+}
+
+TEST_F(EditorFixture, PasteDropsColours)
+{
+    auto* data = new QMimeData;
+    data->setHtml(QStringLiteral("<p><span style=\"color:#ff0000; background-color:#ffff00\">red</span> "
+                                 "<b style=\"color:#00ff00\">green</b></p>"));
+    data->setText(QStringLiteral("red green"));
+    QApplication::clipboard()->setMimeData(data);
+    const int before = edits;
+    view()->paste();
+    EXPECT_EQ(doc()->toPlainText(), QStringLiteral("red green"));
+    EXPECT_FALSE(RichTextLists::hasColours(*doc()));
+    ASSERT_GT(edits, before);
+    EXPECT_FALSE(RichTextLists::hasColours(*lastValue));
+    // Bold survives; the colour it came with does not.
+    QTextCursor c(doc());
+    c.setPosition(6);
+    EXPECT_GE(c.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(view()->palette().color(QPalette::Text), editor->textColor());
+
+    // Copying out offers RTF made from the same text, which pastes back with its formatting.
+    view()->selectAll();
+    view()->copy();
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_TRUE(copied->data(QStringLiteral("text/rtf")).startsWith("{\\rtf"));
+}
+
+TEST_F(EditorFixture, BoundValueReloadsOnlyWhenChangedFromOutside)
+{
+    typeText(QStringLiteral("hello"));
+    ASSERT_TRUE(lastValue);
+    const int edited = edits;
+    QTextDocument* shown = doc();
+    QTextCursor caret = view()->textCursor();
+    caret.setPosition(2);
+    view()->setTextCursor(caret);
+
+    // The person's own edit coming back: nothing reloads and the caret stays.
+    editor->setText(*lastValue);
+    EXPECT_EQ(doc(), shown);
+    EXPECT_EQ(view()->textCursor().position(), 2);
+
+    // A value from outside replaces the text without counting as an edit.
+    QTextDocument other;
+    other.setHtml(QStringLiteral("<p><span style=\"color:#123456\">other</span></p>"));
+    editor->setText(other);
+    EXPECT_EQ(doc()->toPlainText(), QStringLiteral("other"));
+    EXPECT_FALSE(RichTextLists::hasColours(*doc()));
+    EXPECT_EQ(edits, edited);
+    // Typing into it still reports edits, and undo does not bring the old text back.
+    typeText(QStringLiteral("!"));
+    EXPECT_EQ(edits, edited + 1);
+    view()->undo();
+    view()->undo();
+    EXPECT_FALSE(doc()->toPlainText().contains(QStringLiteral("hello")));
+
+    auto value = editor->text();
+    EXPECT_FALSE(RichTextLists::hasColours(*value));
+}
+
+TEST_F(EditorFixture, ReadOnlyViewChangesNothing)
+{
+    typeText(QStringLiteral("ab"));
+    selectAll();
+    view()->setReadOnly(true);
+    const int before = edits;
+    for (const ActionCase& c : actionCases())
+        EXPECT_TRUE(view()->performAction(c.action));
+    EXPECT_EQ(paragraphs(), QStringList{QStringLiteral("ab")});
+    EXPECT_FALSE(allBold());
+    EXPECT_EQ(edits, before);
+}
+
+TEST(RichTextEditor, ConstructedWithAValueShowsIt)
+{
+    QTextDocument value;
+    value.setPlainText(QStringLiteral("given"));
+    RichTextEditor editor(value, Palette::primaryText());
+    EXPECT_EQ(editor.view()->toPlainText(), QStringLiteral("given"));
+    EXPECT_EQ(editor.view()->palette().color(QPalette::Text), Palette::primaryText());
+    EXPECT_EQ(editor.view()->document()->defaultFont().pixelSize(), 14);
+    editor.setRtf(QByteArray());
+    EXPECT_TRUE(editor.view()->toPlainText().isEmpty());
+}
