@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScopedValueRollback>
 #include <QPointer>
 #include <QTimer>
 
@@ -34,9 +36,25 @@ AppDelegate::AppDelegate(QObject* parent)
     showAlert = [](const QString& message, const QString& informativeText) {
         QMessageBox box;
         box.setIcon(QMessageBox::Warning);
+        box.setWindowTitle(message);
         box.setText(message);
         box.setInformativeText(informativeText);
         box.exec();
+    };
+    askAboutUnsavedChanges = [](const QString& message, const QString& informativeText) {
+        QMessageBox box;
+        box.setIcon(QMessageBox::Warning);
+        box.setWindowTitle(message);
+        box.setText(message);
+        box.setInformativeText(informativeText);
+        QPushButton* retry = box.addButton(QStringLiteral("Try Again"), QMessageBox::AcceptRole);
+        QPushButton* quit = box.addButton(QStringLiteral("Quit Anyway"), QMessageBox::DestructiveRole);
+        box.addButton(QMessageBox::Cancel);
+        box.setDefaultButton(retry);
+        box.exec();
+        if (box.clickedButton() == retry)
+            return UnsavedChoice::tryAgain;
+        return box.clickedButton() == quit ? UnsavedChoice::quitAnyway : UnsavedChoice::stay;
     };
 }
 
@@ -48,6 +66,8 @@ AppDelegate::~AppDelegate()
 void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
 {
     m_library = openLibrary();
+    reportLibraryState();
+    qApp->installEventFilter(this);
 
     m_popup = std::make_unique<PopupController>(*m_library, m_settings.popupShortcut().label);
     QPointer<AppDelegate> self(this);
@@ -95,6 +115,37 @@ void AppDelegate::applicationWillTerminate()
 {
     if (m_popup)
         m_popup->model().commitPending();
+    if (m_library && !m_library->retrySave())
+        tovraLog(QStringLiteral("Tovra: quit with unsaved changes: ") + m_library->saveError());
+}
+
+bool AppDelegate::applicationShouldTerminate()
+{
+    if (m_askingToQuit)
+        return false; // a second quit while the question is open
+    const QScopedValueRollback<bool> asking(m_askingToQuit, true);
+    if (m_popup)
+        m_popup->model().commitPending();
+    while (m_library && !m_library->retrySave()) {
+        const UnsavedChoice choice = askAboutUnsavedChanges(
+            QStringLiteral("Tovra couldn't save your latest changes"),
+            m_library->saveError() + QStringLiteral("\n\nIf you quit now, these changes are lost."));
+        if (choice == UnsavedChoice::quitAnyway)
+            return true;
+        if (choice == UnsavedChoice::stay)
+            return false;
+    }
+    return true;
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    // Every quit from the menus arrives here first; signals end the loop directly.
+    if (watched == qApp && event->type() == QEvent::Quit && !applicationShouldTerminate()) {
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void AppDelegate::applicationShouldHandleReopen(const QStringList& arguments)
@@ -114,6 +165,25 @@ std::unique_ptr<Library> AppDelegate::openLibrary()
                   QStringLiteral("Items added now won't be saved after you quit. (") + error.description()
                       + QStringLiteral(")"));
         return std::make_unique<Library>(true);
+    }
+}
+
+void AppDelegate::reportLibraryState()
+{
+    if (m_library->isReadOnly()) {
+        tovraLog(QStringLiteral("Tovra: library is read-only: ") + Library::defaultStoreFolder());
+        showAlert(QStringLiteral("Tovra's library is read-only"),
+                  QStringLiteral("Your items are shown, but nothing can be added or changed until “")
+                      + Library::defaultStoreFolder() + QStringLiteral("” can be written to."));
+    }
+    const qsizetype unlisted = m_library->unlistedFiles().size();
+    if (unlisted > 0) {
+        showAlert(QStringLiteral("Tovra kept stored files that its library doesn't list"),
+                  (unlisted == 1 ? QStringLiteral("1 stored file isn't")
+                                 : QString::number(unlisted) + QStringLiteral(" stored files aren't"))
+                      + QStringLiteral(" in the library, perhaps because the library file was emptied or replaced. "
+                                       "Tovra left the files untouched in “")
+                      + m_library->storedFilesFolder() + QStringLiteral("”."));
     }
 }
 

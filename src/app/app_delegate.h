@@ -30,7 +30,11 @@ public:
     // The start-up sequence, once the event loop runs.
     void applicationDidFinishLaunching(const QStringList& arguments);
     // Commits whatever the popup is editing; runs on every orderly quit (menu, signal, session end).
+    // Changes a failed save left pending get one more try; a failure is logged.
     void applicationWillTerminate();
+    // Asked before a quit from the menus: commits and saves; when saving still fails, the person
+    // chooses to try again, quit anyway or stay. True to quit.
+    bool applicationShouldTerminate();
     // Tovra was launched again while running: open the Library window and honour its arguments.
     void applicationShouldHandleReopen(const QStringList& arguments);
 
@@ -54,8 +58,16 @@ public:
     // The alert shown when the store cannot be opened; replaceable so tests don't block.
     std::function<void(const QString& message, const QString& informativeText)> showAlert;
 
+    enum class UnsavedChoice { tryAgain, quitAnyway, stay };
+    // The question asked when changes can't be saved at quit; replaceable so tests don't block.
+    std::function<UnsavedChoice(const QString& message, const QString& informativeText)> askAboutUnsavedChanges;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     std::unique_ptr<Library> openLibrary();
+    void reportLibraryState();
     void registerHotKeys();
     void unregisterHotKeys();
     void addItems(const std::function<std::vector<ItemPtr>(Library&)>& operation);
@@ -67,4 +79,5 @@ private:
     std::unique_ptr<StatusItemController> m_statusItem;
     std::unique_ptr<HotKey> m_hotKey;
     std::unique_ptr<HotKey> m_quickNoteHotKey;
+    bool m_askingToQuit = false;
 };

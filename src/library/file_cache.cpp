@@ -35,17 +35,19 @@ QString Library::cacheFolder(const Item& item)
 std::optional<QUrl> Library::cachedFileURL(const Item& item)
 {
     const BlobPtr blob = item.fileData();
-    if (!blob || !item.fileName())
+    // The stored name, so the copy carries the original file's name byte for byte.
+    const std::optional<QString>& fileName = item.stored().fileName;
+    if (!blob || !fileName)
         return std::nullopt;
     const QString folder = cacheFolder(item);
-    const QString path = folder + u'/' + safeFileName(*item.fileName());
-    const QByteArray local = QFile::encodeName(path);
+    const QString path = folder + u'/' + safeFileName(*fileName);
+    const QByteArray local = FileIO::encodeName(path);
 
     struct stat st {};
     if (::stat(local.constData(), &st) == 0 && S_ISREG(st.st_mode) && qint64(st.st_size) == blob->size)
-        return QUrl::fromLocalFile(path);
+        return FileIO::fileUrl(path);
 
-    QDir(folder).removeRecursively();
+    FileIO::removeFolder(folder);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()), ec);
     QString error;
@@ -54,7 +56,7 @@ std::optional<QUrl> Library::cachedFileURL(const Item& item)
                 + QString::fromLocal8Bit(ec.message().c_str());
     } else if (FileIO::copyFile(blob->path, path, 0444, &error)) {
         // Read-only, so a program that opens the copy can't quietly change what we hand out.
-        return QUrl::fromLocalFile(path);
+        return FileIO::fileUrl(path);
     }
     tovraLog(QStringLiteral("Tovra: could not write cached file: ") + error);
     return std::nullopt;

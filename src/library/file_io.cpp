@@ -66,12 +66,94 @@ bool writeAll(int fd, const char* data, qint64 size)
 
 void syncFolder(const QString& folder)
 {
-    Fd dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd dir(::open(encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0)
         ::fsync(dir.get());
 }
 
 } // namespace
+
+QString decodeName(const QByteArray& bytes)
+{
+    if (QByteArrayView(bytes).isValidUtf8())
+        return QFile::decodeName(bytes);
+    QString name;
+    name.reserve(bytes.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char b = p[i];
+        qsizetype len = 0;
+        char32_t cp = 0;
+        char32_t min = 0;
+        if (b < 0x80) {
+            name.append(QChar(b));
+            ++i;
+            continue;
+        }
+        if ((b & 0xE0) == 0xC0) {
+            len = 2, cp = b & 0x1F, min = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            len = 3, cp = b & 0x0F, min = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            len = 4, cp = b & 0x07, min = 0x10000;
+        }
+        bool ok = len > 0 && i + len <= n;
+        for (qsizetype k = 1; ok && k < len; ++k) {
+            ok = (p[i + k] & 0xC0) == 0x80;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        if (!ok) {
+            name.append(QChar(char16_t(0xDC00 | b)));
+            ++i;
+            continue;
+        }
+        name.append(QString::fromUcs4(&cp, 1));
+        i += len;
+    }
+    return name;
+}
+
+QByteArray encodeName(const QString& name)
+{
+    QByteArray bytes;
+    bytes.reserve(name.size());
+    qsizetype start = 0; // first character of the run not yet encoded
+    const auto flush = [&](qsizetype end) {
+        if (end > start)
+            bytes.append(QFile::encodeName(name.mid(start, end - start)));
+    };
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < name.size() && QChar::isLowSurrogate(name.at(i + 1).unicode())) {
+            ++i; // a pair, kept in the run
+            continue;
+        }
+        if (c >= 0xDC80 && c <= 0xDCFF) {
+            flush(i);
+            bytes.append(char(c & 0xFF));
+            start = i + 1;
+        }
+    }
+    flush(name.size());
+    return bytes;
+}
+
+QString localPath(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return QString();
+    if (!url.host().isEmpty())
+        return url.toLocalFile();
+    return decodeName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
+QUrl fileUrl(const QString& path)
+{
+    return QUrl::fromEncoded("file://" + encodeName(path).toPercentEncoding("/"));
+}
 
 QString lastPathComponent(const QString& path)
 {
@@ -83,10 +165,11 @@ QString lastPathComponent(const QString& path)
     return p.section(u'/', -1);
 }
 
-BlobPtr importFile(const QString& path, const QString& name, const QString& blobFolder, qint64 maxSize)
+BlobPtr importFile(const QString& path, const QString& name, const QString& blobFolder, qint64 maxSize,
+                   const std::function<void(const QString& blobName)>& reserve)
 {
     using Kind = LibraryError::Kind;
-    const QByteArray local = QFile::encodeName(path);
+    const QByteArray local = encodeName(path);
 
     // The path's own type and size come first, so a device or FIFO is never even opened.
     struct stat st {};
@@ -119,13 +202,22 @@ BlobPtr importFile(const QString& path, const QString& name, const QString& blob
         return LibraryError(Kind::notSaved, name, reason);
     };
     std::error_code made;
-    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(blobFolder).toStdString()), made);
+    std::filesystem::create_directories(std::filesystem::path(encodeName(blobFolder).toStdString()), made);
     if (made)
         throw notSaved(made.value());
     const QString blobName = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    if (reserve) {
+        try {
+            reserve(blobName);
+        } catch (const std::exception& e) {
+            const QString reason = QString::fromUtf8(e.what());
+            tovraLog(QStringLiteral("Tovra: save failed: ") + reason);
+            throw LibraryError(Kind::notSaved, name, reason);
+        }
+    }
     const QString tempPath = blobFolder + QStringLiteral("/.tmp-") + blobName;
     const QString finalPath = blobFolder + u'/' + blobName;
-    const QByteArray tempLocal = QFile::encodeName(tempPath);
+    const QByteArray tempLocal = encodeName(tempPath);
     Fd out(::open(tempLocal.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.get() < 0)
         throw notSaved(errno);
@@ -169,13 +261,19 @@ BlobPtr importFile(const QString& path, const QString& name, const QString& blob
         ::unlink(tempLocal.constData());
         throw notSaved(err);
     }
-    if (::rename(tempLocal.constData(), QFile::encodeName(finalPath).constData()) != 0) {
+    if (::rename(tempLocal.constData(), encodeName(finalPath).constData()) != 0) {
         const int err = errno;
         ::unlink(tempLocal.constData());
         throw notSaved(err);
     }
     syncFolder(blobFolder);
     return std::make_shared<const Blob>(Blob{finalPath, total});
+}
+
+void removeFolder(const QString& folder)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(encodeName(folder).toStdString()), ignored);
 }
 
 bool copyFile(const QString& source, const QString& target, int mode, QString* error)
@@ -185,11 +283,11 @@ bool copyFile(const QString& source, const QString& target, int mode, QString* e
             *error = text;
         return false;
     };
-    Fd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    Fd in(::open(encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (in.get() < 0)
         return failWith(QStringLiteral("The stored file “%1” couldn’t be read: %2")
                             .arg(QFileInfo(source).fileName(), errnoText(errno)));
-    const QByteArray targetLocal = QFile::encodeName(target);
+    const QByteArray targetLocal = encodeName(target);
     Fd out(::open(targetLocal.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode)));
     if (out.get() < 0)
         return failWith(QStringLiteral("The file “%1” couldn’t be saved: %2")
@@ -216,16 +314,6 @@ bool copyFile(const QString& source, const QString& target, int mode, QString* e
                             .arg(QFileInfo(target).fileName(), errnoText(err)));
     }
     return true;
-}
-
-void sweepBlobs(const QString& blobFolder, const QSet<QString>& keep)
-{
-    const QDir dir(blobFolder);
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        if (!keep.contains(name))
-            QFile::remove(dir.filePath(name));
-    }
 }
 
 } // namespace FileIO

@@ -379,7 +379,7 @@ QString Item::displayTitle() const
     if (!m_v.title.isEmpty())
         return m_v.title;
     if (m_v.fileName)
-        return *m_v.fileName;
+        return ItemText::readableFileName(*m_v.fileName);
     switch (kind()) {
     case ItemKind::note: {
         const QString line = firstLine();

@@ -66,6 +66,19 @@ QString trimWhitespaceAndNewlines(const QString& text);
 QString searchFold(const QString& text);
 // File-style byte count in decimal units: "Zero KB"/"12 bytes"/"1 KB"/"1.5 MB"…
 QString byteCount(qint64 bytes);
+// A stored file name as the person sees it: bytes that were not UTF-8 (kept in the name as
+// U+DC80..U+DCFF, see FileIO::decodeName) show as U+FFFD.
+inline QString readableFileName(QString name)
+{
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < name.size() && QChar::isLowSurrogate(name.at(i + 1).unicode()))
+            ++i;
+        else if (c >= 0xDC80 && c <= 0xDCFF)
+            name[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return name;
+}
 } // namespace ItemText
 
 // One kept thing. Items are made by the Library and shared as ItemPtr; the object stays valid
@@ -104,7 +117,11 @@ public:
     void setTitle(const QString& title);
     QString content() const { return m_v.content; }
     void setContent(const QString& content);
-    std::optional<QString> fileName() const { return m_v.fileName; }
+    // Readable (ItemText::readableFileName); stored().fileName keeps the name's bytes.
+    std::optional<QString> fileName() const
+    {
+        return m_v.fileName ? std::optional<QString>(ItemText::readableFileName(*m_v.fileName)) : std::nullopt;
+    }
     void setFileName(const std::optional<QString>& name);
     qint64 fileSize() const { return m_v.fileSize; }
     void setFileSize(qint64 size);

@@ -39,6 +39,7 @@ QString LibraryError::description() const
     case Kind::unreadable: return QStringLiteral("Tovra couldn't read “") + m_name + QStringLiteral("”.");
     case Kind::nothingToAdd: return QStringLiteral("The clipboard has no text, link or file to add.");
     case Kind::notSaved: return QStringLiteral("Tovra couldn't save “") + m_name + QStringLiteral("”: ") + m_reason + u'.';
+    case Kind::readOnly: return QStringLiteral("Tovra's library is read-only, so nothing can be added or changed.");
     }
     return QString();
 }
@@ -59,11 +60,11 @@ struct Library::Private
     QSet<QUuid> dirty;            // rows to write (or remove) at the next good save
     std::vector<Item*> toPlace;   // items whose lastUsedAt moved since they were placed
     bool membershipChanged = false;
+    QString saveError;            // what the person is told while changes can't be written
+    QStringList unlisted;         // stored files the store does not list, found at opening
 };
 
 namespace {
-
-QString blobFolderIn(const QString& folder) { return folder + QStringLiteral("/Blobs"); }
 
 // Position in front of every item used later than `key` and of its ties, so a touched item
 // comes first among equals.
@@ -97,7 +98,7 @@ std::unique_ptr<Library::Private> Library::openFolder(const QString& folder)
     if (!QDir().mkpath(folder))
         throw StoreOpenError(QStringLiteral("The folder “") + folder + QStringLiteral("” couldn’t be created."));
     auto p = std::make_unique<Private>();
-    p->store = std::make_unique<Store>(folder + QStringLiteral("/Tovra.store"), blobFolderIn(folder));
+    p->store = std::make_unique<Store>(folder + QStringLiteral("/Tovra.store"), blobFolder(folder));
     return p;
 }
 
@@ -113,12 +114,27 @@ QString Library::defaultStoreFolder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tovra");
 }
 
+QString Library::blobFolder(const QString& storeFolder) { return storeFolder + QStringLiteral("/Blobs"); }
+
+bool Library::isReadOnly() const { return d->store->isReadOnly(); }
+
+QString Library::saveError() const { return d->saveError; }
+
+const QStringList& Library::unlistedFiles() const { return d->unlisted; }
+
+QString Library::storedFilesFolder() const { return d->store->blobFolder(); }
+
+QString Library::saveFailureMessage(const QString& reason)
+{
+    return QStringLiteral("Not saved: ") + reason + QStringLiteral(". Tovra tries again with your next change.");
+}
+
 Library::~Library()
 {
     if (!d)
         return;
     // Changes a failed save left pending get one last chance (no signals from a dying object).
-    writePending();
+    writePending(false);
     for (const ItemPtr& item : d->known)
         item->m_library = nullptr;
 }
@@ -206,9 +222,15 @@ void Library::reload()
             blobs.insert(QFileInfo(blob->path).fileName());
         d->known.insert(item->id(), item);
     }
-    // Nothing else can hold a blob yet: no snapshot outlives the process that made it.
-    if (!d->tempDir)
-        FileIO::sweepBlobs(d->store->blobFolder(), blobs);
+    // Only what the store's own journal marks as garbage goes; no snapshot outlives the process
+    // that made it. Files nothing here accounts for are kept and reported once.
+    if (!d->tempDir) {
+        d->unlisted = d->store->sweepBlobs(blobs);
+        if (!d->unlisted.isEmpty())
+            tovraLog(QStringLiteral("Tovra: kept %1 stored files that the library does not list, in ")
+                         .arg(d->unlisted.size())
+                     + d->store->blobFolder());
+    }
 }
 
 // MARK: - Saving and ordering
@@ -232,11 +254,43 @@ void Library::save()
     placeItems();
 }
 
-// Writes every changed row in one transaction; on failure the changes stay pending for the next save.
-void Library::writePending()
+bool Library::retrySave() { return writePending(); }
+
+void Library::setSaveError(const QString& reason, bool notify)
 {
-    if (d->dirty.isEmpty())
+    if (d->saveError == reason)
         return;
+    d->saveError = reason;
+    if (notify)
+        Q_EMIT saveStateChanged();
+}
+
+bool Library::refusedAsReadOnly(bool notify)
+{
+    if (!isReadOnly())
+        return false;
+    if (notify)
+        Q_EMIT changeNotSaved(LibraryError(LibraryError::Kind::readOnly).description());
+    return true;
+}
+
+// Writes every changed row in one transaction; on failure the changes stay pending for the next
+// save and the person is told.
+bool Library::writePending(bool notify)
+{
+    if (d->dirty.isEmpty()) {
+        setSaveError(QString(), notify);
+        return true;
+    }
+    if (isReadOnly()) {
+        // Only the detail editor's direct field writes get here; the store can't take them.
+        const QString message = LibraryError(LibraryError::Kind::readOnly).description();
+        tovraLog(QStringLiteral("Tovra: save failed: ") + message);
+        setSaveError(message, notify);
+        if (notify)
+            Q_EMIT changeNotSaved(message);
+        return false;
+    }
     std::vector<const Item::Stored*> upserts;
     std::vector<QUuid> removals;
     for (const QUuid& id : std::as_const(d->dirty)) {
@@ -249,8 +303,15 @@ void Library::writePending()
     try {
         d->store->write(upserts, removals);
         d->dirty.clear();
+        setSaveError(QString(), notify);
+        return true;
     } catch (const std::exception& e) {
-        tovraLog(QStringLiteral("Tovra: save failed: ") + QString::fromUtf8(e.what()));
+        const QString reason = QString::fromUtf8(e.what());
+        tovraLog(QStringLiteral("Tovra: save failed: ") + reason);
+        setSaveError(saveFailureMessage(reason), notify);
+        if (notify)
+            Q_EMIT changeNotSaved(saveFailureMessage(reason));
+        return false;
     }
 }
 
@@ -379,6 +440,8 @@ QList<QUrl> pastedFiles(const QMimeData& data)
 
 std::vector<ItemPtr> Library::addFromPasteboard(const Pasteboard& pasteboard)
 {
+    if (refusedAsReadOnly(false))
+        throw LibraryError(LibraryError::Kind::readOnly);
     const QMimeData* data = pasteboard.contents();
     if (!data)
         throw LibraryError(LibraryError::Kind::nothingToAdd);
@@ -411,11 +474,16 @@ std::vector<ItemPtr> Library::addFromPasteboard(const Pasteboard& pasteboard)
 
 Library::LoadedFile Library::load(const QUrl& url) const
 {
-    const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+    // The name's own bytes, also where they are not UTF-8.
+    const QString path = FileIO::localPath(url);
     const QString name = path.isEmpty() ? FileIO::lastPathComponent(url.path()) : FileIO::lastPathComponent(path);
     if (path.isEmpty())
         throw LibraryError(LibraryError::Kind::unreadable, name);
-    BlobPtr blob = FileIO::importFile(path, name, d->store->blobFolder(), kMaxFileSize);
+    if (isReadOnly())
+        throw LibraryError(LibraryError::Kind::readOnly);
+    Store* store = d->store.get();
+    BlobPtr blob = FileIO::importFile(path, name, store->blobFolder(), kMaxFileSize,
+                                      [store](const QString& blobName) { store->reserveBlob(blobName); });
     return {name, std::move(blob)};
 }
 
@@ -433,6 +501,8 @@ ItemPtr Library::addFile(const QUrl& file, const QString& title)
 
 ItemPtr Library::add(ItemKind kind, const QString& title, const QString& content)
 {
+    if (refusedAsReadOnly(false))
+        throw LibraryError(LibraryError::Kind::readOnly);
     auto item = std::make_shared<Item>(kind, title, content);
     insert(item);
     save();
@@ -443,12 +513,14 @@ ItemPtr Library::add(ItemKind kind, const QString& title, const QString& content
 
 void Library::update(Item& item, const QString& title, const QString& content, const std::optional<QUrl>& newFile)
 {
+    if (refusedAsReadOnly(false))
+        throw LibraryError(LibraryError::Kind::readOnly);
     if (newFile) {
         LoadedFile loaded = load(*newFile);
         item.setFileName(loaded.name);
         item.setFileSize(loaded.blob->size);
         item.setFileData(std::move(loaded.blob));
-        QDir(cacheFolder(item)).removeRecursively();
+        FileIO::removeFolder(cacheFolder(item));
     }
     item.setTitle(title);
     if (item.kind() != ItemKind::file)
@@ -458,13 +530,15 @@ void Library::update(Item& item, const QString& title, const QString& content, c
 
 void Library::togglePin(Item& item)
 {
+    if (refusedAsReadOnly())
+        return;
     item.setPinned(!item.isPinned());
     save();
 }
 
 void Library::markUsed(Item& item)
 {
-    if (item.m_deleted || item.m_library != this)
+    if (item.m_deleted || item.m_library != this || isReadOnly())
         return;
     item.setLastUsedAt(Clock::current().now());
     // Also ahead of items used at the very same time.
@@ -480,7 +554,7 @@ Library::Snapshot Library::deleteItem(Item& item)
     const Item::Stored& v = item.m_v;
     Snapshot snapshot{v.id,       v.kindRaw,  v.title,    v.content,   v.fileName,  v.fileSize,
                       v.fileData, v.isPinned, v.tagsRaw, v.richText, v.createdAt, v.lastUsedAt};
-    if (item.m_deleted || item.m_library != this)
+    if (item.m_deleted || item.m_library != this || refusedAsReadOnly())
         return snapshot;
     item.m_deleted = true;
     auto at = std::find_if(m_items.begin(), m_items.end(), [&item](const ItemPtr& p) { return p.get() == &item; });
@@ -512,6 +586,8 @@ ItemPtr Library::restore(const Snapshot& snapshot)
     ItemPtr item = d->known.value(snapshot.id);
     if (item && !item->m_deleted)
         return item; // still here: restoring must not make a second record with this id
+    if (refusedAsReadOnly())
+        return nullptr;
     if (item) {
         // The same object comes back, so anyone still holding it sees the restored item.
         item->m_v = std::move(v);
@@ -535,7 +611,7 @@ QString Library::Snapshot::displayTitle() const
     if (!title.isEmpty())
         return title;
     if (fileName)
-        return *fileName;
+        return ItemText::readableFileName(*fileName);
     static const QString breaks = QStringLiteral("\n\v\f\r\u0085\u2028\u2029");
     for (qsizetype i = 0; i < content.size(); ++i) {
         if (breaks.contains(content.at(i)))

@@ -19,7 +19,8 @@ class LibraryError final : public std::exception
 {
 public:
     // notSaved: the file was read but its copy could not be written (disk full, read-only).
-    enum class Kind { folder, tooLarge, unreadable, nothingToAdd, notSaved };
+    // readOnly: the store can only be read, so nothing is added or changed.
+    enum class Kind { folder, tooLarge, unreadable, nothingToAdd, notSaved, readOnly };
 
     LibraryError(Kind kind, QString name = {}, QString reason = {});
 
@@ -87,6 +88,23 @@ public:
 
     // The folder that holds "Tovra.store" and its file blobs.
     static QString defaultStoreFolder();
+    // Where the stored files of a store folder live.
+    static QString blobFolder(const QString& storeFolder);
+
+    // The store could only be opened for reading: its items are shown and every change is
+    // refused (LibraryError::Kind::readOnly, or changeNotSaved where an operation can't throw).
+    bool isReadOnly() const;
+    // What the person is told while changes are pending because saving fails; empty when
+    // everything is saved.
+    QString saveError() const;
+    // Writes what a failed save left pending; true when nothing is pending any more.
+    bool retrySave();
+    // Stored files found at opening that the store does not list (an emptied, new or replaced
+    // store): left where they are, in the blob folder.
+    const QStringList& unlistedFiles() const;
+    QString storedFilesFolder() const;
+    // What the person is told when a save fails with `reason`.
+    static QString saveFailureMessage(const QString& reason);
 
     const std::vector<ItemPtr>& items() const { return m_items; }
     ItemPtr item(const QUuid& id) const;
@@ -119,6 +137,10 @@ Q_SIGNALS:
     void itemsChanged();
     // A stored field of one item was written.
     void itemChanged(const QUuid& id);
+    // A change was not saved (it stays pending) or was refused; `message` tells the person.
+    void changeNotSaved(const QString& message);
+    // saveError() changed.
+    void saveStateChanged();
 
 private:
     friend class Item;
@@ -132,7 +154,10 @@ private:
     static std::unique_ptr<Private> openFolder(const QString& folder);
     void noteChanged(Item& item);
     void save();
-    void writePending();
+    bool writePending(bool notify = true);
+    void setSaveError(const QString& reason, bool notify);
+    // Refuses a change of a read-only library; true when refused (after telling why).
+    bool refusedAsReadOnly(bool notify = true);
     void reload();
     void placeItems();
     void insert(const ItemPtr& item);

@@ -8,9 +8,14 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
+#include <unistd.h>
+
+#include "library/file_io.h"
 #include "library/large_page_heap.h"
 #include "library/library.h"
 #include "library/side_by_side.h"
@@ -19,7 +24,8 @@ namespace {
 
 // "Tovr": marks a database as ours, so another program's SQLite file is never taken over.
 constexpr int kApplicationId = 0x546F7672;
-constexpr int kSchemaVersion = 1;
+// 2: the blob journal (looseBlobs, keptBlobs).
+constexpr int kSchemaVersion = 2;
 
 const char* const kColumns[] = {"id",      "kindRaw",  "title",   "content", "fileName",  "fileSize",
                                 "fileData", "isPinned", "richText", "tagsRaw", "createdAt", "lastUsedAt"};
@@ -38,10 +44,10 @@ void configureSqliteOnce()
 }
 
 // A second, read-only connection to the same file, for one thread's use.
-Connection openReader(const std::string& path)
+Connection openReader(const std::string& name, int flags)
 {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     Connection connection(db, sqlite3_close);
     if (rc != SQLITE_OK)
         throw std::runtime_error(db ? sqlite3_errmsg(db) : "out of memory");
@@ -51,9 +57,9 @@ Connection openReader(const std::string& path)
 }
 
 // The first problem PRAGMA quick_check finds, or "ok".
-std::string quickCheck(const std::string& path)
+std::string quickCheck(const std::string& name, int flags)
 {
-    const Connection db = openReader(path);
+    const Connection db = openReader(name, flags);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db.get(), "PRAGMA quick_check(1)", -1, &st, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(db.get()));
@@ -64,13 +70,52 @@ std::string quickCheck(const std::string& path)
     return text ? std::string(text) : std::string();
 }
 
+// An existing store that this process may not write: on a read-only file system, or without
+// write permission on the file or on the folder that must take its journal.
+bool cannotWrite(const QString& path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    if (::access(file.constData(), F_OK) != 0)
+        return false;
+    return ::access(file.constData(), W_OK) != 0
+           || ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) != 0;
+}
+
+// Opens a store for reading without creating anything beside it. With no write-ahead log left
+// over, the file alone is the whole store and can be read as unchanging; otherwise SQLite reads
+// the log too.
+std::string readOnlyUri(const QString& path)
+{
+    const QFileInfo wal(path + QStringLiteral("-wal"));
+    const bool hasLog = wal.exists() && wal.size() > 0;
+    const QByteArray uri = "file:" + QFile::encodeName(path).toPercentEncoding("/") + (hasLog ? "?mode=ro" : "?immutable=1");
+    return uri.toStdString();
+}
+
+// A blob name from the journal; a name that could reach outside the blob folder is never used.
+bool isBareName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(u'/')
+           && !name.contains(QChar(0));
+}
+
 } // namespace
 
 Store::Store(const QString& path, QString blobFolder) : m_path(path.toStdString()), m_blobFolder(std::move(blobFolder))
 {
     configureSqliteOnce();
+    m_readerName = m_path;
+    m_readerFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
+    std::string openName = m_path;
+    int openFlags = SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE;
+    if (path != QLatin1String(":memory:") && cannotWrite(path)) {
+        m_readOnly = true;
+        openName = m_readerName = readOnlyUri(path);
+        openFlags = SQLite::OPEN_READONLY | SQLite::OPEN_URI;
+        m_readerFlags |= SQLITE_OPEN_URI;
+    }
     try {
-        m_db = std::make_unique<SQLite::Database>(m_path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        m_db = std::make_unique<SQLite::Database>(openName, openFlags);
         checkOrCreateSchema();
         m_upsert = std::make_unique<SQLite::Statement>(
             *m_db,
@@ -108,7 +153,7 @@ void Store::checkOrCreateSchema()
                    "richText BLOB, tagsRaw TEXT NOT NULL, createdAt INTEGER NOT NULL, lastUsedAt INTEGER NOT NULL)");
         m_db->exec("CREATE INDEX items_lastUsedAt ON items (lastUsedAt)");
         m_db->exec("PRAGMA application_id = " + std::to_string(kApplicationId));
-        m_db->exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+        ensureJournal();
         tx.commit();
     } else {
         const int appId = m_db->execAndGet("PRAGMA application_id").getInt();
@@ -127,7 +172,7 @@ void Store::checkOrCreateSchema()
         // changes would vanish at quit; such a file is refused, untouched, like an unreadable one.
         // The check reads the whole file, so it runs on a connection of its own while the rows are
         // read; finishOpening() waits for it.
-        m_check = std::async(std::launch::async, quickCheck, m_path);
+        m_check = std::async(std::launch::async, quickCheck, m_readerName, m_readerFlags);
     }
     m_db->exec("PRAGMA synchronous = NORMAL");
 }
@@ -148,13 +193,126 @@ void Store::finishOpening()
             throw StoreOpenError(QStringLiteral("The library file is damaged (") + detail.trimmed().section(u'\n', 0, 0)
                                  + u')');
         }
-        try {
-            m_db->exec("PRAGMA journal_mode = WAL");
-        } catch (const SQLite::Exception& e) {
-            throw StoreOpenError(QString::fromUtf8(e.what()));
+        if (!m_readOnly) {
+            try {
+                m_db->exec("PRAGMA journal_mode = WAL");
+            } catch (const SQLite::Exception& e) {
+                throw StoreOpenError(QString::fromUtf8(e.what()));
+            }
+            // A store made before the journal gets its tables now; on a full disk the first
+            // save that works adds them.
+            try {
+                SQLite::Transaction tx(*m_db);
+                ensureJournal();
+                tx.commit();
+            } catch (const SQLite::Exception&) {
+            }
         }
     }
     m_opened = true;
+}
+
+// Creates the blob journal's tables, within the caller's transaction.
+void Store::ensureJournal()
+{
+    if (m_journal)
+        return;
+    // Blob names that no committed row holds: written for a change not committed yet, or let go
+    // by a committed delete or file replacement. Garbage once the process that knew them is gone.
+    m_db->exec("CREATE TABLE IF NOT EXISTS looseBlobs (name TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID");
+    // Files found at start that neither a row nor looseBlobs accounts for, already reported.
+    m_db->exec("CREATE TABLE IF NOT EXISTS keptBlobs (name TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID");
+    m_db->exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+    m_journal = true;
+}
+
+void Store::reserveBlob(const QString& name)
+{
+    finishOpening();
+    SQLite::Transaction tx(*m_db);
+    ensureJournal();
+    SQLite::Statement st(*m_db, "INSERT OR IGNORE INTO looseBlobs (name) VALUES (?1)");
+    st.bind(1, name.toStdString());
+    st.exec();
+    tx.commit();
+}
+
+QStringList Store::sweepBlobs(const QSet<QString>& referenced)
+{
+    if (m_readOnly || m_path == ":memory:")
+        return {};
+    try {
+        if (!m_journal) {
+            SQLite::Transaction tx(*m_db);
+            ensureJournal();
+            tx.commit();
+        }
+    } catch (const SQLite::Exception&) {
+        return {}; // nothing is known to be garbage, and nothing can be noted: leave everything
+    }
+    const QDir dir(m_blobFolder);
+    try {
+        QSet<QString> loose;
+        {
+            SQLite::Statement q(*m_db, "SELECT name FROM looseBlobs");
+            while (q.executeStep())
+                loose.insert(QString::fromStdString(q.getColumn(0).getString()));
+        }
+        QSet<QString> removed;
+        for (const QString& name : std::as_const(loose)) {
+            if (referenced.contains(name) || !isBareName(name)) {
+                removed.insert(name);
+                continue;
+            }
+            const bool gone = (QFile::remove(dir.filePath(name)) || !QFileInfo::exists(dir.filePath(name)));
+            QFile::remove(dir.filePath(QStringLiteral(".tmp-") + name));
+            if (gone && !QFileInfo::exists(dir.filePath(QStringLiteral(".tmp-") + name)))
+                removed.insert(name);
+        }
+
+        QSet<QString> kept;
+        {
+            SQLite::Statement q(*m_db, "SELECT name FROM keptBlobs");
+            while (q.executeStep())
+                kept.insert(QString::fromStdString(q.getColumn(0).getString()));
+        }
+        const QStringList present = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const QSet<QString> presentSet(present.begin(), present.end());
+        QStringList unlisted;
+        for (const QString& name : present) {
+            if (referenced.contains(name) || kept.contains(name) || loose.contains(name))
+                continue;
+            if (name.startsWith(QLatin1String(".tmp-")) && loose.contains(name.mid(5)))
+                continue;
+            unlisted.append(name);
+        }
+
+        SQLite::Transaction tx(*m_db);
+        SQLite::Statement forget(*m_db, "DELETE FROM looseBlobs WHERE name = ?1");
+        for (const QString& name : std::as_const(removed)) {
+            forget.tryReset();
+            forget.bind(1, name.toStdString());
+            forget.exec();
+        }
+        SQLite::Statement note(*m_db, "INSERT OR IGNORE INTO keptBlobs (name) VALUES (?1)");
+        for (const QString& name : std::as_const(unlisted)) {
+            note.tryReset();
+            note.bind(1, name.toStdString());
+            note.exec();
+        }
+        SQLite::Statement drop(*m_db, "DELETE FROM keptBlobs WHERE name = ?1");
+        for (const QString& name : std::as_const(kept)) {
+            if (presentSet.contains(name) && !referenced.contains(name))
+                continue;
+            drop.tryReset();
+            drop.bind(1, name.toStdString());
+            drop.exec();
+        }
+        tx.commit();
+        return unlisted;
+    } catch (const SQLite::Exception&) {
+        return {};
+    }
 }
 
 namespace {
@@ -198,7 +356,8 @@ void readRange(sqlite3* db, qint64 first, qint64 last, const QString& blobFolder
         v.title = column(3);
         v.content = column(4);
         if (sqlite3_column_type(st, 5) != SQLITE_NULL)
-            v.fileName = column(5);
+            v.fileName = FileIO::decodeName(
+                QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 5)), sqlite3_column_bytes(st, 5)));
         v.fileSize = sqlite3_column_int64(st, 6);
         if (sqlite3_column_type(st, 7) != SQLITE_NULL) {
             // Only a bare name is trusted: a path in the row can't point outside the blob folder.
@@ -259,7 +418,7 @@ void Store::readRanges(const std::vector<RowRange>& ranges,
                 return;
             }
             try {
-                const Connection db = openReader(m_path);
+                const Connection db = openReader(m_readerName, m_readerFlags);
                 read(i, db.get());
             } catch (...) {
                 errors[i] = std::current_exception();
@@ -276,21 +435,43 @@ void Store::write(const std::vector<const Item::Stored*>& upserts, const std::ve
 {
     finishOpening();
     SQLite::Transaction tx(*m_db);
+    ensureJournal();
+    // The journal changes in the same transaction as the rows: a blob that a row lets go of
+    // becomes loose, a blob that a row takes up is loose no more.
+    SQLite::Statement blobOf(*m_db, "SELECT fileData FROM items WHERE id = ?1");
+    QSet<QString> released;
+    QSet<QString> held;
+    const auto releaseOld = [&](const std::string& id, const std::optional<QString>& keep) {
+        blobOf.tryReset();
+        blobOf.bind(1, id);
+        if (blobOf.executeStep() && !blobOf.getColumn(0).isNull()) {
+            const QString old = QString::fromStdString(blobOf.getColumn(0).getString());
+            if (!keep || *keep != old)
+                released.insert(old);
+        }
+    };
     for (const Item::Stored* v : upserts) {
+        const std::string id = v->id.toString(QUuid::WithoutBraces).toStdString();
+        std::optional<QString> blobName;
+        if (v->fileData)
+            blobName = QFileInfo(v->fileData->path).fileName();
+        releaseOld(id, blobName);
+        if (blobName)
+            held.insert(*blobName);
         SQLite::Statement& st = *m_upsert;
         st.tryReset();
         st.clearBindings();
-        st.bind(1, v->id.toString(QUuid::WithoutBraces).toStdString());
+        st.bind(1, id);
         st.bind(2, v->kindRaw.toStdString());
         st.bind(3, v->title.toStdString());
         st.bind(4, v->content.toStdString());
         if (v->fileName)
-            st.bind(5, v->fileName->toStdString());
+            st.bind(5, FileIO::encodeName(*v->fileName).toStdString()); // the name's bytes, UTF-8 or not
         else
             st.bind(5);
         st.bind(6, static_cast<int64_t>(v->fileSize));
-        if (v->fileData)
-            st.bind(7, QFileInfo(v->fileData->path).fileName().toStdString());
+        if (blobName)
+            st.bind(7, blobName->toStdString());
         else
             st.bind(7);
         st.bind(8, v->isPinned ? 1 : 0);
@@ -304,10 +485,26 @@ void Store::write(const std::vector<const Item::Stored*>& upserts, const std::ve
         st.exec();
     }
     for (const QUuid& id : removals) {
+        const std::string key = id.toString(QUuid::WithoutBraces).toStdString();
+        releaseOld(key, std::nullopt);
         SQLite::Statement& st = *m_remove;
         st.tryReset();
-        st.bind(1, id.toString(QUuid::WithoutBraces).toStdString());
+        st.bind(1, key);
         st.exec();
+    }
+    SQLite::Statement loosen(*m_db, "INSERT OR IGNORE INTO looseBlobs (name) VALUES (?1)");
+    for (const QString& name : std::as_const(released)) {
+        if (held.contains(name))
+            continue;
+        loosen.tryReset();
+        loosen.bind(1, name.toStdString());
+        loosen.exec();
+    }
+    SQLite::Statement hold(*m_db, "DELETE FROM looseBlobs WHERE name = ?1");
+    for (const QString& name : std::as_const(held)) {
+        hold.tryReset();
+        hold.bind(1, name.toStdString());
+        hold.exec();
     }
     m_upsert->tryReset();
     m_remove->tryReset();

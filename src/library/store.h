@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QString>
+#include <QSet>
 #include <QStringList>
 
 #include "library/item.h"
@@ -22,7 +23,8 @@ class Store final
 {
 public:
     // Opens (or creates) the database at `path`, or ":memory:". A file that is not a store of
-    // ours is refused with StoreOpenError before anything is written to it.
+    // ours is refused with StoreOpenError before anything is written to it. An existing file
+    // that cannot be written (read-only file system or permissions) is opened for reading only.
     Store(const QString& path, QString blobFolder);
     ~Store();
 
@@ -54,14 +56,30 @@ public:
     void write(const std::vector<const Item::Stored*>& upserts, const std::vector<QUuid>& removals);
 
     const QString& blobFolder() const { return m_blobFolder; }
+    bool isReadOnly() const { return m_readOnly; }
+
+    // Notes a blob about to be written, committed before its file exists, so that bytes whose
+    // row never commits are known as garbage at the next start. Throws on failure.
+    void reserveBlob(const QString& name);
+
+    // At start: removes the blobs that this store's journal marks as garbage and that no row
+    // holds; every other file is kept. Returns the files that neither a row nor the journal
+    // accounts for and that were not reported before (bytes of a replaced or emptied store);
+    // they are remembered as reported.
+    QStringList sweepBlobs(const QSet<QString>& referenced);
 
     // Tests: a non-empty text makes every write fail with it, after the rows went in.
     QString failWritesWith;
 
 private:
     void checkOrCreateSchema();
+    void ensureJournal();
 
     std::string m_path;
+    std::string m_readerName; // what reader connections open: the path, or a read-only URI
+    int m_readerFlags = 0;
+    bool m_readOnly = false;
+    bool m_journal = false; // the blob journal's tables exist
     std::unique_ptr<SQLite::Database> m_db;
     std::future<std::string> m_check; // the integrity check's first finding, "ok" when none
     bool m_opened = false;

@@ -128,6 +128,21 @@ LibraryView::LibraryView(Library& library, QWidget* parent)
     m_split = new QWidget(this);
     column->addWidget(m_split, 1);
 
+    // Says so when the library can't take changes; hidden while all is well.
+    m_storeStatus = new QLabel(this);
+    m_storeStatus->setFont(Look::font(12));
+    m_storeStatus->setTextFormat(Qt::PlainText);
+    m_storeStatus->setWordWrap(true);
+    m_storeStatus->setContentsMargins(20, 6, 20, 8);
+    setTextColor(m_storeStatus, Palette::error());
+    column->addWidget(m_storeStatus);
+    const auto showStoreStatus = [this] {
+        m_storeStatus->setText(m_model->storeStatus());
+        m_storeStatus->setVisible(!m_model->storeStatus().isEmpty());
+    };
+    showStoreStatus();
+    connect(m_model, &LibraryWindowModel::storeStatusChanged, this, showStoreStatus);
+
     m_gridHost = new QWidget(m_split);
     m_gridStack = new QStackedLayout(m_gridHost);
     m_gridView = new CardGridView(*m_grid, library, *m_thumbnails, m_gridHost);

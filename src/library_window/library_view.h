@@ -61,6 +61,7 @@ public:
     QMenu* newItemMenu() const { return m_newMenu; }
     CardGridView* gridView() const { return m_gridView; }
     QWidget* emptyState() const { return m_empty; }
+    QLabel* storeStatusLabel() const { return m_storeStatus; }
     QLabel* emptyStateLabel() const { return m_emptyText; }
     QWidget* detailPane() const { return m_pane; }
     ItemDetailView* detailView() const;
@@ -97,6 +98,7 @@ private:
     ThumbnailCache* m_thumbnails;
 
     QLineEdit* m_search = nullptr;
+    QLabel* m_storeStatus = nullptr;
     QPushButton* m_newItem = nullptr;
     QMenu* m_newMenu = nullptr;
     QWidget* m_chipHolder = nullptr;

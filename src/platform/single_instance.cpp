@@ -47,7 +47,14 @@ bool SingleInstance::handOver(const QStringList& arguments, int timeoutMs)
             return true;
         }
     }
+    return false;
+}
 
+void SingleInstance::listen()
+{
+    if (m_server)
+        return;
+    const QString path = socketPath();
     // Nobody answered: a socket file left by a crash must not block this start.
     QLocalServer::removeServer(path);
     m_server = new QLocalServer(this);
@@ -55,7 +62,6 @@ bool SingleInstance::handOver(const QStringList& arguments, int timeoutMs)
     if (!m_server->listen(path))
         qWarning().noquote() << QStringLiteral("Tovra: could not listen for later launches: ") + m_server->errorString();
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::readConnection);
-    return false;
 }
 
 void SingleInstance::readConnection()

@@ -18,8 +18,10 @@ public:
     ~SingleInstance() override;
 
     // True when another instance took `arguments`; this process should then exit.
-    // Otherwise this process becomes the primary one and starts listening.
     bool handOver(const QStringList& arguments, int timeoutMs = 2000);
+    // Becomes the primary: listens for later launches (a stale socket file is replaced). Call it
+    // only while holding the store's lock, so a second process never takes the socket over.
+    void listen();
 
     QString socketPath() const;
 

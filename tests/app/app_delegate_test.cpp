@@ -152,6 +152,67 @@ TEST_F(AppDelegateTest, QuitCommitsTheOpenFormButNotTheList)
     EXPECT_EQ(delegate.library()->items().size(), 1u);
 }
 
+TEST_F(AppDelegateTest, QuitWithChangesThatCannotBeSavedAsksFirst)
+{
+    delegate.applicationDidFinishLaunching({QStringLiteral("tovra")});
+    QStringList asked;
+    QList<AppDelegate::UnsavedChoice> answers;
+    delegate.askAboutUnsavedChanges = [&](const QString& message, const QString& informative) {
+        asked.append(message + QStringLiteral(" | ") + informative);
+        return answers.takeFirst();
+    };
+    Library& library = *delegate.library();
+    library.setSaveFailureForTesting(QStringLiteral("No space left on device"));
+    delegate.newItem();
+    delegate.popup()->model().setDraftTitle(QStringLiteral("typed on a full disk"));
+    delegate.popup()->model().setDraftContent(QStringLiteral("body"));
+
+    // The menu's quit: the form is committed, its save fails, the person decides.
+    answers = {AppDelegate::UnsavedChoice::tryAgain, AppDelegate::UnsavedChoice::stay};
+    EXPECT_FALSE(delegate.applicationShouldTerminate());
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked.first(), QStringLiteral("Tovra couldn't save your latest changes | ") + library.saveError()
+                                 + QStringLiteral("\n\nIf you quit now, these changes are lost."));
+    EXPECT_FALSE(library.saveError().isEmpty());
+
+    // Room again: trying again saves and quits without another question.
+    answers = {AppDelegate::UnsavedChoice::tryAgain};
+    bool freed = false;
+    delegate.askAboutUnsavedChanges = [&](const QString&, const QString&) {
+        library.setSaveFailureForTesting({});
+        freed = true;
+        return AppDelegate::UnsavedChoice::tryAgain;
+    };
+    library.setSaveFailureForTesting(QStringLiteral("No space left on device"));
+    EXPECT_TRUE(delegate.applicationShouldTerminate());
+    EXPECT_TRUE(freed);
+    EXPECT_TRUE(library.saveError().isEmpty());
+    const auto reopened = Library::openAt(Library::defaultStoreFolder());
+    ASSERT_EQ(reopened->items().size(), 1u);
+    EXPECT_EQ(reopened->items().front()->title(), QStringLiteral("typed on a full disk"));
+}
+
+TEST_F(AppDelegateTest, StartupTellsOfAReadOnlyLibraryAndOfFilesItDoesNotList)
+{
+    const QString folder = Library::defaultStoreFolder();
+    {
+        auto library = Library::openAt(folder);
+        library->add(ItemKind::note, QStringLiteral("kept"), QString());
+    }
+    QDir().mkpath(folder + QStringLiteral("/Blobs"));
+    QFile stray(folder + QStringLiteral("/Blobs/STRAY"));
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.close();
+    delegate.applicationDidFinishLaunching({QStringLiteral("tovra")});
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first(), QStringLiteral("Tovra kept stored files that its library doesn't list | 1 stored file "
+                                             "isn't in the library, perhaps because the library file was emptied or "
+                                             "replaced. Tovra left the files untouched in “")
+                                  + folder + QStringLiteral("/Blobs”."));
+    EXPECT_TRUE(QFile::exists(stray.fileName()));
+    EXPECT_FALSE(delegate.library()->isReadOnly());
+}
+
 TEST_F(AppDelegateTest, MenuUndoBringsBackCardsDeletedInTheLibraryWindow)
 {
     delegate.applicationDidFinishLaunching({QStringLiteral("tovra")});

@@ -20,3 +20,7 @@ target_link_libraries(tray_probe PRIVATE tovra_app)
 add_test(NAME tray_e2e
     COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/tray_e2e.sh $<TARGET_FILE:tray_probe> ${CMAKE_CURRENT_BINARY_DIR})
 set_tests_properties(tray_e2e PROPERTIES LABELS e2e TIMEOUT 120)
+
+# Stored bytes and honest failures: emptied library file, a second process, full and read-only disks.
+add_test(NAME keep_e2e COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/keep.sh $<TARGET_FILE:tovra> ${CMAKE_BINARY_DIR})
+set_tests_properties(keep_e2e PROPERTIES LABELS e2e TIMEOUT 240 RUN_SERIAL TRUE)

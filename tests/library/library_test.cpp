@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -429,6 +430,25 @@ TEST_F(LibraryTest, FailedSaveKeepsChangesPendingUntilTheNextGoodSave)
     EXPECT_TRUE(reopened->items()[1]->isPinned());
 }
 
+TEST_F(LibraryTest, FailedSaveIsToldAndClearedByTheNextGoodSave)
+{
+    auto lib = Library::openAt(home.dataHome() + "/store");
+    QSignalSpy told(lib.get(), &Library::changeNotSaved);
+    QSignalSpy state(lib.get(), &Library::saveStateChanged);
+    lib->setSaveFailureForTesting("No space left on device");
+    lib->add(ItemKind::text, "pending", "");
+    ASSERT_EQ(told.count(), 1);
+    EXPECT_EQ(told.first().first().toString(),
+              "Not saved: No space left on device. Tovra tries again with your next change.");
+    EXPECT_EQ(lib->saveError(), told.first().first().toString());
+    EXPECT_FALSE(lib->retrySave());
+    EXPECT_EQ(told.count(), 2);
+    lib->setSaveFailureForTesting({});
+    EXPECT_TRUE(lib->retrySave());
+    EXPECT_TRUE(lib->saveError().isEmpty());
+    EXPECT_EQ(state.count(), 2) << "failing, then saved";
+}
+
 TEST_F(LibraryTest, ReopenedStoreHasEveryField)
 {
     const QString folder = home.dataHome() + "/store";
@@ -574,11 +594,10 @@ TEST_F(LibraryTest, DirectWritesNotifyEveryTimeAndPersistOnCommit)
     EXPECT_TRUE(survivor->matches("usable"));
 }
 
-TEST_F(LibraryTest, OrphanBlobsAreSweptAtOpen)
+TEST_F(LibraryTest, OnlyBlobsTheJournalMarksAsGarbageAreSwept)
 {
     const QString folder = home.dataHome() + "/store";
-    QString keptBlob;
-    QString deletedBlob;
+    QString keptBlob, deletedBlob, replacedBlob, uncommittedBlob, restoredBlob;
     {
         auto lib = Library::openAt(folder);
         keptBlob = lib->addFile(QUrl::fromLocalFile(file("k", "keep")))->fileData()->path;
@@ -586,12 +605,190 @@ TEST_F(LibraryTest, OrphanBlobsAreSweptAtOpen)
         deletedBlob = gone->fileData()->path;
         lib->deleteItem(*gone);
         EXPECT_TRUE(QFile::exists(deletedBlob)) << "a snapshot may still need it";
+        const ItemPtr back = lib->addFile(QUrl::fromLocalFile(file("b", "back")));
+        restoredBlob = back->fileData()->path;
+        lib->restore(lib->deleteItem(*back));
+        const ItemPtr replaced = lib->addFile(QUrl::fromLocalFile(file("r", "old bytes")));
+        replacedBlob = replaced->fileData()->path;
+        lib->update(*replaced, "r", "", QUrl::fromLocalFile(file("r2", "new bytes")));
+        // Written, but its row never commits.
+        lib->setSaveFailureForTesting("disk full");
+        uncommittedBlob = lib->addFile(QUrl::fromLocalFile(file("u", "uncommitted")))->fileData()->path;
     }
+    // Files that no operation of this store accounts for are not its to delete.
     writeFile(folder + "/Blobs/.tmp-leftover", "x");
+    writeFile(folder + "/Blobs/unknown", "y");
+
     auto lib = Library::openAt(folder);
     EXPECT_TRUE(QFile::exists(keptBlob));
+    EXPECT_TRUE(QFile::exists(restoredBlob));
     EXPECT_FALSE(QFile::exists(deletedBlob));
-    EXPECT_FALSE(QFile::exists(folder + "/Blobs/.tmp-leftover"));
+    EXPECT_FALSE(QFile::exists(replacedBlob));
+    EXPECT_FALSE(QFile::exists(uncommittedBlob));
+    EXPECT_TRUE(QFile::exists(folder + "/Blobs/.tmp-leftover"));
+    EXPECT_TRUE(QFile::exists(folder + "/Blobs/unknown"));
+    QStringList unlisted = lib->unlistedFiles();
+    unlisted.sort();
+    EXPECT_EQ(unlisted, (QStringList{".tmp-leftover", "unknown"}));
+    EXPECT_EQ(lib->items().size(), 3u);
+}
+
+TEST_F(LibraryTest, StoredFilesOutliveAnEmptiedMissingOrReplacedStore)
+{
+    const auto removeStore = [](const QString& store) {
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(store + suffix);
+    };
+    const std::vector<std::pair<const char*, std::function<void(const QString&)>>> cases{
+        {"emptied to 0 bytes",
+         [&](const QString& store) {
+             removeStore(store);
+             QFile empty(store);
+             ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+         }},
+        {"deleted with its journal", removeStore},
+        {"replaced by another library",
+         [&](const QString& store) {
+             const QString other = home.dataHome() + "/other";
+             Library::openAt(other)->add(ItemKind::text, "someone else's", "");
+             removeStore(store);
+             ASSERT_TRUE(QFile::copy(other + "/Tovra.store", store));
+         }},
+    };
+    int n = 0;
+    for (const auto& [what, change] : cases) {
+        SCOPED_TRACE(what);
+        testsupport::clearWarnings();
+        const QString folder = home.dataHome() + "/store" + QString::number(++n);
+        QString blob, garbage;
+        {
+            auto lib = Library::openAt(folder);
+            blob = lib->addFile(QUrl::fromLocalFile(file("photo.jpg", "precious")))->fileData()->path;
+            const ItemPtr deleted = lib->addFile(QUrl::fromLocalFile(file("old.txt", "deleted")));
+            garbage = deleted->fileData()->path;
+            lib->deleteItem(*deleted);
+        }
+        change(folder + "/Tovra.store");
+        {
+            auto lib = Library::openAt(folder);
+            EXPECT_EQ(readAll(blob), "precious");
+            // The journal that knew the deleted file as garbage went with the old store.
+            EXPECT_EQ(readAll(garbage), "deleted");
+            QStringList unlisted = lib->unlistedFiles();
+            EXPECT_TRUE(unlisted.contains(QFileInfo(blob).fileName()));
+            EXPECT_EQ(lib->storedFilesFolder(), folder + "/Blobs");
+            EXPECT_EQ(testsupport::warnings().filter("Tovra: kept 2 stored files that the library does not list, in "
+                                                     + folder + "/Blobs").size(),
+                      1);
+            lib->add(ItemKind::text, "new life", "");
+        }
+        // Told once; the files stay.
+        auto again = Library::openAt(folder);
+        EXPECT_TRUE(again->unlistedFiles().isEmpty());
+        EXPECT_EQ(readAll(blob), "precious");
+    }
+}
+
+TEST_F(LibraryTest, StoreFromBeforeTheBlobJournalOpensAndMigrates)
+{
+    const QString folder = home.dataHome() + "/store";
+    QDir().mkpath(folder + "/Blobs");
+    writeFile(folder + "/Blobs/OLD-BLOB", "old bytes");
+    {
+        // The layout the first release wrote.
+        SQLite::Database db(QString(folder + "/Tovra.store").toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("PRAGMA journal_mode = WAL");
+        db.exec("CREATE TABLE items ("
+                "id TEXT NOT NULL UNIQUE, kindRaw TEXT NOT NULL, title TEXT NOT NULL, content TEXT NOT NULL, "
+                "fileName TEXT, fileSize INTEGER NOT NULL, fileData TEXT, isPinned INTEGER NOT NULL, "
+                "richText BLOB, tagsRaw TEXT NOT NULL, createdAt INTEGER NOT NULL, lastUsedAt INTEGER NOT NULL)");
+        db.exec("CREATE INDEX items_lastUsedAt ON items (lastUsedAt)");
+        db.exec("PRAGMA application_id = 1416590962"); // "Tovr"
+        db.exec("PRAGMA user_version = 1");
+        db.exec("INSERT INTO items VALUES ('6F9619FF-8B86-D011-B42D-00C04FC964FF', 'file', '', '', 'old.txt', 9, "
+                "'OLD-BLOB', 0, NULL, '', 1, 2)");
+    }
+    {
+        auto lib = Library::openAt(folder);
+        ASSERT_EQ(lib->items().size(), 1u);
+        EXPECT_EQ(readAll(lib->items()[0]->fileData()->path), "old bytes");
+        EXPECT_TRUE(lib->unlistedFiles().isEmpty());
+        lib->deleteItem(*lib->items()[0]);
+    }
+    {
+        SQLite::Database db(QString(folder + "/Tovra.store").toStdString(), SQLite::OPEN_READONLY);
+        EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 2);
+        EXPECT_EQ(db.execAndGet("SELECT name FROM looseBlobs").getString(), "OLD-BLOB");
+    }
+    Library::openAt(folder);
+    EXPECT_FALSE(QFile::exists(folder + "/Blobs/OLD-BLOB"));
+}
+
+TEST_F(LibraryTest, FileNamesThatAreNotUtf8KeepTheirBytes)
+{
+    const QByteArray rawName("bad\xff\xfe name \xc3\xa9.txt"); // two stray bytes, then a valid é
+    const QByteArray rawPath = QFile::encodeName(files.path()) + '/' + rawName;
+    {
+        const int fd = ::open(rawPath.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "contents", 8), 8);
+        ::close(fd);
+    }
+    const QUrl url = QUrl::fromEncoded("file://" + rawPath.toPercentEncoding("/"));
+    const QString readable = QString::fromUtf8("bad\uFFFD\uFFFD name \u00E9.txt");
+    const QString folder = home.dataHome() + "/store";
+    {
+        auto lib = Library::openAt(folder);
+        FakePasteboard pasteboard;
+        pasteboard.set(mime({{"text/uri-list", url.toEncoded() + "\r\n"}}));
+        const std::vector<ItemPtr> added = lib->addFromPasteboard(pasteboard);
+        ASSERT_EQ(added.size(), 1u);
+        EXPECT_EQ(added[0]->fileName(), readable);
+        EXPECT_EQ(added[0]->displayTitle(), readable);
+        EXPECT_EQ(readAll(added[0]->fileData()->path), "contents");
+        EXPECT_EQ(lib->addFile(url, "again")->fileSize(), 8);
+    }
+    auto lib = Library::openAt(folder);
+    ASSERT_EQ(lib->items().size(), 2u);
+    const ItemPtr item = lib->items()[1];
+    EXPECT_EQ(item->fileName(), readable);
+    EXPECT_EQ(FileIO::encodeName(*item->stored().fileName), rawName);
+    // The copy handed to other programs has the original name, byte for byte.
+    const std::optional<QUrl> cached = lib->cachedFileURL(*item);
+    ASSERT_TRUE(cached.has_value());
+    const QByteArray cachedPath = QByteArray::fromPercentEncoding(cached->path(QUrl::FullyEncoded).toLatin1());
+    EXPECT_TRUE(cachedPath.endsWith(QByteArray('/' + rawName))) << cachedPath.toStdString();
+    struct stat st {};
+    EXPECT_EQ(::stat(cachedPath.constData(), &st), 0);
+    EXPECT_EQ(st.st_size, 8);
+    EXPECT_EQ(lib->cachedFileURL(*item), cached) << "the copy is found again";
+    // A copy changed on disk is written again, under the same name.
+    ASSERT_EQ(::chmod(cachedPath.constData(), 0644), 0);
+    {
+        const int fd = ::open(cachedPath.constData(), O_WRONLY | O_APPEND);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "!", 1), 1);
+        ::close(fd);
+    }
+    EXPECT_EQ(lib->cachedFileURL(*item), cached);
+    EXPECT_EQ(::stat(cachedPath.constData(), &st), 0);
+    EXPECT_EQ(st.st_size, 8);
+    // Qt's own folder removal can't name these files.
+    ::unlink(cachedPath.constData());
+    ::unlink(rawPath.constData());
+}
+
+TEST(FileNameTest, DecodeAndEncodeKeepEveryByte)
+{
+    const QByteArray cases[] = {"plain.txt", "caf\xc3\xa9", "\xff", "a\xc3", "\xed\xa0\x80", "\xf0\x9f\x98\x80 ok",
+                                "\xc0\xaf", "\xf4\x90\x80\x80", "\xe2\x82", QByteArray("\xf0\x90\x82\x80\x80")};
+    for (const QByteArray& bytes : cases) {
+        const QString name = FileIO::decodeName(bytes);
+        EXPECT_EQ(FileIO::encodeName(name), bytes) << bytes.toHex().toStdString();
+        if (QByteArrayView(bytes).isValidUtf8())
+            EXPECT_EQ(name, QString::fromUtf8(bytes));
+        EXPECT_FALSE(ItemText::readableFileName(name).toUtf8().contains("\xed\xb2")) << "no lone surrogate is shown";
+    }
 }
 
 TEST_F(LibraryTest, ForeignFilesAreRefusedAndLeftUntouched)

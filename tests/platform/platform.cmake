@@ -1,3 +1,6 @@
 tovra_add_test(single_instance_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/single_instance_test.cpp
     LIBS tovra_platform)
+tovra_add_test(store_lock_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/store_lock_test.cpp
+    LIBS tovra_platform)

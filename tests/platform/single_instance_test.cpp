@@ -16,6 +16,7 @@ TEST(SingleInstance, LaterLaunchHandsItsArgumentsToTheFirst)
     QStringList received;
     primary.onLaunchedAgain = [&](const QStringList& args) { received = args; };
     ASSERT_FALSE(primary.handOver({QStringLiteral("tovra")}));
+    primary.listen();
 
     std::atomic<int> handed{-1};
     std::thread second([&] {
@@ -45,5 +46,6 @@ TEST(SingleInstance, StaleSocketFromACrashDoesNotBlockTheNextStart)
 
     SingleInstance next;
     EXPECT_FALSE(next.handOver({QStringLiteral("tovra")}, 300));
+    next.listen();
     EXPECT_TRUE(QFile::exists(path));
 }

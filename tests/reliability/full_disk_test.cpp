@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -233,25 +234,44 @@ TEST_F(FullDisk, ReadOnlyDiskRefusesChangesAndKeepsTheStore)
     qputenv("XDG_CACHE_HOME", QFile::encodeName(disk.path() + QStringLiteral("/cache")));
     ASSERT_TRUE(disk.setReadOnly(true)) << std::strerror(errno);
 
-    try {
-        const auto library = Library::openAt(folder);
-        // Opened for reading: everything is there, and every change fails visibly.
+    {
+        // Opened for reading: everything is there, and every change is refused, saying why.
+        std::unique_ptr<Library> library;
+        ASSERT_NO_THROW(library = Library::openAt(folder));
+        EXPECT_TRUE(library->isReadOnly());
         EXPECT_EQ(snapshotOf(*library), before);
-        testsupport::clearWarnings();
-        library->add(ItemKind::text, QStringLiteral("New"), QStringLiteral("text"));
-        EXPECT_TRUE(logged(QStringLiteral("Tovra: save failed: ")));
-        EXPECT_THROW(library->addFile(QUrl::fromLocalFile(writeSource(m_sources.path(), QStringLiteral("x.bin"), "x"))),
-                     LibraryError);
+        QSignalSpy refused(library.get(), &Library::changeNotSaved);
+        const QString readOnly = LibraryError(LibraryError::Kind::readOnly).description();
+        const auto refusal = [](const std::function<void()>& change) {
+            try {
+                change();
+            } catch (const LibraryError& e) {
+                return e.kind();
+            }
+            return LibraryError::Kind::nothingToAdd;
+        };
+        using K = LibraryError::Kind;
+        EXPECT_EQ(refusal([&] { library->add(ItemKind::text, QStringLiteral("New"), QStringLiteral("text")); }), K::readOnly);
+        EXPECT_EQ(refusal([&] {
+                      library->addFile(QUrl::fromLocalFile(writeSource(m_sources.path(), QStringLiteral("x.bin"), "x")));
+                  }),
+                  K::readOnly);
+        const ItemPtr first = library->items().front();
+        EXPECT_EQ(refusal([&] { library->update(*first, QStringLiteral("Changed"), QStringLiteral("changed")); }),
+                  K::readOnly);
+        library->togglePin(*first);
+        library->deleteItem(*first);
+        EXPECT_FALSE(first->isPinned());
+        EXPECT_FALSE(first->isDeleted());
+        EXPECT_EQ(refused.count(), 2);
+        EXPECT_EQ(refused.first().first().toString(), readOnly);
+        EXPECT_EQ(snapshotOf(*library), before);
         for (const ItemPtr& item : library->items()) {
             if (item->fileData() && item->fileSize() > 0) {
                 EXPECT_EQ(library->cachedFileURL(*item), std::nullopt);
                 EXPECT_TRUE(logged(QStringLiteral("Tovra: could not write cached file: ")));
             }
         }
-    } catch (const StoreOpenError& e) {
-        // Refusing to open is fine too: the app then says so and runs on an in-memory library.
-        EXPECT_FALSE(e.description().isEmpty());
-        std::printf("read-only store refused: %s\n", e.what());
     }
 
     ASSERT_TRUE(disk.setReadOnly(false)) << std::strerror(errno);

@@ -39,6 +39,14 @@ LibraryWindowModel::LibraryWindowModel(Library& library, QObject* parent)
     : QObject(parent)
     , m_library(library)
 {
+    connect(&m_library, &Library::saveStateChanged, this, &LibraryWindowModel::storeStatusChanged);
+}
+
+QString LibraryWindowModel::storeStatus() const
+{
+    if (m_library.isReadOnly())
+        return LibraryError(LibraryError::Kind::readOnly).description();
+    return m_library.saveError();
 }
 
 void LibraryWindowModel::setFilter(const LibraryFilter& filter)
@@ -138,8 +146,13 @@ bool LibraryWindowModel::deleteItems(const QSet<QUuid>& ids)
     // must already see its item as deleted, so it neither restores nor saves it.
     std::vector<Library::Snapshot> snapshots;
     snapshots.reserve(resolved.size());
-    for (const ItemPtr& item : resolved)
-        snapshots.push_back(m_library.deleteItem(*item));
+    for (const ItemPtr& item : resolved) {
+        Library::Snapshot snapshot = m_library.deleteItem(*item);
+        if (item->isDeleted()) // a read-only library refuses
+            snapshots.push_back(std::move(snapshot));
+    }
+    if (snapshots.empty())
+        return false;
     setSelection({});
 
     m_undo.push(new DeleteItemsCommand(m_library, std::move(snapshots)));

@@ -52,7 +52,12 @@ public:
 
     QUndoStack& undoStack() { return m_undo; }
 
+    // The window's status line: that the library is read-only, or that changes aren't saved;
+    // empty when all is well.
+    QString storeStatus() const;
+
 Q_SIGNALS:
+    void storeStatusChanged();
     void filterChanged();
     void selectionChanged();
     void searchChanged();

@@ -68,6 +68,14 @@ PopupModel::PopupModel(Library& library, QString shortcutLabel, QObject* parent)
         m_index->itemChanged(id);
         invalidateVisibleItems();
     });
+    // Shown once the operation that failed has finished with its own banners.
+    connect(&m_library, &Library::changeNotSaved, this, [this](const QString& message) {
+        QPointer<PopupModel> self(this);
+        Clock::current().schedule(0, [self, message] {
+            if (self && self->m_isPresented)
+                self->showNotice(message);
+        });
+    });
 }
 
 PopupModel::~PopupModel() = default;
@@ -80,6 +88,9 @@ void PopupModel::setPresented(bool presented)
         return;
     m_isPresented = presented;
     Q_EMIT isPresentedChanged();
+    // Changes that could not be saved are said again each time the popup shows.
+    if (presented && !m_library.saveError().isEmpty())
+        showNotice(m_library.saveError());
 }
 
 void PopupModel::setModeUnanimated(Mode mode)
@@ -589,6 +600,8 @@ void PopupModel::deleteItem(const ItemPtr& item)
     {
         AnimationScope animation(*this, kBannerAnimationMs);
         Library::Snapshot snapshot = m_library.deleteItem(*target);
+        if (!target->isDeleted())
+            return; // refused; the library tells why
         setPendingUndo(std::move(snapshot));
         setNotice(std::nullopt);
     }

@@ -533,6 +533,40 @@ TEST_F(PopupModelList, NoticeAndUndoBannerReplaceEachOther)
     EXPECT_TRUE(model.pendingUndo());
 }
 
+TEST_F(PopupModelList, FailedSavesShowWhereTheChangeWasMade)
+{
+    const QString notSaved = Library::saveFailureMessage("No space left on device");
+    library.setSaveFailureForTesting("No space left on device");
+    // A change made while the popup shows: after the operation's own banners, the failure.
+    model.setPresented(true);
+    const ItemPtr a = add(ItemKind::text, "a");
+    model.prepareForShow(a->id());
+    model.deleteItem();
+    EXPECT_TRUE(model.pendingUndo());
+    fake.clock.advanceMs(0);
+    EXPECT_EQ(model.notice(), notSaved);
+    EXPECT_FALSE(model.pendingUndo());
+    EXPECT_EQ(library.items().size(), 0u) << "the change stays, pending";
+
+    // Made while hidden (the tray's Add from Clipboard shows the popup afterwards): said as the
+    // popup shows, and every time it shows while the change is pending.
+    model.setPresented(false);
+    fake.clock.advanceMs(6000);
+    add(ItemKind::note, "b");
+    fake.clock.advanceMs(0);
+    EXPECT_FALSE(model.notice());
+    model.setPresented(true);
+    EXPECT_EQ(model.notice(), notSaved);
+
+    // Saved at last: nothing more to say.
+    library.setSaveFailureForTesting({});
+    add(ItemKind::note, "c");
+    model.setPresented(false);
+    fake.clock.advanceMs(6000);
+    model.setPresented(true);
+    EXPECT_FALSE(model.notice());
+}
+
 TEST_F(PopupModelList, DeletingAnItemTwiceIsANoOp)
 {
     const ItemPtr a = add(ItemKind::text, "a");
