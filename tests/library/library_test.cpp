@@ -705,7 +705,7 @@ TEST_F(LibraryTest, StoreFromBeforeTheBlobJournalOpensAndMigrates)
         db.exec("CREATE INDEX items_lastUsedAt ON items (lastUsedAt)");
         db.exec("PRAGMA application_id = 1416590962"); // "Tovr"
         db.exec("PRAGMA user_version = 1");
-        db.exec("INSERT INTO items VALUES ('6F9619FF-8B86-D011-B42D-00C04FC964FF', 'file', '', '', 'old.txt', 9, "
+        db.exec("INSERT INTO items VALUES ('6f9619ff-8b86-d011-b42d-00c04fc964ff', 'file', '', '', 'old.txt', 9, "
                 "'OLD-BLOB', 0, NULL, '', 1, 2)");
     }
     {
