@@ -28,7 +28,7 @@
 #include "popup/pages/item_list_model.h"
 #include "popup/pages/item_row.h"
 #include "ui/page_parts.h"
-#include "ui/symbol.h"
+#include "ui/icons.h"
 #include "popup/model/popup_model.h"
 #include "ui/look.h"
 
@@ -431,7 +431,7 @@ QWidget* ItemListView::makeSearchBar()
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 14, 16, 10);
     row->setSpacing(10);
-    row->addWidget(PageParts::symbolLabel(QStringLiteral("magnifyingglass"), 15, Palette::secondaryText(), true, bar));
+    row->addWidget(PageParts::symbolLabel(Icon::magnifyingGlass, 15, Palette::secondaryText(), true, bar));
 
     m_search = new QLineEdit(bar);
     m_search->setObjectName(QStringLiteral("searchField"));
@@ -440,8 +440,10 @@ QWidget* ItemListView::makeSearchBar()
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setQuery(text); });
     row->addWidget(m_search, 1);
 
-    auto* plus = new CapsuleButton(CapsuleButton::Kind::icon, {}, bar);
-    plus->setSymbol(QStringLiteral("plus"));
+    auto* plus = new GlyphButton(Icon::plus, 13, Palette::primaryText(), bar);
+    plus->setBold(true);
+    plus->setCapsuleFill(Palette::chip());
+    plus->setFixedBox(QSize(30, 30));
     plus->setToolTip(QStringLiteral("New item (⌃N)"));
     plus->setAccessibleName(QStringLiteral("New item"));
     connect(plus, &QAbstractButton::clicked, this, [this] { defer([this] { m_model.beginAdd(QString()); }); });
@@ -457,7 +459,7 @@ QWidget* ItemListView::makeFilterBar()
     row->setContentsMargins(12, 0, 12, 10);
     row->setSpacing(6);
     for (ItemFilter filter : kAllItemFilters) {
-        auto* chip = new CapsuleButton(CapsuleButton::Kind::chip, title(filter), bar);
+        auto* chip = new CapsuleButton(title(filter), bar);
         chip->setCheckable(true);
         chip->setAccessibleName(title(filter));
         // Re-selecting the current chip sets the filter again; the button itself never unchecks.
@@ -478,7 +480,7 @@ QWidget* ItemListView::makeEmptyShelf()
     auto* column = new QVBoxLayout(page);
     column->setSpacing(10);
     column->addStretch(1);
-    column->addWidget(PageParts::symbolLabel(QStringLiteral("tray"), 30, Palette::secondaryText(), false, page), 0,
+    column->addWidget(PageParts::symbolLabel(Icon::tray, 30, Palette::secondaryText(), false, page), 0,
                       Qt::AlignHCenter);
     auto* heading = PageParts::label(QStringLiteral("Your shelf is empty"), 15, QFont::DemiBold,
                                      Palette::primaryText(), page);
@@ -513,7 +515,7 @@ QWidget* ItemListView::makeNoMatches()
     m_noMatchesHeading->setAlignment(Qt::AlignCenter);
     column->addWidget(m_noMatchesHeading);
     m_addButton = new QPushButton(page);
-    m_addButton->setIcon(Symbol::icon(QStringLiteral("plus"), 12, Palette::primaryText(), true));
+    m_addButton->setIcon(Icons::icon(Icon::plus, 12, Palette::primaryText(), true));
     QuietButtonStyle::apply(m_addButton);
     connect(m_addButton, &QPushButton::clicked, this,
             [this] { defer([this] { m_model.beginAdd(ItemListPage::term(m_model.query())); }); });
