@@ -27,6 +27,7 @@
 #include "library/item_actions.h"
 #include "library/library.h"
 #include "library_window/card_grid_view.h"
+#include "ui/dark_look.h"
 #include "ui/icons.h"
 #include "library_window/item_detail_view.h"
 #include "library_window/model/library_grid_model.h"
@@ -595,7 +596,8 @@ QMenu* LibraryView::menuFor(const QUuid& id, QWidget* parent)
     menu->addAction(item->isPinned() ? QStringLiteral("Unpin") : QStringLiteral("Pin"), this,
                     [this, id] { m_model->togglePin(id); });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Delete"), this, [this, id] { m_model->deleteFromMenu(id); });
+    DarkLook::markDestructive(
+        menu->addAction(QStringLiteral("Delete"), this, [this, id] { m_model->deleteFromMenu(id); }));
     return menu;
 }
 

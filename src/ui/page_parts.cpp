@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "ui/dark_look.h"
 #include "ui/look.h"
 
 namespace {
@@ -102,13 +103,7 @@ void makePlain(QLineEdit* field, int pixelSize, QFont::Weight weight, const QCol
 
 void styleScrollBar(QScrollBar* bar)
 {
-    bar->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
-        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 64); border-radius: 3px; min-height: 28px;"
-        " margin: 0 1px; }"
-        "QScrollBar::handle:vertical:hover { background: rgba(255, 255, 255, 102); }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    bar->setStyleSheet(DarkLook::scrollBarStyleSheet());
 }
 
 void addDragArea(QWidget* bar)

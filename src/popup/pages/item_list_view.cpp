@@ -12,11 +12,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QStyleOptionMenuItem>
 #include <QTableView>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -28,6 +26,7 @@
 #include "popup/pages/item_list_model.h"
 #include "popup/pages/item_row.h"
 #include "ui/page_parts.h"
+#include "ui/dark_look.h"
 #include "ui/icons.h"
 #include "popup/model/popup_model.h"
 #include "ui/look.h"
@@ -160,44 +159,6 @@ bool canDrag(ItemKind kind)
 
 // ---------------------------------------------------------------------------------------------
 // The scrolling list
-
-namespace {
-
-// Draws destructive menu entries in the error colour.
-class DestructiveMenuStyle final : public QProxyStyle
-{
-public:
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override
-    {
-        if (element == CE_MenuItem && widget) {
-            if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
-                const QStringList destructive = widget->property("destructiveTexts").toStringList();
-                if (destructive.contains(item->text)) {
-                    QStyleOptionMenuItem copy(*item);
-                    copy.palette.setColor(QPalette::ButtonText, Palette::error());
-                    copy.palette.setColor(QPalette::WindowText, Palette::error());
-                    copy.palette.setColor(QPalette::Text, Palette::error());
-                    QProxyStyle::drawControl(element, &copy, painter, widget);
-                    return;
-                }
-            }
-        }
-        QProxyStyle::drawControl(element, option, painter, widget);
-    }
-};
-
-QStyle* destructiveMenuStyle()
-{
-    static auto* style = [] {
-        auto* s = new DestructiveMenuStyle;
-        s->setParent(qApp);
-        return s;
-    }();
-    return style;
-}
-
-} // namespace
 
 // The rows as one table column: the vertical header holds each entry's height, so a list of
 // 100,000 items costs no per-row measuring, and nothing but the visible rows is painted.
@@ -763,8 +724,6 @@ void ItemListView::paintEvent(QPaintEvent*)
 std::unique_ptr<QMenu> ItemListView::makeContextMenu(const ItemPtr& item, QWidget* parent)
 {
     auto menu = std::make_unique<QMenu>(parent);
-    menu->setStyle(destructiveMenuStyle());
-    QStringList destructive;
     using A = ItemListPage::MenuEntry::Action;
     for (const ItemListPage::MenuEntry& entry : ItemListPage::contextMenu(*item)) {
         if (entry.action == A::divider) {
@@ -772,10 +731,8 @@ std::unique_ptr<QMenu> ItemListView::makeContextMenu(const ItemPtr& item, QWidge
             continue;
         }
         QAction* action = menu->addAction(entry.text);
-        if (entry.destructive) {
-            action->setProperty("destructive", true);
-            destructive.append(entry.text);
-        }
+        if (entry.destructive)
+            DarkLook::markDestructive(action);
         const A what = entry.action;
         connect(action, &QAction::triggered, this, [this, item, what] { defer([this, item, what] {
             switch (what) {
@@ -795,7 +752,6 @@ std::unique_ptr<QMenu> ItemListView::makeContextMenu(const ItemPtr& item, QWidge
             }
         }); });
     }
-    menu->setProperty("destructiveTexts", destructive);
     return menu;
 }
 
