@@ -10,10 +10,12 @@
 #include "platform/single_instance.h"
 #include "platform/store_lock.h"
 #include "platform/unix_signals.h"
+#include "ui/dark_look.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    DarkLook::install();
     QApplication::setApplicationName(QStringLiteral("Tovra"));
     QApplication::setOrganizationName(QStringLiteral("Tovra"));
     QApplication::setDesktopFileName(QStringLiteral("tovra"));

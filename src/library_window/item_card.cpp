@@ -13,7 +13,7 @@
 
 #include "library/item_actions.h"
 #include "library/library.h"
-#include "ui/glyphs.h"
+#include "ui/icons.h"
 #include "library_window/model/library_rules.h"
 #include "ui/look.h"
 
@@ -171,7 +171,7 @@ void paintPreview(QPainter& painter, const QRectF& area, const Item& item, const
                 break;
             const QColor color = entry.done ? Palette::secondaryText() : Palette::chipText();
             const QRectF icon(inner.left(), y, 15, fm.height());
-            Glyphs::paint(painter, entry.done ? Glyph::checkmarkCircleFill : Glyph::circle, icon, 13, color);
+            Icons::paint(painter, entry.done ? Icon::checkmarkCircleFill : Icon::circle, icon, color, 13);
             drawOneLine(painter, QRectF(inner.left() + 21, y, inner.width() - 21, fm.height()), entry.text, font, color);
             y += fm.height() + 5;
         }
@@ -262,8 +262,8 @@ void paint(QPainter& painter, const QRectF& card, const Item& item, bool isSelec
                 Palette::secondaryText(), Qt::AlignRight | Qt::AlignVCenter);
     right -= labelWidth + 8;
     if (item.isPinned()) {
-        Glyphs::paint(painter, Glyph::pinFill, QRectF(right - 10, row.top(), 10, row.height()), 10,
-                      Palette::secondaryText());
+        Icons::paint(painter, Icon::pinFill, QRectF(right - 10, row.top(), 10, row.height()), Palette::secondaryText(),
+                     10);
         right -= 10 + 8;
     }
     right -= 4 + 8;

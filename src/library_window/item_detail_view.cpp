@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 #include "library/library.h"
-#include "ui/glyphs.h"
+#include "ui/icons.h"
 #include "library_window/item_card.h"
 #include "library_window/model/library_rules.h"
 #include "ui/rich_text_editor.h"
@@ -24,10 +24,8 @@
 
 namespace {
 
-QString rgba(const QColor& c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
+using Look::rgba;
+using Look::setTextColors;
 
 // The shared field look: field fill, a 1 px border inside the edge, radius 10, 10 of padding.
 QString fieldStyle(const QString& type)
@@ -36,16 +34,6 @@ QString fieldStyle(const QString& type)
                                  " color: %3; selection-background-color: %4; }")
                       .arg(rgba(Palette::field()), rgba(Palette::fieldBorder()), rgba(Palette::primaryText()),
                            rgba(Palette::accent()));
-}
-
-void setTextColors(QWidget* w, const QColor& text)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::PlaceholderText, Palette::secondaryText());
-    p.setColor(QPalette::Base, Qt::transparent);
-    w->setPalette(p);
 }
 
 // The title: bold, wraps, grows from one to three lines; Return does not break the line.
@@ -98,9 +86,10 @@ private:
     }
 };
 
-WindowGlyphButton* capsuleButton(Glyph glyph, const QString& name, QWidget* parent)
+GlyphButton* capsuleButton(Icon glyph, const QString& name, QWidget* parent)
 {
-    auto* b = new WindowGlyphButton(glyph, 13, Palette::primaryText(), parent);
+    auto* b = new GlyphButton(glyph, 13, Palette::primaryText(), parent);
+    b->setCursor(Qt::PointingHandCursor);
     b->setCapsuleFill(Palette::chip());
     b->setFixedSize(30, 30);
     b->setAccessibleName(name);
@@ -146,11 +135,11 @@ ItemDetailView::ItemDetailView(ItemPtr item, Library& library, std::function<voi
     setTextColors(m_kind, Palette::secondaryText());
     header->addWidget(m_kind);
     header->addStretch(1);
-    auto* pin = capsuleButton(Glyph::pin, QStringLiteral("Pin"), m_card);
+    auto* pin = capsuleButton(Icon::pin, QStringLiteral("Pin"), m_card);
     m_pin = pin;
     connect(pin, &QAbstractButton::clicked, this, [this] { m_model->togglePin(); });
     header->addWidget(pin);
-    m_close = capsuleButton(Glyph::xmark, QStringLiteral("Close"), m_card);
+    m_close = capsuleButton(Icon::xmark, QStringLiteral("Close"), m_card);
     connect(m_close, &QAbstractButton::clicked, this, [this] { m_closeCallback(); });
     header->addWidget(m_close);
     column->addLayout(header);
@@ -206,7 +195,7 @@ ItemDetailView::ItemDetailView(ItemPtr item, Library& library, std::function<voi
     m_open->setVisible(DetailRules::showsOpen(kind));
     m_replace->setVisible(DetailRules::showsReplace(kind));
     actions->addStretch(1);
-    m_delete = capsuleButton(Glyph::trash, QStringLiteral("Delete"), m_card);
+    m_delete = capsuleButton(Icon::trash, QStringLiteral("Delete"), m_card);
     m_delete->setToolTip(QStringLiteral("Delete (⌃⌫)"));
     connect(m_delete, &QAbstractButton::clicked, this, [this] { m_deleteCallback(); });
     actions->addWidget(m_delete);
@@ -312,7 +301,7 @@ QWidget* ItemDetailView::buildEditor()
         m_rows = new QVBoxLayout;
         m_rows->setSpacing(4);
         layout->addLayout(m_rows);
-        m_addEntry = new QPushButton(Glyphs::icon(Glyph::plus, 13, Palette::secondaryText()),
+        m_addEntry = new QPushButton(Icons::icon(Icon::plus, 13, Palette::secondaryText()),
                                      QStringLiteral("Add item"), m_checklist);
         m_addEntry->setFlat(true);
         m_addEntry->setFont(Look::font(13));
@@ -345,8 +334,8 @@ void ItemDetailView::syncFromItem()
         m_note->setPlainText(item->content());
 
     const bool pinned = item->isPinned();
-    auto* pin = static_cast<WindowGlyphButton*>(m_pin);
-    pin->setGlyph(pinned ? Glyph::pinFill : Glyph::pin);
+    auto* pin = static_cast<GlyphButton*>(m_pin);
+    pin->setGlyph(pinned ? Icon::pinFill : Icon::pin);
     const QString pinText = pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin");
     pin->setToolTip(pinText);
     pin->setAccessibleName(pinText);
@@ -377,7 +366,7 @@ void ItemDetailView::syncEntries()
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const ChecklistEntry& entry = entries[i];
         Row& row = m_rowWidgets[size_t(i)];
-        row.done->setGlyph(entry.done ? Glyph::checkmarkCircleFill : Glyph::circle);
+        row.done->setGlyph(entry.done ? Icon::checkmarkCircleFill : Icon::circle);
         row.done->setColor(entry.done ? Palette::accent() : Palette::secondaryText());
         row.done->setAccessibleName(entry.done ? QStringLiteral("Mark as not done") : QStringLiteral("Mark as done"));
         QFont font = row.text->font();
@@ -401,7 +390,8 @@ void ItemDetailView::rebuildEntries()
         layout->setSpacing(10);
         const QUuid id = entry.id;
 
-        auto* done = new WindowGlyphButton(Glyph::circle, 16, Palette::secondaryText(), rowWidget);
+        auto* done = new GlyphButton(Icon::circle, 16, Palette::secondaryText(), rowWidget);
+        done->setCursor(Qt::PointingHandCursor);
         done->setFixedSize(22, 22);
         connect(done, &QAbstractButton::clicked, this, [this, id] { m_model->toggleEntryDone(id); });
         layout->addWidget(done);
@@ -416,7 +406,8 @@ void ItemDetailView::rebuildEntries()
         connect(text, &QLineEdit::textEdited, this, [this, id](const QString& t) { m_model->setEntryText(id, t); });
         layout->addWidget(text, 1);
 
-        auto* remove = new WindowGlyphButton(Glyph::xmark, 9, Palette::secondaryText(), rowWidget);
+        auto* remove = new GlyphButton(Icon::xmark, 9, Palette::secondaryText(), rowWidget);
+        remove->setCursor(Qt::PointingHandCursor);
         remove->setFixedSize(20, 20);
         remove->setAccessibleName(QStringLiteral("Remove item"));
         connect(remove, &QAbstractButton::clicked, this, [this, id] {

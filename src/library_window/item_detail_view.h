@@ -12,7 +12,7 @@
 #include "library_window/model/item_detail_model.h"
 
 class GlassCard;
-class WindowGlyphButton;
+class GlyphButton;
 class ItemCard;
 class Library;
 class QLabel;
@@ -97,7 +97,7 @@ private:
     struct Row
     {
         QUuid id;
-        WindowGlyphButton* done = nullptr;
+        GlyphButton* done = nullptr;
         QLineEdit* text = nullptr;
     };
     std::vector<Row> m_rowWidgets;

@@ -27,7 +27,8 @@
 #include "library/item_actions.h"
 #include "library/library.h"
 #include "library_window/card_grid_view.h"
-#include "ui/glyphs.h"
+#include "ui/dark_look.h"
+#include "ui/icons.h"
 #include "library_window/item_detail_view.h"
 #include "library_window/model/library_grid_model.h"
 #include "library_window/model/thumbnail_cache.h"
@@ -37,20 +38,8 @@ namespace {
 
 constexpr int kPaneGap = 14;
 
-QString rgba(const QColor& c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
-void setTextColor(QWidget* w, const QColor& color)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::Text, color);
-    p.setColor(QPalette::PlaceholderText, Palette::secondaryText());
-    p.setColor(QPalette::Base, Qt::transparent);
-    w->setPalette(p);
-}
+using Look::rgba;
+using Look::setTextColors;
 
 // A capsule drawn behind whatever the frame holds.
 class CapsuleFrame final : public QWidget
@@ -225,14 +214,14 @@ QWidget* LibraryView::buildHeader()
     inside->setContentsMargins(16, 0, 16, 0);
     inside->setSpacing(10);
     auto* lens = new QLabel(capsule);
-    lens->setPixmap(Glyphs::icon(Glyph::magnifyingGlass, 15, Palette::secondaryText()).pixmap(15, 15));
+    lens->setPixmap(Icons::icon(Icon::magnifyingGlass, 15, Palette::secondaryText()).pixmap(Icons::side(15)));
     inside->addWidget(lens);
     m_search = new QLineEdit(capsule);
     m_search->setFrame(false);
     m_search->setPlaceholderText(QStringLiteral("Search everything on your shelf"));
     m_search->setFont(Look::font(14));
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
-    setTextColor(m_search, Palette::primaryText());
+    setTextColors(m_search, Palette::primaryText());
     m_search->setMinimumHeight(38);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_model->setSearch(text); });
     inside->addWidget(m_search, 1);
@@ -243,7 +232,7 @@ QWidget* LibraryView::buildHeader()
     centre->addStretch(1);
     row->addLayout(centre, 1);
 
-    m_newItem = new QPushButton(Glyphs::icon(Glyph::plus, 13, Qt::white), QStringLiteral("New Item"), header);
+    m_newItem = new QPushButton(Icons::icon(Icon::plus, 13, Qt::white), QStringLiteral("New Item"), header);
     m_newItem->setFont(Look::font(13, QFont::DemiBold));
     m_newItem->setFixedHeight(38);
     m_newItem->setCursor(Qt::PointingHandCursor);
@@ -302,7 +291,7 @@ QWidget* LibraryView::buildEmptyState()
     m_emptyText->setFont(Look::font(15, QFont::DemiBold));
     m_emptyText->setTextFormat(Qt::PlainText);
     m_emptyText->setAlignment(Qt::AlignCenter);
-    setTextColor(m_emptyText, Palette::primaryText());
+    setTextColors(m_emptyText, Palette::primaryText());
     column->addWidget(m_emptyText, 0, Qt::AlignHCenter);
     auto* button = new QPushButton(QStringLiteral("New Item"), m_empty);
     AccentButtonStyle::apply(button);
@@ -324,11 +313,11 @@ QWidget* LibraryView::buildBulkPanel()
     column->addStretch(1);
     m_bulkCount = new QLabel(card);
     m_bulkCount->setFont(Look::font(17, QFont::DemiBold));
-    setTextColor(m_bulkCount, Palette::primaryText());
+    setTextColors(m_bulkCount, Palette::primaryText());
     column->addWidget(m_bulkCount, 0, Qt::AlignHCenter);
     auto* hint = new QLabel(LibraryRules::bulkHint(), card);
     hint->setFont(Look::font(13));
-    setTextColor(hint, Palette::secondaryText());
+    setTextColors(hint, Palette::secondaryText());
     column->addWidget(hint, 0, Qt::AlignHCenter);
     auto* row = new QHBoxLayout;
     auto* clear = new QPushButton(QStringLiteral("Clear"), card);
@@ -400,9 +389,9 @@ void LibraryView::updateEmptyState()
 {
     const bool empty = m_grid->rowCount() == 0;
     const QString search = m_model->search();
-    m_emptyIcon->setPixmap(Glyphs::icon(search.isEmpty() ? Glyph::tray : Glyph::magnifyingGlass, 30,
+    m_emptyIcon->setPixmap(Icons::icon(search.isEmpty() ? Icon::tray : Icon::magnifyingGlass, 30,
                                         Palette::secondaryText())
-                               .pixmap(30, 30));
+                               .pixmap(Icons::side(30)));
     m_emptyText->setText(LibraryRules::emptyStateText(search));
     m_gridStack->setCurrentWidget(empty ? m_empty : static_cast<QWidget*>(m_gridView));
 }
@@ -622,7 +611,8 @@ QMenu* LibraryView::menuFor(const QUuid& id, QWidget* parent)
     menu->addAction(item->isPinned() ? QStringLiteral("Unpin") : QStringLiteral("Pin"), this,
                     [this, id] { m_model->togglePin(id); });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Delete"), this, [this, id] { m_model->deleteFromMenu(id); });
+    DarkLook::markDestructive(
+        menu->addAction(QStringLiteral("Delete"), this, [this, id] { m_model->deleteFromMenu(id); }));
     return menu;
 }
 

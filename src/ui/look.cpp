@@ -59,6 +59,21 @@ QFont font(int pixelSize, QFont::Weight weight)
     return f;
 }
 
+QString rgba(const QColor& c)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+void setTextColors(QWidget* w, const QColor& text)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::PlaceholderText, Palette::secondaryText());
+    p.setColor(QPalette::Base, Qt::transparent);
+    w->setPalette(p);
+}
+
 bool compositorRunning()
 {
     if (g_compositorOverride)

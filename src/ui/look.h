@@ -43,6 +43,11 @@ namespace Look {
 // The system font at `pixelSize` with `weight`.
 QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
 
+// `color` as a style sheet value, alpha included: "rgba(r,g,b,a)".
+QString rgba(const QColor& color);
+// Text, window text and placeholder colours of a widget that draws no background of its own.
+void setTextColors(QWidget* widget, const QColor& text);
+
 // True when a compositing manager owns _NET_WM_CM_S<screen> on X11; false offscreen and on
 // Wayland, where translucency cannot be relied upon.
 bool compositorRunning();

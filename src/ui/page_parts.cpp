@@ -1,12 +1,14 @@
 #include "ui/page_parts.h"
 
 #include <QEvent>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 
-#include "ui/symbol.h"
+#include "ui/dark_look.h"
 #include "ui/look.h"
 
 namespace {
@@ -71,13 +73,13 @@ QLabel* label(const QString& text, int pixelSize, QFont::Weight weight, const QC
     return l;
 }
 
-QLabel* symbolLabel(const QString& symbol, qreal pointSize, const QColor& color, bool bold, QWidget* parent)
+QLabel* symbolLabel(Icon symbol, qreal pointSize, const QColor& color, bool bold, QWidget* parent)
 {
     auto* l = new QLabel(parent);
-    const int side = qCeil(pointSize * 1.25);
-    l->setPixmap(Symbol::icon(symbol, pointSize, color, bold).pixmap(QSize(side, side)));
+    const int side = Icons::side(pointSize);
+    l->setPixmap(Icons::icon(symbol, pointSize, color, bold).pixmap(QSize(side, side)));
     l->setFixedSize(side, side);
-    l->setAccessibleName(symbol);
+    l->setAccessibleName(Icons::name(symbol));
     return l;
 }
 
@@ -101,13 +103,7 @@ void makePlain(QLineEdit* field, int pixelSize, QFont::Weight weight, const QCol
 
 void styleScrollBar(QScrollBar* bar)
 {
-    bar->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
-        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 64); border-radius: 3px; min-height: 28px;"
-        " margin: 0 1px; }"
-        "QScrollBar::handle:vertical:hover { background: rgba(255, 255, 255, 102); }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    bar->setStyleSheet(DarkLook::scrollBarStyleSheet());
 }
 
 void addDragArea(QWidget* bar)
@@ -118,25 +114,46 @@ void addDragArea(QWidget* bar)
     new DragAreaFollower(bar, area);
 }
 
+PageHeader pageHeader(QWidget* parent)
+{
+    auto* header = new QWidget(parent);
+    header->setFixedHeight(56);
+    addDragArea(header);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(10);
+    auto* back = new QPushButton(QStringLiteral("Back"), header);
+    back->setIcon(Icons::icon(Icon::chevronLeft, 12, Palette::primaryText(), true));
+    QuietButtonStyle::apply(back);
+    row->addWidget(back);
+    QLabel* title = label({}, 15, QFont::DemiBold, Palette::primaryText(), header);
+    row->addWidget(title);
+    return {header, row, back, title};
+}
+
+QVBoxLayout* pageColumn(QWidget* page, QWidget* header)
+{
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(header);
+    column->addWidget(divider(page));
+    return column;
+}
+
 } // namespace PageParts
 
-CapsuleButton::CapsuleButton(Kind look, const QString& text, QWidget* parent)
+CapsuleButton::CapsuleButton(const QString& text, QWidget* parent)
     : QAbstractButton(parent)
-    , m_look(look)
 {
     setText(text);
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::NoFocus);
-    if (look == Kind::icon)
-        setFixedSize(30, 30);
-    else
-        setFixedHeight(28);
+    setFixedHeight(28);
 }
 
 QSize CapsuleButton::sizeHint() const
 {
-    if (m_look == Kind::icon)
-        return QSize(30, 30);
     // Measured in the wider selected weight so a chip keeps its width when picked.
     const QFontMetrics fm(Look::font(13, QFont::DemiBold));
     return QSize(fm.horizontalAdvance(text()) + 24, 28);
@@ -146,70 +163,9 @@ void CapsuleButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool selected = m_look == Kind::chip && isChecked();
+    const bool selected = isChecked();
     Look::paintGlassCapsule(painter, QRectF(rect()), selected ? Palette::accent() : Palette::chip());
-    if (m_look == Kind::icon) {
-        Symbol::paint(painter, m_symbol, QRectF(rect()), Palette::primaryText(), 13, true);
-        return;
-    }
     painter.setFont(Look::font(13, selected ? QFont::DemiBold : QFont::Medium));
     painter.setPen(selected ? QColor(Qt::white) : Palette::chipText());
     painter.drawText(rect(), Qt::AlignCenter, text());
-}
-
-GlyphButton::GlyphButton(const QString& symbol, qreal pointSize, const QColor& color, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_symbol(symbol)
-    , m_pointSize(pointSize)
-    , m_color(color)
-{
-    setFocusPolicy(Qt::NoFocus);
-    setCursor(Qt::ArrowCursor);
-}
-
-void GlyphButton::setSymbol(const QString& symbol, const QColor& color)
-{
-    m_symbol = symbol;
-    m_color = color;
-    update();
-}
-
-void GlyphButton::setFixedBox(const QSize& size)
-{
-    m_box = size;
-    setFixedSize(size);
-}
-
-void GlyphButton::setLabelFont(int pixelSize)
-{
-    m_labelPixelSize = pixelSize;
-    updateGeometry();
-}
-
-QSize GlyphButton::sizeHint() const
-{
-    if (m_box.isValid())
-        return m_box;
-    const int glyph = qCeil(m_pointSize * 1.25);
-    if (text().isEmpty())
-        return QSize(glyph, glyph);
-    const QFontMetrics fm(Look::font(m_labelPixelSize));
-    return QSize(glyph + 6 + fm.horizontalAdvance(text()) + 1, qMax(glyph, fm.height()));
-}
-
-void GlyphButton::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (isDown())
-        painter.setOpacity(0.7);
-    const int glyph = qCeil(m_pointSize * 1.25);
-    if (text().isEmpty()) {
-        Symbol::paint(painter, m_symbol, QRectF(rect()), m_color, m_pointSize);
-        return;
-    }
-    Symbol::paint(painter, m_symbol, QRectF(0, 0, glyph, height()), m_color, m_pointSize);
-    painter.setFont(Look::font(m_labelPixelSize));
-    painter.setPen(m_color);
-    painter.drawText(QRect(glyph + 6, 0, width() - glyph - 6, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
 }

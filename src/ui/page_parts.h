@@ -4,10 +4,14 @@
 #include <QColor>
 #include <QWidget>
 
-class QBoxLayout;
+#include "ui/icons.h"
+
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QScrollBar;
+class QVBoxLayout;
 
 // Small drawn pieces the popup pages share.
 namespace PageParts {
@@ -18,7 +22,7 @@ QWidget* divider(QWidget* parent = nullptr);
 QLabel* label(const QString& text, int pixelSize, QFont::Weight weight, const QColor& color,
               QWidget* parent = nullptr);
 // A label showing one glyph.
-QLabel* symbolLabel(const QString& symbol, qreal pointSize, const QColor& color, bool bold = false,
+QLabel* symbolLabel(Icon symbol, qreal pointSize, const QColor& color, bool bold = false,
                     QWidget* parent = nullptr);
 // Plain field look: no frame or background of its own, the given font and text colour.
 void makePlain(QLineEdit* field, int pixelSize, QFont::Weight weight, const QColor& color);
@@ -27,46 +31,29 @@ void styleScrollBar(QScrollBar* bar);
 // Lays a window drag area behind everything else in `bar`, following its size.
 void addDragArea(QWidget* bar);
 
+// The header of an editing page: 56 high over a drag area, a quiet "Back" button with a chevron
+// and the page title; the page adds what follows the title to `row`.
+struct PageHeader
+{
+    QWidget* widget;
+    QHBoxLayout* row;
+    QPushButton* back;
+    QLabel* title;
+};
+PageHeader pageHeader(QWidget* parent);
+// The column of a page: `header` over a divider; the page adds the rest.
+QVBoxLayout* pageColumn(QWidget* page, QWidget* header);
+
 } // namespace PageParts
 
-// A capsule button: a filter chip, or the glyph-only new-item button.
+// A filter chip: a capsule with a centred label, filled in the accent colour while checked.
 class CapsuleButton final : public QAbstractButton
 {
 public:
-    enum class Kind { chip, icon };
+    explicit CapsuleButton(const QString& text, QWidget* parent = nullptr);
 
-    CapsuleButton(Kind kind, const QString& text, QWidget* parent = nullptr);
-
-    void setSymbol(const QString& symbol) { m_symbol = symbol; update(); }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    Kind m_look;
-    QString m_symbol;
-};
-
-// A plain (chrome-less) button that draws a glyph and optional text in one colour.
-class GlyphButton final : public QAbstractButton
-{
-public:
-    GlyphButton(const QString& symbol, qreal pointSize, const QColor& color, QWidget* parent = nullptr);
-
-    void setSymbol(const QString& symbol, const QColor& color);
-    QString symbol() const { return m_symbol; }
-    void setFixedBox(const QSize& size);
-    void setLabelFont(int pixelSize);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_symbol;
-    qreal m_pointSize;
-    QColor m_color;
-    QSize m_box;
-    int m_labelPixelSize = 13;
 };

@@ -22,6 +22,7 @@
 #include "library_window/model/library_grid_model.h"
 #include "library_window/library_view.h"
 #include "support/test_support.h"
+#include "ui/dark_look.h"
 
 namespace {
 
@@ -247,6 +248,8 @@ TEST_F(LibraryViewTest, ImportAndContextMenu)
     for (QAction* a : fileMenu->actions())
         entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(entries, QStringList({"Copy", "Open", "Pin", "-", "Delete"}));
+    for (QAction* a : fileMenu->actions())
+        EXPECT_EQ(DarkLook::isDestructive(a), a->text() == u"Delete") << a->text().toStdString();
     noteMenu->actions().first()->trigger();
     EXPECT_TRUE(note->isPinned());
     EXPECT_EQ(view->model().selection(), QSet<QUuid>{note->id()});

@@ -19,7 +19,7 @@
 #include "ui/elided_label.h"
 #include "ui/page_parts.h"
 #include "ui/rich_text_editor.h"
-#include "ui/symbol.h"
+#include "ui/icons.h"
 #include "popup/model/item_draft.h"
 #include "popup/model/popup_model.h"
 #include "ui/look.h"
@@ -64,9 +64,9 @@ std::optional<QString> shownFileName(const ItemDraft& draft)
     return draft.existingFileName;
 }
 
-QString fileZoneSymbol(const ItemDraft& draft)
+Icon fileZoneSymbol(const ItemDraft& draft)
 {
-    return shownFileName(draft) ? QStringLiteral("doc.fill") : QStringLiteral("arrow.down.doc");
+    return shownFileName(draft) ? Icon::docFill : Icon::arrowDownDoc;
 }
 
 QString fileZoneNameLine(const ItemDraft& draft, bool isDownloading)
@@ -240,12 +240,12 @@ public:
 
     std::function<void(const QUrl&)> onDrop = [](const QUrl&) {};
 
-    void show(const QString& symbol, const QString& name, const QString& hint)
+    void show(Icon symbol, const QString& name, const QString& hint)
     {
-        if (symbol != m_symbolName) {
-            m_symbolName = symbol;
-            const int side = qCeil(26 * 1.25);
-            m_symbol->setPixmap(Symbol::icon(symbol, 26, Palette::secondaryText()).pixmap(QSize(side, side)));
+        if (symbol != m_shownSymbol) {
+            m_shownSymbol = symbol;
+            const int side = Icons::side(26);
+            m_symbol->setPixmap(Icons::icon(symbol, 26, Palette::secondaryText()).pixmap(QSize(side, side)));
             m_symbol->setFixedSize(side, side);
         }
         m_name->setText(name);
@@ -253,7 +253,7 @@ public:
     }
 
     bool isDropTargeted() const { return m_targeted; }
-    QString symbolName() const { return m_symbolName; }
+    Icon symbol() const { return m_shownSymbol.value_or(Icon::arrowDownDoc); }
     QString nameText() const { return m_name->text(); }
     QString hintText() const { return m_hint->text(); }
     QPushButton* chooseButton() const { return m_choose; }
@@ -321,7 +321,7 @@ private:
     }
 
     QLabel* m_symbol;
-    QString m_symbolName;
+    std::optional<Icon> m_shownSymbol;
     ElidedLabel* m_name;
     QLabel* m_hint;
     QPushButton* m_choose;
@@ -335,11 +335,7 @@ ItemFormView::ItemFormView(PopupModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(makeHeader());
-    layout->addWidget(PageParts::divider(this));
+    QVBoxLayout* layout = PageParts::pageColumn(this, makeHeader());
 
     auto* form = new QWidget(this);
     auto* column = new QVBoxLayout(form);
@@ -402,19 +398,12 @@ void ItemFormView::defer(std::function<void()> call)
 
 QWidget* ItemFormView::makeHeader()
 {
-    auto* header = new QWidget(this);
-    header->setFixedHeight(56);
-    PageParts::addDragArea(header);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(12, 0, 12, 0);
-    row->setSpacing(10);
-    m_back = new QPushButton(QStringLiteral("Back"), header);
-    m_back->setIcon(Symbol::icon(QStringLiteral("chevron.left"), 12, Palette::primaryText(), true));
-    QuietButtonStyle::apply(m_back);
+    const PageParts::PageHeader parts = PageParts::pageHeader(this);
+    QWidget* header = parts.widget;
+    QHBoxLayout* row = parts.row;
+    m_back = parts.back;
     connect(m_back, &QPushButton::clicked, this, [this] { defer([this] { m_model.backToList(); }); });
-    row->addWidget(m_back);
-    m_headerTitle = PageParts::label({}, 15, QFont::DemiBold, Palette::primaryText(), header);
-    row->addWidget(m_headerTitle);
+    m_headerTitle = parts.title;
     row->addStretch(1);
     m_save = new QPushButton(QStringLiteral("Save"), header);
     AccentButtonStyle::apply(m_save);
@@ -631,9 +620,9 @@ QWidget* ItemFormView::fileZone() const
     return m_fileZone;
 }
 
-QString ItemFormView::fileZoneSymbolName() const
+Icon ItemFormView::fileZoneSymbol() const
 {
-    return m_fileZone->symbolName();
+    return m_fileZone->symbol();
 }
 
 QString ItemFormView::fileZoneNameText() const

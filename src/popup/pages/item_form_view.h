@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "library/item.h"
+#include "ui/icons.h"
 
 struct ItemDraft;
 class ElidedLabel;
@@ -35,7 +36,7 @@ QList<std::pair<QString, ItemKind>> kindSegments();
 
 // The file's name as the zone shows it: the new file's, else the stored one's, else none.
 std::optional<QString> shownFileName(const ItemDraft& draft);
-QString fileZoneSymbol(const ItemDraft& draft);
+Icon fileZoneSymbol(const ItemDraft& draft);
 QString fileZoneNameLine(const ItemDraft& draft, bool isDownloading);
 QString fileZoneHint(const ItemDraft& draft);
 
@@ -85,7 +86,7 @@ public:
     RichTextEditor* textEditor() const { return m_editor; }
     FormatBar* formatBar() const { return m_formatBar; }
     QWidget* fileZone() const;
-    QString fileZoneSymbolName() const;
+    Icon fileZoneSymbol() const;
     QString fileZoneNameText() const;
     QString fileZoneHintText() const;
     QAbstractButton* chooseFileButton() const;

@@ -12,11 +12,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QStyleOptionMenuItem>
 #include <QTableView>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -28,7 +26,8 @@
 #include "popup/pages/item_list_model.h"
 #include "popup/pages/item_row.h"
 #include "ui/page_parts.h"
-#include "ui/symbol.h"
+#include "ui/dark_look.h"
+#include "ui/icons.h"
 #include "popup/model/popup_model.h"
 #include "ui/look.h"
 
@@ -160,44 +159,6 @@ bool canDrag(ItemKind kind)
 
 // ---------------------------------------------------------------------------------------------
 // The scrolling list
-
-namespace {
-
-// Draws destructive menu entries in the error colour.
-class DestructiveMenuStyle final : public QProxyStyle
-{
-public:
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override
-    {
-        if (element == CE_MenuItem && widget) {
-            if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
-                const QStringList destructive = widget->property("destructiveTexts").toStringList();
-                if (destructive.contains(item->text)) {
-                    QStyleOptionMenuItem copy(*item);
-                    copy.palette.setColor(QPalette::ButtonText, Palette::error());
-                    copy.palette.setColor(QPalette::WindowText, Palette::error());
-                    copy.palette.setColor(QPalette::Text, Palette::error());
-                    QProxyStyle::drawControl(element, &copy, painter, widget);
-                    return;
-                }
-            }
-        }
-        QProxyStyle::drawControl(element, option, painter, widget);
-    }
-};
-
-QStyle* destructiveMenuStyle()
-{
-    static auto* style = [] {
-        auto* s = new DestructiveMenuStyle;
-        s->setParent(qApp);
-        return s;
-    }();
-    return style;
-}
-
-} // namespace
 
 // The rows as one table column: the vertical header holds each entry's height, so a list of
 // 100,000 items costs no per-row measuring, and nothing but the visible rows is painted.
@@ -431,7 +392,7 @@ QWidget* ItemListView::makeSearchBar()
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 14, 16, 10);
     row->setSpacing(10);
-    row->addWidget(PageParts::symbolLabel(QStringLiteral("magnifyingglass"), 15, Palette::secondaryText(), true, bar));
+    row->addWidget(PageParts::symbolLabel(Icon::magnifyingGlass, 15, Palette::secondaryText(), true, bar));
 
     m_search = new QLineEdit(bar);
     m_search->setObjectName(QStringLiteral("searchField"));
@@ -440,8 +401,10 @@ QWidget* ItemListView::makeSearchBar()
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setQuery(text); });
     row->addWidget(m_search, 1);
 
-    auto* plus = new CapsuleButton(CapsuleButton::Kind::icon, {}, bar);
-    plus->setSymbol(QStringLiteral("plus"));
+    auto* plus = new GlyphButton(Icon::plus, 13, Palette::primaryText(), bar);
+    plus->setBold(true);
+    plus->setCapsuleFill(Palette::chip());
+    plus->setFixedBox(QSize(30, 30));
     plus->setToolTip(QStringLiteral("New item (⌃N)"));
     plus->setAccessibleName(QStringLiteral("New item"));
     connect(plus, &QAbstractButton::clicked, this, [this] { defer([this] { m_model.beginAdd(QString()); }); });
@@ -457,7 +420,7 @@ QWidget* ItemListView::makeFilterBar()
     row->setContentsMargins(12, 0, 12, 10);
     row->setSpacing(6);
     for (ItemFilter filter : kAllItemFilters) {
-        auto* chip = new CapsuleButton(CapsuleButton::Kind::chip, title(filter), bar);
+        auto* chip = new CapsuleButton(title(filter), bar);
         chip->setCheckable(true);
         chip->setAccessibleName(title(filter));
         // Re-selecting the current chip sets the filter again; the button itself never unchecks.
@@ -478,7 +441,7 @@ QWidget* ItemListView::makeEmptyShelf()
     auto* column = new QVBoxLayout(page);
     column->setSpacing(10);
     column->addStretch(1);
-    column->addWidget(PageParts::symbolLabel(QStringLiteral("tray"), 30, Palette::secondaryText(), false, page), 0,
+    column->addWidget(PageParts::symbolLabel(Icon::tray, 30, Palette::secondaryText(), false, page), 0,
                       Qt::AlignHCenter);
     auto* heading = PageParts::label(QStringLiteral("Your shelf is empty"), 15, QFont::DemiBold,
                                      Palette::primaryText(), page);
@@ -513,7 +476,7 @@ QWidget* ItemListView::makeNoMatches()
     m_noMatchesHeading->setAlignment(Qt::AlignCenter);
     column->addWidget(m_noMatchesHeading);
     m_addButton = new QPushButton(page);
-    m_addButton->setIcon(Symbol::icon(QStringLiteral("plus"), 12, Palette::primaryText(), true));
+    m_addButton->setIcon(Icons::icon(Icon::plus, 12, Palette::primaryText(), true));
     QuietButtonStyle::apply(m_addButton);
     connect(m_addButton, &QPushButton::clicked, this,
             [this] { defer([this] { m_model.beginAdd(ItemListPage::term(m_model.query())); }); });
@@ -761,8 +724,6 @@ void ItemListView::paintEvent(QPaintEvent*)
 std::unique_ptr<QMenu> ItemListView::makeContextMenu(const ItemPtr& item, QWidget* parent)
 {
     auto menu = std::make_unique<QMenu>(parent);
-    menu->setStyle(destructiveMenuStyle());
-    QStringList destructive;
     using A = ItemListPage::MenuEntry::Action;
     for (const ItemListPage::MenuEntry& entry : ItemListPage::contextMenu(*item)) {
         if (entry.action == A::divider) {
@@ -770,10 +731,8 @@ std::unique_ptr<QMenu> ItemListView::makeContextMenu(const ItemPtr& item, QWidge
             continue;
         }
         QAction* action = menu->addAction(entry.text);
-        if (entry.destructive) {
-            action->setProperty("destructive", true);
-            destructive.append(entry.text);
-        }
+        if (entry.destructive)
+            DarkLook::markDestructive(action);
         const A what = entry.action;
         connect(action, &QAction::triggered, this, [this, item, what] { defer([this, item, what] {
             switch (what) {
@@ -793,7 +752,6 @@ std::unique_ptr<QMenu> ItemListView::makeContextMenu(const ItemPtr& item, QWidge
             }
         }); });
     }
-    menu->setProperty("destructiveTexts", destructive);
     return menu;
 }
 

@@ -4,7 +4,6 @@
 #include <QPainterPath>
 
 #include "popup/pages/item_list_model.h"
-#include "ui/symbol.h"
 #include "ui/look.h"
 
 namespace {
@@ -28,29 +27,29 @@ ItemRow::Trailing ItemRow::trailing() const
     if (isCopied) {
         t.kind = Trailing::Kind::copied;
         t.text = QStringLiteral("Copied");
-        t.symbol = QStringLiteral("checkmark");
+        t.symbol = Icon::checkmark;
     } else if (isSelected) {
         t.kind = Trailing::Kind::hint;
         t.text = item && !copiesOnActivate(item->kind()) ? QStringLiteral("Return to open")
                                                           : QStringLiteral("Return to copy");
     } else if (item && item->isPinned()) {
         t.kind = Trailing::Kind::pinned;
-        t.symbol = QStringLiteral("pin.fill");
+        t.symbol = Icon::pinFill;
         t.accessibleText = QStringLiteral("Pinned");
     }
     return t;
 }
 
-QString ItemRow::symbol(ItemKind kind)
+Icon ItemRow::symbol(ItemKind kind)
 {
     switch (kind) {
-    case ItemKind::file: return QStringLiteral("doc");
-    case ItemKind::text: return QStringLiteral("textformat");
-    case ItemKind::link: return QStringLiteral("link");
-    case ItemKind::note: return QStringLiteral("note.text");
-    case ItemKind::list: return QStringLiteral("checklist");
+    case ItemKind::file: return Icon::doc;
+    case ItemKind::text: return Icon::textFormat;
+    case ItemKind::link: return Icon::link;
+    case ItemKind::note: return Icon::noteText;
+    case ItemKind::list: return Icon::checklist;
     }
-    return QStringLiteral("doc");
+    return Icon::doc;
 }
 
 void ItemRow::paint(QPainter& painter, const QRect& rect, qreal copiedProgress) const
@@ -70,7 +69,7 @@ void ItemRow::paint(QPainter& painter, const QRect& rect, qreal copiedProgress) 
     const ItemKind kind = item->kind();
     const QRectF tile(rect.left() + kHPadding, rect.center().y() + 0.5 - kTile / 2.0, kTile, kTile);
     painter.fillPath(Look::roundedPath(tile, 8), isSelected ? Palette::white(0.2) : Palette::tile());
-    Symbol::paint(painter, symbol(kind), tile, isSelected ? QColor(Qt::white) : Palette::chipText(), 14);
+    Icons::paint(painter, symbol(kind), tile, isSelected ? QColor(Qt::white) : Palette::chipText(), 14);
 
     // Trailing mark first: the texts take whatever width it leaves.
     const Trailing mark = trailing();
@@ -92,8 +91,8 @@ void ItemRow::paint(QPainter& painter, const QRect& rect, qreal copiedProgress) 
         painter.translate(box.center());
         painter.scale(scale, scale);
         painter.translate(-box.center());
-        Symbol::paint(painter, mark.symbol, QRectF(box.left(), box.top(), iconWidth, box.height()), Qt::white, 12,
-                      true);
+        Icons::paint(painter, *mark.symbol, QRectF(box.left(), box.top(), iconWidth, box.height()), Qt::white, 12,
+                     true);
         painter.setFont(font);
         painter.setPen(Qt::white);
         painter.drawText(QRectF(box.left() + iconWidth + kLabelGap, box.top(), textWidth + 1, box.height()),
@@ -114,8 +113,8 @@ void ItemRow::paint(QPainter& painter, const QRect& rect, qreal copiedProgress) 
     case Trailing::Kind::pinned: {
         const int width = 12;
         trailingLeft = right - width;
-        Symbol::paint(painter, mark.symbol, QRectF(trailingLeft, rect.top(), width, rect.height()),
-                      Palette::secondaryText(), 11);
+        Icons::paint(painter, *mark.symbol, QRectF(trailingLeft, rect.top(), width, rect.height()),
+                     Palette::secondaryText(), 11);
         break;
     }
     case Trailing::Kind::none: break;

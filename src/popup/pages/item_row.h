@@ -1,10 +1,13 @@
 #pragma once
 
+#include <optional>
+
 #include <QRect>
 #include <QString>
 #include <QStyledItemDelegate>
 
 #include "library/item.h"
+#include "ui/icons.h"
 
 class ItemListModel;
 class QPainter;
@@ -18,7 +21,7 @@ struct ItemRow
         enum class Kind { none, copied, hint, pinned };
         Kind kind = Kind::none;
         QString text;   // "Copied", "Return to copy", "Return to open"; empty for the pin
-        QString symbol; // "checkmark", "pin.fill" or empty
+        std::optional<Icon> symbol; // checkmark, pinFill or none
         QString accessibleText; // "Pinned" for the pin
     };
 
@@ -28,8 +31,8 @@ struct ItemRow
 
     Trailing trailing() const;
 
-    // The kind tile's glyph: "doc", "textformat", "link", "note.text", "checklist".
-    static QString symbol(ItemKind kind);
+    // The kind tile's glyph: doc, textFormat, link, noteText, checklist.
+    static Icon symbol(ItemKind kind);
 
     // Draws the row into `rect` (52 high). `copiedProgress` runs 0…1 while the "Copied" mark
     // fades and scales in.

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "ui/page_parts.h"
-#include "ui/symbol.h"
+#include "ui/icons.h"
 #include "popup/model/item_draft.h"
 #include "popup/model/popup_model.h"
 #include "ui/look.h"
@@ -88,9 +88,9 @@ std::optional<Field> focusAfterTitleReturn(const ItemDraft& draft)
     return Field::forEntry(draft.checklist.first().id);
 }
 
-QString toggleSymbol(bool done)
+Icon toggleSymbol(bool done)
 {
-    return done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle");
+    return done ? Icon::checkmarkCircleFill : Icon::circle;
 }
 
 QString toggleAccessibleText(bool done)
@@ -123,7 +123,7 @@ public:
         row->addWidget(m_field, 1);
         QColor dim = Palette::secondaryText();
         dim.setAlphaF(0.7);
-        m_remove = new GlyphButton(QStringLiteral("xmark"), 10, dim, this);
+        m_remove = new GlyphButton(Icon::xmark, 10, dim, this);
         m_remove->setFixedBox(QSize(20, 20));
         m_remove->setToolTip(QStringLiteral("Remove item"));
         m_remove->setAccessibleName(QStringLiteral("Remove item"));
@@ -149,7 +149,7 @@ public:
             return;
         m_initialised = true;
         m_done = done;
-        m_toggle->setSymbol(NoteEditorPage::toggleSymbol(done), done ? Palette::accent() : Palette::secondaryText());
+        m_toggle->setGlyph(NoteEditorPage::toggleSymbol(done), done ? Palette::accent() : Palette::secondaryText());
         m_toggle->setAccessibleName(NoteEditorPage::toggleAccessibleText(done));
         QFont font = m_field->font();
         font.setStrikeOut(done);
@@ -177,11 +177,7 @@ NoteEditorView::NoteEditorView(PopupModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(makeHeader());
-    layout->addWidget(PageParts::divider(this));
+    QVBoxLayout* layout = PageParts::pageColumn(this, makeHeader());
 
     m_title = new QLineEdit(this);
     m_title->setObjectName(QStringLiteral("noteTitleField"));
@@ -246,22 +242,14 @@ NoteEditorView::~NoteEditorView()
 
 QWidget* NoteEditorView::makeHeader()
 {
-    auto* header = new QWidget(this);
-    header->setFixedHeight(56);
-    PageParts::addDragArea(header);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(12, 0, 12, 0);
-    row->setSpacing(10);
-    auto* back = new QPushButton(QStringLiteral("Back"), header);
-    back->setIcon(Symbol::icon(QStringLiteral("chevron.left"), 12, Palette::primaryText(), true));
-    QuietButtonStyle::apply(back);
+    const PageParts::PageHeader parts = PageParts::pageHeader(this);
+    QWidget* header = parts.widget;
+    QHBoxLayout* row = parts.row;
     // Going back tears this page down; let the click finish first.
-    connect(back, &QPushButton::clicked, this,
+    connect(parts.back, &QPushButton::clicked, this,
             [this] { QTimer::singleShot(0, this, [this] { m_model.backToList(); }); });
-    m_back = back;
-    row->addWidget(back);
-    m_headerTitle = PageParts::label({}, 15, QFont::DemiBold, Palette::primaryText(), header);
-    row->addWidget(m_headerTitle);
+    m_back = parts.back;
+    m_headerTitle = parts.title;
     row->addStretch(1);
     m_doneCount = PageParts::label({}, 12, QFont::Normal, Palette::secondaryText(), header);
     row->addWidget(m_doneCount);
@@ -285,7 +273,7 @@ QWidget* NoteEditorView::makeChecklist()
     m_entryLayout->setSpacing(2);
     column->addLayout(m_entryLayout);
 
-    auto* add = new GlyphButton(QStringLiteral("plus"), 13, Palette::secondaryText(), content);
+    auto* add = new GlyphButton(Icon::plus, 13, Palette::secondaryText(), content);
     add->setText(QStringLiteral("Add item"));
     add->setAccessibleName(QStringLiteral("Add item"));
     add->setContentsMargins(0, 6, 0, 6);

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "library/item.h"
+#include "ui/icons.h"
 
 struct ItemDraft;
 class EntryRow;
@@ -60,7 +61,7 @@ Field initialFocus(const ItemDraft& draft);
 // Where Return in the title sends it; none clears the focus.
 std::optional<Field> focusAfterTitleReturn(const ItemDraft& draft);
 
-QString toggleSymbol(bool done);         // "checkmark.circle.fill" / "circle"
+Icon toggleSymbol(bool done);            // checkmarkCircleFill / circle
 QString toggleAccessibleText(bool done); // "Mark as not done" / "Mark as done"
 
 } // namespace NoteEditorPage

@@ -149,17 +149,17 @@ TEST_F(ItemFormViewTest, FileZoneShowsTheFileAndWhatADropWillDo)
         std::optional<QUuid> editing;
         std::optional<QUrl> file;
         std::optional<QString> stored;
-        QString symbol;
+        Icon symbol;
         QString line;
         QString hint;
     };
     const QUuid someID = QUuid::createUuid();
     const Case cases[] = {
-        {"new, empty", {}, {}, {}, "arrow.down.doc", "No file yet", longHint},
-        {"new, chosen", {}, report, {}, "doc.fill", "Report.final.pdf", "Drop another file to replace it"},
-        {"edit, stored", someID, {}, QStringLiteral("old.txt"), "doc.fill", "old.txt",
+        {"new, empty", {}, {}, {}, Icon::arrowDownDoc, "No file yet", longHint},
+        {"new, chosen", {}, report, {}, Icon::docFill, "Report.final.pdf", "Drop another file to replace it"},
+        {"edit, stored", someID, {}, QStringLiteral("old.txt"), Icon::docFill, "old.txt",
          "Drop another file to replace it"},
-        {"edit, replaced", someID, report, QStringLiteral("old.txt"), "doc.fill", "Report.final.pdf",
+        {"edit, replaced", someID, report, QStringLiteral("old.txt"), Icon::docFill, "Report.final.pdf",
          "Will replace the stored file"},
     };
     ItemFormView view(model);
@@ -170,7 +170,7 @@ TEST_F(ItemFormViewTest, FileZoneShowsTheFileAndWhatADropWillDo)
         draft.existingFileName = c.stored;
         model.setDraft(draft);
         EXPECT_EQ(view.shownMiddle(), Middle::fileZone);
-        EXPECT_EQ(view.fileZoneSymbolName(), c.symbol);
+        EXPECT_EQ(view.fileZoneSymbol(), c.symbol);
         EXPECT_EQ(view.fileZoneNameText(), c.line);
         EXPECT_EQ(view.fileZoneHintText(), c.hint);
         // A download only changes the name line.

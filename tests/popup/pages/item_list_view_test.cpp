@@ -200,7 +200,7 @@ TEST_F(ItemListViewTest, TrailingMarkPrefersCopiedThenSelectedThenPin)
     }
     const ItemRow pinnedRow{note, false, false};
     EXPECT_EQ(pinnedRow.trailing().accessibleText, QStringLiteral("Pinned"));
-    EXPECT_EQ(pinnedRow.trailing().symbol, QStringLiteral("pin.fill"));
+    EXPECT_EQ(pinnedRow.trailing().symbol, Icon::pinFill);
     library.togglePin(*note);
     EXPECT_EQ(pinnedRow.trailing().kind, K::none);
 }

@@ -220,8 +220,8 @@ TEST_F(NoteEditorViewTest, TickingStrikesTheTextAndRemoveDropsTheEntry)
     EXPECT_TRUE(view.entryField(ids[0])->font().strikeOut());
     toggle->click();
     EXPECT_FALSE(view.entryField(ids[0])->font().strikeOut());
-    EXPECT_EQ(NoteEditorPage::toggleSymbol(true), QStringLiteral("checkmark.circle.fill"));
-    EXPECT_EQ(NoteEditorPage::toggleSymbol(false), QStringLiteral("circle"));
+    EXPECT_EQ(NoteEditorPage::toggleSymbol(true), Icon::checkmarkCircleFill);
+    EXPECT_EQ(NoteEditorPage::toggleSymbol(false), Icon::circle);
 
     QAbstractButton* remove = view.entryRemoveButton(ids[0]);
     EXPECT_EQ(remove->toolTip(), QStringLiteral("Remove item"));

@@ -1,0 +1,117 @@
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QMenu>
+#include <QMessageBox>
+#include <QStyleOptionMenuItem>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+#include "ui/dark_look.h"
+#include "ui/look.h"
+
+namespace {
+
+// Everything here runs with the look installed, as the program starts.
+class DarkLookTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { DarkLook::install(); }
+};
+
+bool isDark(const QColor& c)
+{
+    return c.alpha() == 255 && c.lightness() < 80;
+}
+
+bool isLight(const QColor& c)
+{
+    return c.alpha() == 255 && c.lightness() > 170;
+}
+
+// A menu whose entries' style options the test can read, as the menu hands them to the style.
+class ProbeMenu final : public QMenu
+{
+public:
+    QStyleOptionMenuItem optionFor(QAction* action)
+    {
+        QStyleOptionMenuItem option;
+        initStyleOption(&option, action);
+        option.rect = actionGeometry(action);
+        return option;
+    }
+};
+
+bool hasColourNear(const QImage& image, const QRect& rect, const QColor& colour, int tolerance)
+{
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance
+                && std::abs(c.blue() - colour.blue()) <= tolerance)
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
+TEST_F(DarkLookTest, EveryWidgetStartsFromTheDarkPaletteAndStyle)
+{
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs));
+
+    struct Case
+    {
+        const char* name;
+        QPalette palette;
+    };
+    QMenu menu;
+    QMessageBox box;
+    QComboBox combo;
+    combo.addItems({QStringLiteral("Text"), QStringLiteral("Link")});
+    const Case sources[] = {
+        {"application", QApplication::palette()},
+        {"menu", menu.palette()},
+        {"message box", box.palette()},
+        {"combo pop-up", combo.view()->palette()},
+        {"tooltip", QToolTip::palette()},
+    };
+    for (const Case& c : sources) {
+        SCOPED_TRACE(c.name);
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::ToolTipBase})
+            EXPECT_TRUE(isDark(c.palette.color(role))) << role << " " << c.palette.color(role).name().toStdString();
+        for (QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText})
+            EXPECT_TRUE(isLight(c.palette.color(role))) << role << " " << c.palette.color(role).name().toStdString();
+        EXPECT_EQ(c.palette.color(QPalette::Highlight), Palette::accent());
+    }
+}
+
+TEST_F(DarkLookTest, DeleteInAMenuIsDrawnInTheDestructiveColour)
+{
+    ProbeMenu menu;
+    QAction* open = menu.addAction(QStringLiteral("Open"));
+    menu.addSeparator();
+    QAction* remove = menu.addAction(QStringLiteral("Delete"));
+    DarkLook::markDestructive(remove);
+    menu.ensurePolished();
+    menu.adjustSize();
+
+    EXPECT_FALSE(DarkLook::isDestructive(open));
+    EXPECT_TRUE(DarkLook::isDestructive(remove));
+    const QPalette plain = DarkStyle::menuItemOption(menu.optionFor(open), &menu).palette;
+    const QPalette red = DarkStyle::menuItemOption(menu.optionFor(remove), &menu).palette;
+    EXPECT_EQ(plain.color(QPalette::ButtonText), QApplication::palette().color(QPalette::ButtonText));
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        EXPECT_EQ(red.color(role), DarkLook::destructiveText()) << role;
+    EXPECT_EQ(red.color(QPalette::HighlightedText), QColor(Qt::white));
+
+    // Drawn through the installed style (style sheet included), the red lands on the Delete row only.
+    const QImage image = menu.grab().toImage();
+    EXPECT_TRUE(isDark(image.pixelColor(menu.actionGeometry(open).topLeft() + QPoint(2, 2))));
+    EXPECT_TRUE(hasColourNear(image, menu.actionGeometry(remove), DarkLook::destructiveText(), 40));
+    EXPECT_FALSE(hasColourNear(image, menu.actionGeometry(open), DarkLook::destructiveText(), 40));
+}
