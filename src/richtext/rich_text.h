@@ -7,7 +7,6 @@
 #include <QString>
 #include <QTextFormat>
 
-class Pasteboard;
 class QMimeData;
 class QTextDocument;
 
@@ -24,8 +23,7 @@ inline constexpr int listMarkerFormatProperty = QTextFormat::UserProperty + 0x10
 // `text` itself is not changed. None when it cannot be written.
 std::optional<QByteArray> rtf(const QTextDocument& text);
 
-// Formatted text on the pasteboard (RTF first, then HTML); none for plain text only.
-std::unique_ptr<QTextDocument> read(const Pasteboard& pasteboard);
+// Formatted text offered by a clipboard or drop (RTF first, then HTML); none for plain text only.
 std::unique_ptr<QTextDocument> read(const QMimeData& data);
 
 // Reads an RTF document; none when the bytes are not RTF.

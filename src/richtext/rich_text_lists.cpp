@@ -12,6 +12,8 @@
 #include <QTextList>
 #include <QTextOption>
 
+#include "richtext/rich_text_colours.h"
+
 namespace {
 
 // A tab, the marker, a tab: the stored marker at the start of a list paragraph.
@@ -84,15 +86,6 @@ QString trimLineBreaks(QString text)
     return text;
 }
 
-bool stripColours(QTextFormat& format)
-{
-    const bool had = format.hasProperty(QTextFormat::ForegroundBrush)
-        || format.hasProperty(QTextFormat::BackgroundBrush);
-    format.clearProperty(QTextFormat::ForegroundBrush);
-    format.clearProperty(QTextFormat::BackgroundBrush);
-    return had;
-}
-
 // Format runs of one block with colours dropped and equal neighbours merged.
 std::vector<std::pair<QTextCharFormat, int>> runsOf(const QTextBlock& block)
 {
@@ -102,7 +95,7 @@ std::vector<std::pair<QTextCharFormat, int>> runsOf(const QTextBlock& block)
         if (!fragment.isValid())
             continue;
         QTextCharFormat format = fragment.charFormat();
-        stripColours(format);
+        RichText::clearColours(format);
         if (!runs.empty() && runs.back().first == format)
             runs.back().second += fragment.length();
         else
@@ -329,60 +322,17 @@ bool RichTextLists::insertNewline(QTextCursor& cursor)
 
 std::unique_ptr<QTextDocument> RichTextLists::withoutColours(const QTextDocument& text)
 {
-    std::unique_ptr<QTextDocument> copy(text.clone());
-    removeColours(*copy);
-    return copy;
+    return RichText::withoutColours(text);
 }
 
 bool RichTextLists::hasColours(const QTextDocument& text)
 {
-    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
-        QTextFormat blockFormat = block.blockFormat();
-        QTextFormat blockChar = block.charFormat();
-        if (stripColours(blockFormat) || stripColours(blockChar))
-            return true;
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            QTextFormat format = it.fragment().charFormat();
-            if (stripColours(format))
-                return true;
-        }
-    }
-    return false;
+    return RichText::hasColours(text);
 }
 
 bool RichTextLists::removeColours(QTextDocument& text, bool joinPrevious)
 {
-    if (!hasColours(text))
-        return false;
-    QTextCursor edit(&text);
-    if (joinPrevious)
-        edit.joinPreviousEditBlock();
-    else
-        edit.beginEditBlock();
-    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
-        // Collect first: setting formats may merge the fragments being walked.
-        std::vector<std::pair<std::pair<int, int>, QTextCharFormat>> runs;
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            QTextCharFormat format = fragment.charFormat();
-            if (stripColours(format))
-                runs.push_back({{fragment.position(), fragment.length()}, format});
-        }
-        for (const auto& [range, format] : runs) {
-            edit.setPosition(range.first);
-            edit.setPosition(range.first + range.second, QTextCursor::KeepAnchor);
-            edit.setCharFormat(format);
-        }
-        edit.setPosition(block.position());
-        QTextBlockFormat blockFormat = block.blockFormat();
-        if (stripColours(blockFormat))
-            edit.setBlockFormat(blockFormat);
-        QTextCharFormat blockChar = block.charFormat();
-        if (stripColours(blockChar))
-            edit.setBlockCharFormat(blockChar);
-    }
-    edit.endEditBlock();
-    return true;
+    return RichText::removeColours(text, joinPrevious);
 }
 
 bool RichTextLists::sameText(const QTextDocument& a, const QTextDocument& b)
@@ -394,8 +344,8 @@ bool RichTextLists::sameText(const QTextDocument& a, const QTextDocument& b)
             return false;
         QTextBlockFormat fx = x.blockFormat();
         QTextBlockFormat fy = y.blockFormat();
-        stripColours(fx);
-        stripColours(fy);
+        RichText::clearColours(fx);
+        RichText::clearColours(fy);
         // List objects are numbered per document: compare what the lists are, not their index.
         fx.clearProperty(QTextFormat::ObjectIndex);
         fy.clearProperty(QTextFormat::ObjectIndex);

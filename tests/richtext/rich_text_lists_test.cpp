@@ -6,6 +6,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -375,6 +376,42 @@ TEST(RichTextColours, RemovedWithEverythingElseKept)
     EXPECT_TRUE(RichTextLists::removeColours(*doc));
     EXPECT_FALSE(RichTextLists::hasColours(*doc));
     EXPECT_FALSE(RichTextLists::removeColours(*doc));
+}
+
+TEST(RichTextColours, EveryKindOfColourGoesTheSameWayEverywhere)
+{
+    // Underline colours and table cell shading: the editor, the stored RTF and the copied
+    // HTML all see and drop the same colours.
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextCharFormat underlined;
+    underlined.setFontUnderline(true);
+    underlined.setUnderlineColor(Qt::red);
+    c.insertText(QStringLiteral("under"), underlined);
+    QTextTable* table = c.insertTable(1, 2);
+    QTextTableCell cell = table->cellAt(0, 0);
+    QTextCharFormat shaded = cell.format();
+    shaded.setBackground(Qt::yellow);
+    cell.setFormat(shaded);
+    table->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("cell"));
+
+    for (const bool underlineOnly : {false, true}) {
+        SCOPED_TRACE(underlineOnly ? "underline colour only" : "with a shaded cell");
+        std::unique_ptr<QTextDocument> copy(doc.clone());
+        if (underlineOnly) {
+            QTextTableCell first = qobject_cast<QTextTable*>(copy->rootFrame()->childFrames().first())->cellAt(0, 0);
+            QTextCharFormat plain = first.format();
+            plain.clearBackground();
+            first.setFormat(plain);
+        }
+        ASSERT_TRUE(RichTextLists::hasColours(*copy));
+        const QString html = RichText::html(*copy);
+        EXPECT_FALSE(html.contains(QStringLiteral("color"))) << html.toStdString();
+        EXPECT_TRUE(RichTextLists::removeColours(*copy));
+        EXPECT_FALSE(RichTextLists::hasColours(*copy));
+        EXPECT_TRUE(copy->begin().begin().fragment().charFormat().fontUnderline());
+        EXPECT_TRUE(copy->toPlainText().contains(QStringLiteral("cell")));
+    }
 }
 
 TEST(RichTextColours, SameTextIgnoresColoursOnly)

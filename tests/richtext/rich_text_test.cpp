@@ -20,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include "richtext/rich_text.h"
-#include "support/fake_pasteboard.h"
 
 namespace {
 
@@ -718,15 +717,15 @@ TEST(RichTextRead, HtmlInTheEncodingItDeclares)
     EXPECT_EQ(fromUtf8->toPlainText(), QStringLiteral("naïve"));
 }
 
-TEST(RichTextRead, FromPasteboard)
+TEST(RichTextRead, FromClipboardData)
 {
-    FakePasteboard pasteboard;
-    EXPECT_EQ(RichText::read(pasteboard), nullptr);
-    auto* data = new QMimeData;
-    data->setData(QStringLiteral("text/rtf"), "{\\rtf1 \\i pasted}");
-    data->setText(QStringLiteral("pasted"));
-    pasteboard.set(data);
-    const auto doc = RichText::read(pasteboard);
+    QMimeData plainOnly;
+    plainOnly.setText(QStringLiteral("pasted"));
+    EXPECT_EQ(RichText::read(plainOnly), nullptr);
+    QMimeData data;
+    data.setData(QStringLiteral("text/rtf"), "{\\rtf1 \\i pasted}");
+    data.setText(QStringLiteral("pasted"));
+    const auto doc = RichText::read(data);
     ASSERT_TRUE(doc);
     EXPECT_TRUE(formatOf(*doc, QStringLiteral("pasted")).fontItalic());
 }

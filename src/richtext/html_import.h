@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+
+#include <QByteArray>
+#include <QString>
+
+class QTextDocument;
+
+namespace RichText::detail {
+
+// A document of `html` that never loaded a file or reached the network, with images and
+// background pictures removed.
+std::unique_ptr<QTextDocument> importHtml(const QString& html);
+// Clipboard HTML bytes in the encoding they declare, UTF-8 otherwise.
+QString decodeHtml(const QByteArray& bytes);
+
+} // namespace RichText::detail

@@ -1,0 +1,138 @@
+#include "richtext/rich_text_colours.h"
+
+#include <functional>
+#include <vector>
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+
+namespace {
+
+bool hasColours(const QTextFormat& format)
+{
+    return format.hasProperty(QTextFormat::ForegroundBrush) || format.hasProperty(QTextFormat::BackgroundBrush)
+        || format.hasProperty(QTextFormat::TextUnderlineColor);
+}
+
+// Calls `visit` with every frame (the root first) and every table cell of `doc`; stops when
+// it answers true.
+bool anyFrameOrCell(const QTextDocument& doc, const std::function<bool(QTextFrame*, QTextTableCell*)>& visit)
+{
+    std::vector<QTextFrame*> frames{doc.rootFrame()};
+    while (!frames.empty()) {
+        QTextFrame* frame = frames.back();
+        frames.pop_back();
+        if (visit(frame, nullptr))
+            return true;
+        if (auto* table = qobject_cast<QTextTable*>(frame)) {
+            for (int r = 0; r < table->rows(); ++r) {
+                for (int c = 0; c < table->columns(); ++c) {
+                    QTextTableCell cell = table->cellAt(r, c);
+                    // A spanned cell is visited once, at its top left.
+                    if (cell.row() == r && cell.column() == c && visit(nullptr, &cell))
+                        return true;
+                }
+            }
+        }
+        const QList<QTextFrame*> children = frame->childFrames();
+        frames.insert(frames.end(), children.begin(), children.end());
+    }
+    return false;
+}
+
+} // namespace
+
+namespace RichText {
+
+bool clearColours(QTextFormat& format)
+{
+    if (!::hasColours(format))
+        return false;
+    format.clearProperty(QTextFormat::ForegroundBrush);
+    format.clearProperty(QTextFormat::BackgroundBrush);
+    format.clearProperty(QTextFormat::TextUnderlineColor);
+    return true;
+}
+
+bool hasColours(const QTextDocument& text)
+{
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        if (::hasColours(block.blockFormat()) || ::hasColours(block.charFormat()))
+            return true;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (::hasColours(it.fragment().charFormat()))
+                return true;
+        }
+    }
+    return anyFrameOrCell(text, [](QTextFrame* frame, QTextTableCell* cell) {
+        return ::hasColours(frame ? QTextFormat(frame->frameFormat()) : QTextFormat(cell->format()));
+    });
+}
+
+bool removeColours(QTextDocument& text, bool joinPrevious)
+{
+    if (!hasColours(text))
+        return false;
+    QTextCursor edit(&text);
+    if (joinPrevious)
+        edit.joinPreviousEditBlock();
+    else
+        edit.beginEditBlock();
+    struct Change
+    {
+        int position;
+        int length;
+        QTextCharFormat format;
+    };
+    std::vector<Change> changes;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat blockFormat = block.blockFormat();
+        if (clearColours(blockFormat)) {
+            edit.setPosition(block.position());
+            edit.setBlockFormat(blockFormat);
+        }
+        QTextCharFormat blockChars = block.charFormat();
+        if (clearColours(blockChars)) {
+            edit.setPosition(block.position());
+            edit.setBlockCharFormat(blockChars);
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextCharFormat format = fragment.charFormat();
+            if (clearColours(format))
+                changes.push_back({fragment.position(), fragment.length(), format});
+        }
+    }
+    // Applied after the walk: changing formats merges fragments under a live iterator.
+    for (const Change& change : changes) {
+        edit.setPosition(change.position);
+        edit.setPosition(change.position + change.length, QTextCursor::KeepAnchor);
+        edit.setCharFormat(change.format);
+    }
+    anyFrameOrCell(text, [](QTextFrame* frame, QTextTableCell* cell) {
+        if (frame) {
+            QTextFrameFormat format = frame->frameFormat();
+            if (clearColours(format))
+                frame->setFrameFormat(format);
+        } else {
+            QTextCharFormat format = cell->format();
+            if (clearColours(format))
+                cell->setFormat(format);
+        }
+        return false;
+    });
+    edit.endEditBlock();
+    return true;
+}
+
+std::unique_ptr<QTextDocument> withoutColours(const QTextDocument& text)
+{
+    std::unique_ptr<QTextDocument> copy(text.clone());
+    removeColours(*copy);
+    return copy;
+}
+
+} // namespace RichText

@@ -1,0 +1,393 @@
+#include "richtext/rtf_writer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <QFont>
+#include <QHash>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QUrl>
+
+#include "richtext/rich_text.h"
+#include "richtext/rich_text_support.h"
+
+namespace RichText::detail {
+
+namespace {
+
+struct RunProps
+{
+    int font = 0;
+    int halfPoints = 24;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    int valign = 0; // 0 baseline, 1 superscript, 2 subscript
+
+    bool operator==(const RunProps&) const = default;
+};
+
+
+struct ListEntry
+{
+    QTextListFormat::Style style = QTextListFormat::ListDisc;
+    QString prefix;
+    QString suffix;
+    int indent = 1;
+    QString markerFormat; // Cocoa's syntax: "{disc}", "{decimal}."
+};
+
+
+ListEntry entryOf(const QTextListFormat& format)
+{
+    ListEntry entry;
+    entry.style = isBullet(format.style()) || namesOf(format.style()).style == format.style()
+        ? format.style() : QTextListFormat::ListDisc;
+    entry.prefix = format.numberPrefix();
+    entry.suffix = format.hasProperty(QTextFormat::ListNumberSuffix) ? format.numberSuffix()
+                                                                      : QStringLiteral(".");
+    entry.indent = format.indent();
+    entry.markerFormat = markerFormatOf(entry.style, entry.prefix, entry.suffix);
+    return entry;
+}
+
+ListEntry entryOf(const QString& markerFormat)
+{
+    ListEntry entry;
+    entry.markerFormat = markerFormat;
+    const qsizetype open = markerFormat.indexOf(QLatin1Char('{'));
+    const qsizetype close = open < 0 ? -1 : markerFormat.indexOf(QLatin1Char('}'), open + 1);
+    if (close < 0)
+        return entry;
+    entry.style = styleForCocoaName(QStringView(markerFormat).sliced(open + 1, close - open - 1))
+                     .value_or(QTextListFormat::ListDisc);
+    entry.prefix = markerFormat.left(open);
+    entry.suffix = markerFormat.mid(close + 1);
+    return entry;
+}
+
+// Length of the list marker kept as text at a paragraph start: a tab, the marker, a tab.
+
+class RtfWriter final
+{
+public:
+    explicit RtfWriter(const QTextDocument& doc)
+        : m_doc(doc)
+        , m_base(doc.defaultFont())
+    {
+        fontIndex(familyOf(m_base));
+    }
+
+    QByteArray write()
+    {
+        bool first = true;
+        for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
+            if (!first)
+                m_body += "\\par\n";
+            first = false;
+            writeBlock(block);
+        }
+
+        QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
+        for (int i = 0; i < m_fonts.size(); ++i) {
+            out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 ";
+            appendEscaped(out, m_fonts[i]);
+            out += ";}";
+        }
+        out += "}\n";
+        writeListTables(out);
+        out += m_body;
+        out += "}\n";
+        return out;
+    }
+
+private:
+    struct BlockList
+    {
+        int id = 0; // 0: not a list paragraph
+        int level = 0;
+        bool storedMarker = false;
+    };
+
+    static QString familyOf(const QFont& font)
+    {
+        const QStringList families = font.families();
+        return families.isEmpty() ? font.family() : families.first();
+    }
+
+    int fontIndex(const QString& family)
+    {
+        const auto it = m_fontIds.constFind(family);
+        if (it != m_fontIds.constEnd())
+            return *it;
+        const int id = int(m_fonts.size());
+        m_fonts.append(family);
+        m_fontIds.insert(family, id);
+        return id;
+    }
+
+    RunProps propsOf(const QTextCharFormat& format)
+    {
+        const QFont font = format.font().resolve(m_base);
+        RunProps props;
+        props.font = fontIndex(familyOf(font));
+        double points = font.pointSizeF();
+        if (points <= 0 && font.pixelSize() > 0)
+            points = font.pixelSize() * 0.75;
+        if (points <= 0)
+            points = 12;
+        props.halfPoints = qRound(std::clamp(points * 2, double(kMinHalfPoints), double(kMaxHalfPoints)));
+        props.bold = font.weight() >= QFont::DemiBold;
+        props.italic = font.italic();
+        props.underline = format.fontUnderline() || format.underlineStyle() != QTextCharFormat::NoUnderline;
+        props.strike = font.strikeOut();
+        switch (format.verticalAlignment()) {
+        case QTextCharFormat::AlignSuperScript:
+            props.valign = 1;
+            break;
+        case QTextCharFormat::AlignSubScript:
+            props.valign = 2;
+            break;
+        default:
+            break;
+        }
+        return props;
+    }
+
+    // Control words that take `current` to `wanted`; ends with the delimiting space when any.
+    static void writeDiff(QByteArray& out, RunProps& current, const RunProps& wanted)
+    {
+        const qsizetype start = out.size();
+        if (wanted.font != current.font)
+            out += "\\f" + QByteArray::number(wanted.font);
+        if (wanted.halfPoints != current.halfPoints)
+            out += "\\fs" + QByteArray::number(wanted.halfPoints);
+        if (wanted.bold != current.bold)
+            out += wanted.bold ? "\\b" : "\\b0";
+        if (wanted.italic != current.italic)
+            out += wanted.italic ? "\\i" : "\\i0";
+        if (wanted.underline != current.underline)
+            out += wanted.underline ? "\\ul" : "\\ulnone";
+        if (wanted.strike != current.strike)
+            out += wanted.strike ? "\\strike" : "\\strike0";
+        if (wanted.valign != current.valign)
+            out += wanted.valign == 1 ? "\\super" : wanted.valign == 2 ? "\\sub" : "\\nosupersub";
+        if (out.size() != start)
+            out += ' ';
+        current = wanted;
+    }
+
+    // Qt lists are one RTF list each; the editor's paragraphs with stored markers form one
+    // list per run of neighbours with the same marker format, as the editor numbers them.
+    BlockList listOf(const QTextBlock& block)
+    {
+        BlockList result;
+        const QString markerFormat = block.blockFormat().stringProperty(RichText::listMarkerFormatProperty);
+        if (QTextList* list = block.textList()) {
+            m_previousMarkerFormat.clear();
+            const auto it = m_listIds.constFind(list);
+            if (it != m_listIds.constEnd()) {
+                result.id = *it;
+            } else {
+                m_entries.push_back(entryOf(list->format()));
+                result.id = int(m_entries.size());
+                m_listIds.insert(list, result.id);
+            }
+            result.level = std::clamp(list->format().indent() - 1, 0, 8);
+        } else if (!markerFormat.isEmpty()) {
+            if (markerFormat != m_previousMarkerFormat) {
+                m_entries.push_back(entryOf(markerFormat));
+                m_previousListId = int(m_entries.size());
+                m_previousMarkerFormat = markerFormat;
+            }
+            result.id = m_previousListId;
+            result.storedMarker = true;
+        } else {
+            m_previousMarkerFormat.clear();
+        }
+        return result;
+    }
+
+    void writeParagraphProps(const QTextBlock& block, const BlockList& list)
+    {
+        const QTextBlockFormat format = block.blockFormat();
+        m_body += "\\pard";
+        const Qt::Alignment align = format.alignment() & Qt::AlignHorizontal_Mask;
+        if (align & Qt::AlignHCenter)
+            m_body += "\\qc";
+        else if (align & Qt::AlignJustify)
+            m_body += "\\qj";
+        else if (align & (Qt::AlignRight | Qt::AlignTrailing))
+            m_body += "\\qr";
+        for (const QTextOption::Tab& tab : format.tabPositions()) {
+            if (tab.type == QTextOption::RightTab)
+                m_body += "\\tqr";
+            else if (tab.type == QTextOption::CenterTab)
+                m_body += "\\tqc";
+            else if (tab.type == QTextOption::DelimiterTab)
+                m_body += "\\tqdec";
+            m_body += "\\tx" + QByteArray::number(toTwips(tab.position));
+        }
+        const auto twips = [&](const char* word, double points) {
+            const int value = toTwips(points);
+            if (value != 0)
+                m_body += word + QByteArray::number(value);
+        };
+        twips("\\li", format.leftMargin());
+        twips("\\fi", format.textIndent());
+        twips("\\ri", format.rightMargin());
+        twips("\\sb", format.topMargin());
+        twips("\\sa", format.bottomMargin());
+        if (list.id > 0) {
+            m_body += "\\ls" + QByteArray::number(list.id);
+            m_body += "\\ilvl" + QByteArray::number(list.level);
+        }
+        m_body += ' ';
+    }
+
+    void closeField()
+    {
+        if (m_openHref.isEmpty())
+            return;
+        m_body += "}}";
+        m_state = m_fieldSaved;
+        m_openHref.clear();
+    }
+
+    void openField(const QString& href)
+    {
+        const QUrl url(href);
+        QString target = url.isValid() ? QString::fromLatin1(url.toEncoded()) : href;
+        target.replace(QLatin1Char('"'), QLatin1String("%22"));
+        m_body += "{\\field{\\*\\fldinst{HYPERLINK \"";
+        appendEscaped(m_body, target);
+        m_body += "\"}}{\\fldrslt ";
+        m_fieldSaved = m_state;
+        m_openHref = href;
+    }
+
+    void writeBlock(const QTextBlock& block)
+    {
+        const BlockList list = listOf(block);
+        writeParagraphProps(block, list);
+        const QString text = block.text();
+        qsizetype markerLength = 0;
+        if (list.id > 0) {
+            markerLength = storedMarkerLength(text);
+            if (markerLength > 0 || list.storedMarker) {
+                // The stored marker goes where RTF keeps a list item's marker text: readers
+                // that number lists themselves then do not show it twice.
+                m_body += "{\\listtext";
+                if (markerLength > 0) {
+                    QTextCursor at(block);
+                    at.setPosition(block.position() + 1);
+                    RunProps inner = m_state;
+                    writeDiff(m_body, inner, propsOf(at.charFormat()));
+                    appendEscaped(m_body, QStringView(text).first(markerLength));
+                }
+                m_body += '}';
+            }
+        }
+
+        bool wroteText = false;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.isImageFormat())
+                continue;
+            const qsizetype start = fragment.position() - block.position();
+            const qsizetype end = start + fragment.length();
+            const qsizetype from = std::max(start, markerLength);
+            if (from >= end)
+                continue;
+            const QString href = format.isAnchor() ? format.anchorHref() : QString();
+            if (href != m_openHref) {
+                closeField();
+                if (!href.isEmpty())
+                    openField(href);
+            }
+            writeDiff(m_body, m_state, propsOf(format));
+            appendEscaped(m_body, QStringView(text).sliced(from, end - from));
+            wroteText = true;
+        }
+        closeField();
+        // An empty paragraph still has a height, which comes from its own character format.
+        if (!wroteText && markerLength == 0)
+            writeDiff(m_body, m_state, propsOf(block.charFormat()));
+    }
+
+    void writeListTables(QByteArray& out) const
+    {
+        if (m_entries.empty())
+            return;
+        out += "{\\*\\listtable";
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            const ListEntry& entry = m_entries[i];
+            const QByteArray id = QByteArray::number(qulonglong(i + 1));
+            const QByteArray nfc = QByteArray::number(namesOf(entry.style).nfc);
+            out += "\n{\\list\\listtemplateid" + id;
+            for (int level = 0; level < 9; ++level) {
+                out += "{\\listlevel\\levelnfc" + nfc + "\\levelnfcn" + nfc
+                    + "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1{\\*\\levelmarker ";
+                appendEscaped(out, entry.markerFormat);
+                out += '}';
+                if (isBullet(entry.style)) {
+                    out += "{\\leveltext\\'01";
+                    appendEscaped(out, bulletCharacter(entry.style));
+                    out += ";}{\\levelnumbers;}";
+                } else {
+                    // The level text counts its characters first; \'0N stands for the number.
+                    const qsizetype length = entry.prefix.size() + 1 + entry.suffix.size();
+                    out += "{\\leveltext";
+                    appendHexByte(out, int(std::min<qsizetype>(length, 255)));
+                    appendEscaped(out, entry.prefix);
+                    appendHexByte(out, level);
+                    appendEscaped(out, entry.suffix);
+                    out += ";}{\\levelnumbers";
+                    appendHexByte(out, int(std::min<qsizetype>(entry.prefix.size() + 1, 255)));
+                    out += ";}";
+                }
+                out += "\\fi-360\\li" + QByteArray::number(720 * (level + 1)) + "}";
+            }
+            out += "{\\listname ;}\\listid" + id;
+            // The exact indent of lists whose level cannot say it, for our own reader.
+            if (entry.indent < 1 || entry.indent > 9)
+                out += "{\\*\\tovraindent" + QByteArray::number(entry.indent) + "}";
+            out += '}';
+        }
+        out += "}\n{\\*\\listoverridetable";
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            const QByteArray id = QByteArray::number(qulonglong(i + 1));
+            out += "{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + id + "}";
+        }
+        out += "}\n";
+    }
+
+    const QTextDocument& m_doc;
+    QFont m_base;
+    QStringList m_fonts;
+    QHash<QString, int> m_fontIds;
+    std::vector<ListEntry> m_entries;
+    QHash<QTextList*, int> m_listIds;
+    QString m_previousMarkerFormat;
+    int m_previousListId = 0;
+    QByteArray m_body;
+    RunProps m_state;
+    RunProps m_fieldSaved;
+    QString m_openHref;
+};
+
+} // namespace
+
+QByteArray writeRtf(const QTextDocument& doc)
+{
+    return RtfWriter(doc).write();
+}
+
+} // namespace RichText::detail
