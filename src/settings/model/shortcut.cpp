@@ -118,6 +118,23 @@ std::optional<Shortcut> Shortcut::fromEvent(const QKeyEvent& event)
     return fromKey(*keyCode, modifiers, characters);
 }
 
+std::optional<QKeyCombination> Shortcut::combination() const
+{
+    const auto key = keypos::qtKeyFromVirtualKey(keyCode);
+    if (!key)
+        return std::nullopt;
+    Qt::KeyboardModifiers modifiers = key->keyboardModifiers();
+    if (carbonModifiers & controlKey)
+        modifiers |= Qt::ControlModifier;
+    if (carbonModifiers & optionKey)
+        modifiers |= Qt::AltModifier;
+    if (carbonModifiers & shiftKey)
+        modifiers |= Qt::ShiftModifier;
+    if (carbonModifiers & cmdKey)
+        modifiers |= Qt::MetaModifier;
+    return QKeyCombination(modifiers, key->key());
+}
+
 QString Shortcut::keyName(std::uint32_t keyCode, const QString& characters)
 {
     switch (keyCode) {

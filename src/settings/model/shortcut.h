@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include <QKeyCombination>
 #include <QString>
 
 class QKeyEvent;
@@ -42,6 +43,9 @@ struct Shortcut final
     // The same from a Qt key event: the X keycode (xcb) or else the Qt key gives the key code.
     // None also for a lone modifier key and for a key without a virtual key code.
     static std::optional<Shortcut> fromEvent(const QKeyEvent& event);
+
+    // The combination as the global shortcuts take it; none for a key Qt has no name for.
+    std::optional<QKeyCombination> combination() const;
 
     // A key that only modifies others (Shift, Control, Caps Lock …): never a shortcut's own key.
     static bool isModifierKey(int qtKey);

@@ -17,7 +17,7 @@
 #include <xcb/xcb.h>
 
 #include "settings/model/hot_key.h"
-#include "platform/hot_key_center.h"
+#include "platform/global_shortcuts.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ int main(int argc, char** argv)
     const bool grabOnly = args.contains(QStringLiteral("--grab-only"));
     const bool duplicate = args.contains(QStringLiteral("--duplicate"));
 
-    HotKeyCenter::current(); // the center's filter first, so the counter (installed later) runs before it
+    GlobalShortcuts::current(); // its filter first, so the counter (installed later) runs before it
     PressCounter counter;
     app.installNativeEventFilter(&counter);
 

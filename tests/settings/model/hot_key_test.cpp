@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/model/fake_hot_key_center.h"
+#include "platform/global_shortcuts_fake.h"
 #include "settings/model/hot_key.h"
 #include "support/test_support.h"
 
@@ -12,7 +12,7 @@ class HotKeyTest : public ::testing::Test
 {
 protected:
     void SetUp() override { testsupport::clearWarnings(); }
-    FakeHotKeyCenter center;
+    FakeGlobalShortcuts center;
 };
 
 TEST_F(HotKeyTest, RegistersWithTheShortcutAndFreshIds)
@@ -23,11 +23,9 @@ TEST_F(HotKeyTest, RegistersWithTheShortcutAndFreshIds)
     EXPECT_TRUE(second.isRegistered());
     EXPECT_GE(first.id(), 1u);
     EXPECT_EQ(second.id(), first.id() + 1);
-    ASSERT_EQ(center.registrations.size(), 2u);
-    const auto& r = center.registrations.begin()->second;
-    EXPECT_EQ(r.keyCode, 49u);
-    EXPECT_EQ(r.carbonModifiers, 0x1800u);
-    EXPECT_EQ(r.id, first.id());
+    ASSERT_EQ(center.grabs.size(), 2u);
+    EXPECT_EQ(center.grabs.at(first.id()), Qt::ControlModifier | Qt::AltModifier | Qt::Key_Space);
+    EXPECT_EQ(center.grabs.at(second.id()), Qt::ControlModifier | Qt::AltModifier | Qt::Key_N);
     EXPECT_TRUE(testsupport::warnings().isEmpty());
 }
 
@@ -36,28 +34,26 @@ TEST_F(HotKeyTest, APressRunsOnlyItsOwnAction)
     int popup = 0, note = 0;
     HotKey first(Shortcut::popupDefault(), [&] { ++popup; });
     HotKey second(Shortcut::quickNoteDefault(), [&] { ++note; });
-    // The first handler is offered the second's press and passes it on.
-    EXPECT_EQ(center.press(second.id()), (std::vector<bool>{false, true}));
+    center.press(second.id());
     EXPECT_EQ(popup, 0);
     EXPECT_EQ(note, 1);
     center.press(first.id());
     EXPECT_EQ(popup, 1);
     EXPECT_EQ(note, 1);
-    // An unreadable identifier (0) matches nobody.
-    EXPECT_EQ(center.press(0), (std::vector<bool>{false, false}));
+    // An unknown id (0) matches nobody.
+    center.press(0);
+    EXPECT_EQ(popup, 1);
+    EXPECT_EQ(note, 1);
 }
 
 TEST_F(HotKeyTest, UnregisterReleasesEverythingOnce)
 {
     int fired = 0;
     HotKey hotKey(Shortcut::popupDefault(), [&] { ++fired; });
-    const std::uint32_t id = hotKey.id();
+    const int id = hotKey.id();
     hotKey.unregister();
     EXPECT_FALSE(hotKey.isRegistered());
-    EXPECT_FALSE(hotKey.hasHotKeyRef());
-    EXPECT_FALSE(hotKey.hasHandlerRef());
-    EXPECT_TRUE(center.registrations.empty());
-    EXPECT_TRUE(center.handlers.empty());
+    EXPECT_TRUE(center.grabs.empty());
     hotKey.unregister();
     EXPECT_FALSE(hotKey.isRegistered());
     center.press(id);
@@ -67,9 +63,10 @@ TEST_F(HotKeyTest, UnregisterReleasesEverythingOnce)
 TEST_F(HotKeyTest, DroppingAHotKeyReleasesIt)
 {
     auto hotKey = std::make_unique<HotKey>(Shortcut::popupDefault(), [] {});
+    const int id = hotKey->id();
     hotKey.reset();
-    EXPECT_TRUE(center.registrations.empty());
-    EXPECT_TRUE(center.handlers.empty());
+    EXPECT_TRUE(center.grabs.empty());
+    center.press(id); // nobody listens any more
     // Its combination is free again.
     HotKey again(Shortcut::popupDefault(), [] {});
     EXPECT_TRUE(again.isRegistered());
@@ -77,24 +74,26 @@ TEST_F(HotKeyTest, DroppingAHotKeyReleasesIt)
 
 TEST_F(HotKeyTest, FailuresAreLoggedAndLeaveItUnregistered)
 {
+    int fired = 0;
     {
-        center.installStatus = HotKeyCenter::noHotKeySupport;
-        HotKey hotKey(Shortcut::popupDefault(), [] {});
+        center.refusal = QStringLiteral("another program holds it");
+        HotKey hotKey(Shortcut::quickNoteDefault(), [&] { ++fired; });
         EXPECT_FALSE(hotKey.isRegistered());
-        EXPECT_FALSE(hotKey.hasHandlerRef());
-        EXPECT_TRUE(center.registrations.empty());
-        EXPECT_EQ(testsupport::warnings(), QStringList{QStringLiteral("Tovra: could not install hot key handler (-9868)")});
+        EXPECT_TRUE(center.grabs.empty());
+        center.press(hotKey.id());
+        EXPECT_EQ(fired, 0);
+        EXPECT_EQ(testsupport::warnings(),
+                  QStringList{QStringLiteral("Tovra: ⌃⌥N is unavailable (another program holds it); another app may own it")});
     }
     testsupport::clearWarnings();
-    center.installStatus = HotKeyCenter::noErr;
+    center.refusal.clear();
     {
-        center.registerStatus = HotKeyCenter::badAccess;
-        HotKey hotKey(Shortcut::quickNoteDefault(), [] {});
+        // A stored key with no name on this system is never grabbed.
+        HotKey hotKey(Shortcut{63, Shortcut::controlKey, QStringLiteral("⌃fn")}, [] {});
         EXPECT_FALSE(hotKey.isRegistered());
-        EXPECT_TRUE(hotKey.hasHandlerRef()); // the handler stays until unregister()
-        EXPECT_FALSE(hotKey.hasHotKeyRef());
+        EXPECT_TRUE(center.grabs.empty());
         EXPECT_EQ(testsupport::warnings(),
-                  QStringList{QStringLiteral("Tovra: ⌃⌥N is unavailable (10); another app may own it")});
+                  QStringList{QStringLiteral("Tovra: ⌃fn is unavailable (no such key on this keyboard); another app may own it")});
     }
 }
 
@@ -105,7 +104,7 @@ TEST_F(HotKeyTest, TheSameCombinationTwiceIsRefused)
     EXPECT_TRUE(first.isRegistered());
     EXPECT_FALSE(second.isRegistered());
     EXPECT_EQ(testsupport::warnings(),
-              QStringList{QStringLiteral("Tovra: Other label is unavailable (-9878); another app may own it")});
+              QStringList{QStringLiteral("Tovra: Other label is unavailable (already one of Tovra's shortcuts); another app may own it")});
 }
 
 TEST_F(HotKeyTest, AnActionMayReplaceItsOwnHotKey)
@@ -133,7 +132,8 @@ TEST(HotKeyWithoutX11, ReportsUnavailable)
     testsupport::clearWarnings();
     HotKey hotKey(Shortcut::popupDefault(), [] {});
     EXPECT_FALSE(hotKey.isRegistered());
-    EXPECT_EQ(testsupport::warnings().size(), 1);
+    EXPECT_EQ(testsupport::warnings(),
+              QStringList{QStringLiteral("Tovra: ⌃⌥Space is unavailable (global shortcuts need an X11 session); another app may own it")});
 }
 
 } // namespace

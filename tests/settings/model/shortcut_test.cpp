@@ -122,6 +122,32 @@ TEST(ShortcutTest, KeyPositionsMatchTheXServer)
     EXPECT_EQ(keypos::virtualKeyFromQtKey(Qt::Key_Q), 12u);
 }
 
+TEST(ShortcutTest, CombinationsNameTheStoredKey)
+{
+    EXPECT_EQ(Shortcut::popupDefault().combination(), Qt::ControlModifier | Qt::AltModifier | Qt::Key_Space);
+    EXPECT_EQ((Shortcut{0, Shortcut::cmdKey | Shortcut::shiftKey, QStringLiteral("⇧⌘A")}.combination()),
+              Qt::MetaModifier | Qt::ShiftModifier | Qt::Key_A);
+    EXPECT_EQ((Shortcut{83, Shortcut::controlKey, QStringLiteral("⌃1")}.combination()),
+              Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_1);
+    EXPECT_FALSE((Shortcut{63, Shortcut::controlKey, QStringLiteral("⌃fn")}.combination()).has_value());
+    // Every key a shortcut can be recorded on goes to the global shortcuts and back unchanged.
+    for (std::uint32_t mac = 0; mac < 128; ++mac) {
+        const auto key = keypos::qtKeyFromVirtualKey(mac);
+        if (!key)
+            continue;
+        EXPECT_EQ(keypos::virtualKeyFromCombination(*key), mac) << mac;
+        EXPECT_EQ(keypos::virtualKeyFromCombination(Qt::ControlModifier | key->keyboardModifiers() | key->key()), mac)
+            << mac;
+    }
+    for (std::uint32_t x = 8; x < 256; ++x) {
+        const auto mac = keypos::virtualKeyFromXKeycode(x);
+        const bool modifier = mac && *mac >= 54 && *mac <= 62;
+        if (mac && !modifier) {
+            EXPECT_TRUE(keypos::qtKeyFromVirtualKey(*mac).has_value()) << *mac;
+        }
+    }
+}
+
 TEST(ShortcutTest, JsonValidation)
 {
     struct JsonCase {

@@ -1,6 +1,7 @@
-#include "platform/x11/x11_hot_key_center.h"
+#include "platform/x11/x11_global_shortcuts.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -14,33 +15,40 @@ namespace {
 
 constexpr xcb_keysym_t kNumLockKeysym = 0xff7f;
 
-std::uint16_t xModifiers(std::uint32_t carbonModifiers)
+std::uint16_t xModifiers(Qt::KeyboardModifiers modifiers)
 {
     std::uint16_t mask = 0;
-    if (carbonModifiers & 0x1000)
+    if (modifiers & Qt::ControlModifier)
         mask |= XCB_MOD_MASK_CONTROL;
-    if (carbonModifiers & 0x0800)
-        mask |= XCB_MOD_MASK_1; // Alt
-    if (carbonModifiers & 0x0200)
+    if (modifiers & Qt::AltModifier)
+        mask |= XCB_MOD_MASK_1;
+    if (modifiers & Qt::ShiftModifier)
         mask |= XCB_MOD_MASK_SHIFT;
-    if (carbonModifiers & 0x0100)
+    if (modifiers & Qt::MetaModifier)
         mask |= XCB_MOD_MASK_4; // Super
     return mask;
 }
 
+QString xErrorText(std::uint8_t code)
+{
+    if (code == XCB_ACCESS)
+        return QStringLiteral("another program holds it");
+    return QStringLiteral("the X server refused it (error %1)").arg(code);
+}
+
 } // namespace
 
-std::unique_ptr<X11HotKeyCenter> X11HotKeyCenter::create()
+std::unique_ptr<X11GlobalShortcuts> X11GlobalShortcuts::create()
 {
     if (!qGuiApp)
         return nullptr;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection())
         return nullptr;
-    return std::unique_ptr<X11HotKeyCenter>(new X11HotKeyCenter(x11->connection()));
+    return std::unique_ptr<X11GlobalShortcuts>(new X11GlobalShortcuts(x11->connection()));
 }
 
-X11HotKeyCenter::X11HotKeyCenter(xcb_connection_t* connection)
+X11GlobalShortcuts::X11GlobalShortcuts(xcb_connection_t* connection)
     : m_connection(connection)
 {
     for (auto it = xcb_setup_roots_iterator(xcb_get_setup(m_connection)); it.rem; xcb_screen_next(&it))
@@ -48,27 +56,14 @@ X11HotKeyCenter::X11HotKeyCenter(xcb_connection_t* connection)
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
-X11HotKeyCenter::~X11HotKeyCenter()
+X11GlobalShortcuts::~X11GlobalShortcuts()
 {
     // The center outlives the application object when it is a function-level static.
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
-int X11HotKeyCenter::installHandler(Handler handler, std::uint64_t* handlerRef)
-{
-    const std::uint64_t ref = m_nextRef++;
-    m_handlers.emplace_back(ref, std::move(handler));
-    *handlerRef = ref;
-    return noErr;
-}
-
-void X11HotKeyCenter::removeHandler(std::uint64_t handlerRef)
-{
-    std::erase_if(m_handlers, [handlerRef](const auto& entry) { return entry.first == handlerRef; });
-}
-
-std::uint16_t X11HotKeyCenter::numLockMask() const
+std::uint16_t X11GlobalShortcuts::numLockMask() const
 {
     std::uint16_t mask = 0;
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(m_connection);
@@ -94,7 +89,7 @@ std::uint16_t X11HotKeyCenter::numLockMask() const
     return mask ? mask : static_cast<std::uint16_t>(XCB_MOD_MASK_2);
 }
 
-std::vector<std::uint16_t> X11HotKeyCenter::variants(std::uint16_t modifiers, std::uint16_t numLock)
+std::vector<std::uint16_t> X11GlobalShortcuts::variants(std::uint16_t modifiers, std::uint16_t numLock)
 {
     // A grab matches the modifier state exactly, so Caps Lock and Num Lock need their own.
     return {modifiers, static_cast<std::uint16_t>(modifiers | XCB_MOD_MASK_LOCK),
@@ -102,19 +97,25 @@ std::vector<std::uint16_t> X11HotKeyCenter::variants(std::uint16_t modifiers, st
             static_cast<std::uint16_t>(modifiers | XCB_MOD_MASK_LOCK | numLock)};
 }
 
-int X11HotKeyCenter::registerHotKey(std::uint32_t keyCode, std::uint32_t carbonModifiers, std::uint32_t id,
-                                    std::uint64_t* hotKeyRef)
+bool X11GlobalShortcuts::grab(int id, QKeyCombination combination)
 {
-    const auto keycode = keypos::xKeycodeFromVirtualKey(keyCode);
-    if (!keycode)
-        return hotKeyInvalid;
-    const Registration registration{*keycode, xModifiers(carbonModifiers), id, numLockMask()};
+    release(id);
+    const auto virtualKey = keypos::virtualKeyFromCombination(combination);
+    const auto keycode = virtualKey ? keypos::xKeycodeFromVirtualKey(*virtualKey) : std::nullopt;
+    if (!keycode) {
+        setErrorString(QStringLiteral("no such key on this keyboard"));
+        return false;
+    }
+    const Registration registration{*keycode, xModifiers(combination.keyboardModifiers()), numLockMask()};
     // The server lets a client grab its own combination twice, so duplicates are ours to refuse.
-    for (const auto& [ref, other] : m_registrations)
-        if (other.keycode == registration.keycode && other.modifiers == registration.modifiers)
-            return hotKeyExists;
+    for (const auto& [other, held] : m_registrations) {
+        if (held.keycode == registration.keycode && held.modifiers == registration.modifiers) {
+            setErrorString(QStringLiteral("already one of Tovra's shortcuts"));
+            return false;
+        }
+    }
 
-    int status = noErr;
+    std::optional<std::uint8_t> failure;
     std::vector<std::pair<xcb_window_t, std::uint16_t>> grabbed;
     for (const xcb_window_t root : m_roots) {
         for (const std::uint16_t modifiers : variants(registration.modifiers, registration.numLock)) {
@@ -122,28 +123,28 @@ int X11HotKeyCenter::registerHotKey(std::uint32_t keyCode, std::uint32_t carbonM
                 xcb_grab_key_checked(m_connection, 1, root, modifiers, static_cast<xcb_keycode_t>(*keycode),
                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
             if (xcb_generic_error_t* error = xcb_request_check(m_connection, cookie)) {
-                if (status == noErr)
-                    status = error->error_code;
+                if (!failure)
+                    failure = error->error_code;
                 std::free(error);
             } else {
                 grabbed.emplace_back(root, modifiers);
             }
         }
     }
-    if (status != noErr) {
-        // Half a hot key would fire only with some lock states; give back what we got.
+    if (failure) {
+        // Half a shortcut would fire only with some lock states; give back what we got.
         for (const auto& [root, modifiers] : grabbed)
             xcb_ungrab_key(m_connection, static_cast<xcb_keycode_t>(*keycode), root, modifiers);
         xcb_flush(m_connection);
-        return status;
+        setErrorString(xErrorText(*failure));
+        return false;
     }
-    const std::uint64_t ref = m_nextRef++;
-    m_registrations.emplace(ref, registration);
-    *hotKeyRef = ref;
-    return noErr;
+    m_registrations.emplace(id, registration);
+    setErrorString(QString());
+    return true;
 }
 
-void X11HotKeyCenter::ungrab(const Registration& registration)
+void X11GlobalShortcuts::ungrab(const Registration& registration)
 {
     for (const xcb_window_t root : m_roots)
         for (const std::uint16_t modifiers : variants(registration.modifiers, registration.numLock))
@@ -151,9 +152,9 @@ void X11HotKeyCenter::ungrab(const Registration& registration)
     xcb_flush(m_connection);
 }
 
-void X11HotKeyCenter::unregisterHotKey(std::uint64_t hotKeyRef)
+void X11GlobalShortcuts::release(int id)
 {
-    const auto it = m_registrations.find(hotKeyRef);
+    const auto it = m_registrations.find(id);
     if (it == m_registrations.end())
         return;
     const Registration registration = it->second;
@@ -161,23 +162,7 @@ void X11HotKeyCenter::unregisterHotKey(std::uint64_t hotKeyRef)
     ungrab(registration);
 }
 
-void X11HotKeyCenter::dispatch(std::uint32_t id)
-{
-    // A handler may remove handlers (its owner re-registers from the action); walk a snapshot.
-    std::vector<std::uint64_t> refs;
-    for (const auto& entry : m_handlers)
-        refs.push_back(entry.first);
-    for (const std::uint64_t ref : refs) {
-        Handler handler;
-        for (const auto& entry : m_handlers)
-            if (entry.first == ref)
-                handler = entry.second;
-        if (handler && handler(id))
-            return;
-    }
-}
-
-bool X11HotKeyCenter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+bool X11GlobalShortcuts::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
     if (eventType != "xcb_generic_event_t")
         return false;
@@ -194,15 +179,15 @@ bool X11HotKeyCenter::nativeEventFilter(const QByteArray& eventType, void* messa
     if (!isRoot && type != XCB_KEY_RELEASE)
         return false;
 
-    std::optional<std::uint32_t> id;
+    std::optional<int> id;
     bool ours = false;
-    for (const auto& [ref, registration] : m_registrations) {
+    for (const auto& [registered, registration] : m_registrations) {
         if (registration.keycode != event->detail)
             continue;
         ours = true;
         const std::uint16_t state = event->state & 0xff & ~(XCB_MOD_MASK_LOCK | registration.numLock);
         if (registration.modifiers == state)
-            id = registration.id;
+            id = registered;
     }
     if (!ours)
         return false;
@@ -219,6 +204,6 @@ bool X11HotKeyCenter::nativeEventFilter(const QByteArray& eventType, void* messa
     key.down = true;
     key.released = false;
     if (!repeat && id)
-        dispatch(*id);
+        Q_EMIT activated(*id);
     return true;
 }

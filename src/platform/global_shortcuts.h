@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QKeyCombination>
+#include <QObject>
+#include <QString>
+
+// System-wide keyboard shortcuts. A key names a position on the keyboard as a US board labels
+// it (Qt::Key_Z is the key right of the left Shift on every layout), the way stored shortcuts
+// keep it; Qt::KeypadModifier picks the keypad's keys. Ids are the caller's.
+class GlobalShortcuts : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // False when the combination cannot be had (another program holds it, it is one of ours
+    // already, there is no such key, no session to grab in); errorString() then says why.
+    virtual bool grab(int id, QKeyCombination combination) = 0;
+    // Gives the id's combination back; nothing when the id holds none.
+    virtual void release(int id) = 0;
+
+    QString errorString() const { return m_errorString; }
+
+    // The shortcuts the program uses (X11 when Qt runs on xcb, otherwise one that refuses);
+    // tests may swap in a fake (nullptr puts the real one back).
+    static GlobalShortcuts& current();
+    static void setCurrent(GlobalShortcuts* shortcuts);
+
+Q_SIGNALS:
+    // Once per key-down of a grabbed combination; auto-repeat does not fire again.
+    void activated(int id);
+
+protected:
+    void setErrorString(const QString& text) { m_errorString = text; }
+
+private:
+    QString m_errorString;
+};
