@@ -32,3 +32,10 @@ tovra_add_fuzzer(link_fuzz SOURCE ${CMAKE_CURRENT_LIST_DIR}/link_fuzz.cpp LIBS t
 tovra_add_fuzzer(download_name_fuzz SOURCE ${CMAKE_CURRENT_LIST_DIR}/download_name_fuzz.cpp LIBS tovra_popup_model)
 
 add_custom_target(fuzz_all DEPENDS ${TOVRA_FUZZ_TARGETS})
+
+# Not a fuzzer: a fixed-seed soak of random edits in the rich-text editor, under the same
+# sanitizers; scripts/fuzz runs it after the fuzz targets.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+add_executable(editor_soak ${CMAKE_CURRENT_LIST_DIR}/editor_soak.cpp)
+target_link_libraries(editor_soak PRIVATE tovra_ui Qt6::Test)
+set_target_properties(editor_soak PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)

@@ -130,6 +130,28 @@ bool removeColours(QTextDocument& text, bool joinPrevious)
 
 std::unique_ptr<QTextDocument> withoutColours(const QTextDocument& text)
 {
+    // Qt 6.4's clone() of a text-less document whose one paragraph still belongs to a list
+    // (a pasted list selected whole and deleted) gives the copy's paragraph the list's object
+    // index, which names nothing in the copy, and crashes. Without text there is no list to
+    // keep: the copy gets the settings and the paragraph's formats, out of any list.
+    if (text.isEmpty()) {
+        auto copy = std::make_unique<QTextDocument>();
+        copy->setDefaultFont(text.defaultFont());
+        copy->setDefaultTextOption(text.defaultTextOption());
+        copy->setIndentWidth(text.indentWidth());
+        copy->setPageSize(text.pageSize());
+        copy->rootFrame()->setFrameFormat(text.rootFrame()->frameFormat());
+        QTextBlockFormat block = text.begin().blockFormat();
+        block.clearProperty(QTextFormat::ObjectIndex);
+        QTextCharFormat blockChar = text.begin().charFormat();
+        clearColours(block);
+        clearColours(blockChar);
+        QTextCursor(copy.get()).setBlockFormat(block);
+        QTextCursor(copy.get()).setBlockCharFormat(blockChar);
+        copy->setUndoRedoEnabled(text.isUndoRedoEnabled());
+        copy->clearUndoRedoStacks();
+        return copy;
+    }
     std::unique_ptr<QTextDocument> copy(text.clone());
     removeColours(*copy);
     return copy;

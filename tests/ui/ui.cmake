@@ -4,3 +4,8 @@ target_compile_definitions(look_sample_test PRIVATE TOVRA_LOOK_SAMPLE_PNG="${CMA
 tovra_add_test(look_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/look_test.cpp LIBS tovra_ui)
 tovra_add_test(icons_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/icons_test.cpp LIBS tovra_ui)
 tovra_add_test(dark_look_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/dark_look_test.cpp LIBS tovra_ui)
+# The editor soak of fuzz/ (also run under the sanitizers by scripts/fuzz).
+add_executable(editor_soak ${CMAKE_SOURCE_DIR}/fuzz/editor_soak.cpp)
+target_link_libraries(editor_soak PRIVATE tovra_ui Qt6::Test)
+add_test(NAME editor_soak COMMAND editor_soak ${CMAKE_SOURCE_DIR}/tests/richtext/fixtures 3000)
+set_tests_properties(editor_soak PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300)

@@ -1,5 +1,6 @@
 #include "popup/model/downloader.h"
 
+#include <chrono>
 #include <memory>
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QThread>
+#include <QTimer>
 #include <QUuid>
 
 #include "library/library.h"
@@ -15,6 +18,28 @@
 namespace {
 
 constexpr qsizetype kMaxNameBytes = 255;
+
+// The longest start of `text`, in whole characters, whose UTF-8 form has at most `budget` bytes.
+QString prefixWithin(const QString& text, qsizetype budget)
+{
+    qsizetype used = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        char32_t code = text[i].unicode();
+        qsizetype units = 1;
+        if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            units = 2;
+        }
+        // A lone surrogate is written as U+FFFD, three bytes.
+        const qsizetype bytes = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        if (used + bytes > budget)
+            break;
+        used += bytes;
+        i += units;
+    }
+    return text.left(i);
+}
 
 // Cuts `name` to at most kMaxNameBytes of UTF-8, keeping a short extension and whole characters.
 QString capLength(const QString& name)
@@ -25,14 +50,8 @@ QString capLength(const QString& name)
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot > 0 && name.size() - dot <= 16)
         extension = name.mid(dot);
-    QString base = name.left(name.size() - extension.size());
-    const qsizetype budget = kMaxNameBytes - extension.toUtf8().size();
-    while (!base.isEmpty() && base.toUtf8().size() > budget) {
-        base.chop(1);
-        if (!base.isEmpty() && base.back().isHighSurrogate())
-            base.chop(1);
-    }
-    return base + extension;
+    const QString base = name.left(name.size() - extension.size());
+    return prefixWithin(base, kMaxNameBytes - extension.toUtf8().size()) + extension;
 }
 
 // One Content-Disposition parameter value: a quoted string (with \-escapes) or a token.
@@ -77,10 +96,14 @@ QList<QByteArray> splitParameters(const QByteArray& header)
 }
 
 // One running download: streams the body into <temp>/<UUID>/<name> and reports once.
+// Lives on the download thread; `report` hands the result back to the caller's thread.
 class Job final
 {
 public:
-    Job(Downloader::Done done, qint64 maxBytes) : m_done(std::move(done)), m_maxBytes(maxBytes) {}
+    Job(std::function<void(const Downloader::Result&)> report, qint64 maxBytes)
+        : m_report(std::move(report)), m_maxBytes(maxBytes)
+    {
+    }
 
     void headersArrived(QNetworkReply* reply)
     {
@@ -122,10 +145,22 @@ public:
         m_written += chunk.size();
     }
 
+    void stalled(QNetworkReply* reply, std::chrono::milliseconds after)
+    {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(after).count();
+        fail(reply, seconds >= 1 ? QStringLiteral("The server sent nothing for %1 seconds.").arg(seconds)
+                                 : QStringLiteral("The server sent nothing for %1 ms.").arg(after.count()));
+    }
+
     void finished(QNetworkReply* reply)
     {
         if (m_reported)
             return;
+        // The last hop of a loop is itself a redirect: its status says nothing of the loop.
+        if (reply->error() == QNetworkReply::TooManyRedirectsError) {
+            fail(reply, QStringLiteral("The address redirects in a loop."));
+            return;
+        }
         if (const std::optional<QString> status = statusError(reply)) {
             fail(reply, *status);
             return;
@@ -221,12 +256,10 @@ private:
     void report(const Downloader::Result& result)
     {
         m_reported = true;
-        Downloader::Done done = std::move(m_done);
-        if (done)
-            done(result);
+        m_report(result);
     }
 
-    Downloader::Done m_done;
+    std::function<void(const Downloader::Result&)> m_report;
     qint64 m_maxBytes;
     QString m_name;
     QString m_folder;
@@ -237,29 +270,69 @@ private:
 
 } // namespace
 
-Downloader::Downloader(QObject* parent) : QObject(parent), m_maxBytes(Library::kMaxFileSize) {}
-
-Downloader::~Downloader() = default;
-
-QNetworkAccessManager* Downloader::network()
+Downloader::Downloader(QObject* parent)
+    : QObject(parent)
+    , m_maxBytes(Library::kMaxFileSize)
 {
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
-    return m_network;
+}
+
+Downloader::~Downloader()
+{
+    if (m_thread) {
+        // Running downloads end with the thread; their results are no longer wanted.
+        m_thread->quit();
+        m_thread->wait();
+    }
 }
 
 void Downloader::download(const QUrl& url, Done done)
 {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = network()->get(request);
-    auto job = std::make_shared<Job>(std::move(done), m_maxBytes);
-    QPointer<QNetworkReply> guard(reply);
-    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, job] { job->headersArrived(reply); });
-    connect(reply, &QNetworkReply::readyRead, this, [reply, job] { job->dataArrived(reply); });
-    connect(reply, &QNetworkReply::finished, this, [reply, job] {
-        job->finished(reply);
-        reply->deleteLater();
+    if (!m_thread) {
+        // Bodies are written on a thread of their own, so a fast or endless one never holds up the UI.
+        m_thread = new QThread(this);
+        m_thread->setObjectName(QStringLiteral("Downloads"));
+        m_worker = new QObject;
+        m_worker->moveToThread(m_thread);
+        connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+        m_thread->start();
+    }
+    // The thread ends before this object does, so `this` outlives every report; a report still
+    // queued when it goes is dropped with it.
+    auto report = [this, done = std::move(done)](const Result& result) {
+        QMetaObject::invokeMethod(
+            this, [done, result] { if (done) done(result); }, Qt::QueuedConnection);
+    };
+    QObject* worker = m_worker;
+    const qint64 maxBytes = m_maxBytes;
+    const std::chrono::milliseconds stall = m_stallTimeout;
+    QMetaObject::invokeMethod(worker, [worker, url, report = std::move(report), maxBytes, stall] {
+        auto* network = worker->findChild<QNetworkAccessManager*>();
+        if (!network)
+            network = new QNetworkAccessManager(worker);
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        QNetworkReply* reply = network->get(request);
+        auto job = std::make_shared<Job>(report, maxBytes);
+        // Restarted by every sign of life: headers, a redirect, body bytes.
+        auto* timer = new QTimer(reply);
+        timer->setSingleShot(true);
+        timer->setInterval(stall);
+        QObject::connect(timer, &QTimer::timeout, reply, [reply, job, stall] { job->stalled(reply, stall); });
+        timer->start();
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, job, timer] {
+            timer->start();
+            job->headersArrived(reply);
+        });
+        QObject::connect(reply, &QNetworkReply::redirected, timer, qOverload<>(&QTimer::start));
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, job, timer] {
+            timer->start();
+            job->dataArrived(reply);
+        });
+        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, job, timer] {
+            timer->stop();
+            job->finished(reply);
+            reply->deleteLater();
+        });
     });
 }
 

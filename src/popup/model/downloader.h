@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -7,7 +8,7 @@
 #include <QString>
 #include <QUrl>
 
-class QNetworkAccessManager;
+class QThread;
 
 // Fetches a dropped web address into its own new folder under the temporary directory:
 // <temp>/<UUID>/<name>. The files are left there for the person's item to be made from.
@@ -26,11 +27,14 @@ public:
     explicit Downloader(QObject* parent = nullptr);
     ~Downloader() override;
 
-    // Starts one download; `done` runs once on the main thread. Downloads run side by side.
+    // Starts one download; `done` runs once on the main thread, unless the Downloader is gone
+    // by then. Downloads run side by side on a thread of their own.
     void download(const QUrl& url, Done done);
 
     // Larger downloads are stopped; defaults to the library's file limit.
     void setMaxBytes(qint64 bytes) { m_maxBytes = bytes; }
+    // A download that receives nothing (headers or body) for this long fails; 30 s by default.
+    void setStallTimeout(std::chrono::milliseconds timeout) { m_stallTimeout = timeout; }
 
     // One safe file name from a suggested one: the last path component, without control
     // characters, never "." or "..", at most 255 bytes of UTF-8; empty when nothing usable is left.
@@ -39,8 +43,8 @@ public:
     static QString nameFromContentDisposition(const QByteArray& header);
 
 private:
-    QNetworkAccessManager* network();
-
-    QNetworkAccessManager* m_network = nullptr;
+    QThread* m_thread = nullptr;
+    QObject* m_worker = nullptr; // lives on m_thread, with the network access of all downloads
     qint64 m_maxBytes;
+    std::chrono::milliseconds m_stallTimeout{30000};
 };

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "downloader_test_server.h"
 #include "popup/model/downloader.h"
@@ -58,6 +59,23 @@ TEST(DownloaderNames, SafeFileName)
     const QString cutEmoji = Downloader::safeFileName(emoji);
     EXPECT_LE(cutEmoji.toUtf8().size(), 255);
     EXPECT_FALSE(cutEmoji.back().isHighSurrogate());
+
+    // The cut fills the budget exactly where whole characters allow, however long the name.
+    struct Cut
+    {
+        QString name;
+        QString expected;
+    };
+    const std::vector<Cut> cuts = {
+        {QString(400000, u'a') + ".txt", QString(251, u'a') + ".txt"},
+        {QString(400000, u'ä') + ".txt", QString(125, u'ä') + ".txt"},  // 2 bytes each, 250 + 4
+        {QString(400000, u'€'), QString(85, u'€')},                      // 3 bytes each, 255
+        {QString::fromUtf8("😀").repeated(200000), QString::fromUtf8("😀").repeated(63)}, // 4 bytes, 252
+    };
+    for (const Cut& c : cuts) {
+        const QString cut = Downloader::safeFileName(c.name);
+        EXPECT_EQ(cut, c.expected) << cut.size();
+    }
 }
 
 TEST(DownloaderNames, ContentDisposition)
@@ -182,6 +200,72 @@ TEST_F(Downloads, FailuresLeaveNothingBehind)
     EXPECT_FALSE(refused.file);
     EXPECT_FALSE(refused.error.isEmpty());
 
+    EXPECT_EQ(temp.files(), QStringList());
+}
+
+TEST_F(Downloads, StallsAndRedirectLoopsAreReportedAsSuch)
+{
+    server.route("/silent", {"", false});
+    server.route("/half.bin", {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly part", false});
+    server.route("/loop", {"HTTP/1.1 302 Found\r\nLocation: /loop\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"});
+    server.route("/ping", {"HTTP/1.1 302 Found\r\nLocation: /pong\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"});
+    server.route("/pong", {"HTTP/1.1 301 Moved Permanently\r\nLocation: /ping\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"});
+    downloader.setStallTimeout(std::chrono::milliseconds(300));
+
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"/silent", "The server sent nothing for 300 ms."},
+        {"/half.bin", "The server sent nothing for 300 ms."},
+        {"/loop", "The address redirects in a loop."},
+        {"/ping", "The address redirects in a loop."},
+    };
+    for (const auto& [path, error] : cases) {
+        const Downloader::Result result = fetch(path);
+        EXPECT_FALSE(result.file) << qPrintable(path);
+        EXPECT_EQ(result.error, error) << qPrintable(path);
+    }
+    EXPECT_EQ(temp.files(), QStringList());
+
+    // The default leaves a slow server half a minute.
+    Downloader fresh;
+    std::optional<Downloader::Result> pending;
+    fresh.download(server.url("/silent"), [&](const Downloader::Result& r) { pending = r; });
+    testsupport::waitUntil([] { return false; }, 500);
+    EXPECT_FALSE(pending);
+}
+
+TEST_F(Downloads, AnEndlessBodyStopsAtTheCap)
+{
+    // A server on its own thread that sends as fast as it can, for ever.
+    QThread serverThread;
+    auto* endless = new QTcpServer;
+    endless->listen(QHostAddress::LocalHost, 0);
+    const quint16 port = endless->serverPort();
+    endless->moveToThread(&serverThread);
+    QObject::connect(&serverThread, &QThread::finished, endless, &QObject::deleteLater);
+    QObject::connect(endless, &QTcpServer::newConnection, endless, [endless] {
+        QTcpSocket* socket = endless->nextPendingConnection();
+        const QByteArray chunk(256 * 1024, 'z');
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n");
+        auto more = [socket, chunk] {
+            while (socket->bytesToWrite() < 4 * chunk.size())
+                socket->write(chunk);
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        more();
+    });
+    serverThread.start();
+
+    downloader.setMaxBytes(20 * 1024 * 1024);
+    std::optional<Downloader::Result> result;
+    downloader.download(QUrl(QStringLiteral("http://127.0.0.1:%1/endless.bin").arg(port)),
+                        [&](const Downloader::Result& r) { result = r; });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return result.has_value(); }, 30000));
+    serverThread.quit();
+    serverThread.wait();
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->file);
+    EXPECT_EQ(result->error, "“endless.bin” is larger than 100 MB.");
     EXPECT_EQ(temp.files(), QStringList());
 }
 

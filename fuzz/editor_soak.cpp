@@ -1,0 +1,158 @@
+// Random editing of rich text that came from the clipboard: select all, delete, type, Return,
+// lists, bold, undo and redo, paste, driven through the editor's keys and actions as a person
+// would. Built with the address and undefined-behaviour sanitizers by scripts/fuzz and run by
+// `scripts/fuzz --ci`; also run by ctest.
+// Usage: editor_soak <fixture folder> [steps] [seed]
+
+#include <cstdio>
+#include <memory>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "richtext/rich_text.h"
+#include "ui/rich_text_editor.h"
+
+namespace {
+
+struct Source
+{
+    QString name;
+    std::unique_ptr<QMimeData> data;
+};
+
+std::unique_ptr<QMimeData> html(const QString& markup, const QString& plain)
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setText(plain);
+    data->setHtml(markup);
+    return data;
+}
+
+std::vector<Source> sources(const QString& fixtures)
+{
+    std::vector<Source> out;
+    out.push_back({"list", html("<ul><li>alpha</li><li>beta</li></ul>", "alpha\nbeta")});
+    out.push_back({"numbered", html("<ol><li>one<ol><li>inner</li></ol></li><li>two</li></ol><p>after</p>", "one")});
+    out.push_back({"empty items", html("<ul><li></li><li></li></ul>", "")});
+    out.push_back({"table", html("<table><tr><td>a</td><td><b>b</b></td></tr><tr><td><ul><li>c</li></ul></td></tr></table>", "a b c")});
+    out.push_back({"deep", html(QStringLiteral("<div><ul><li>").repeated(200) + "x", "x")});
+    out.push_back({"colours", html("<p style='color:red;background:yellow'>red <a href='https://example.com'>link</a></p>", "red link")});
+    for (const QString& name : QDir(fixtures).entryList({QStringLiteral("*.rtf")}, QDir::Files, QDir::Name)) {
+        QFile file(QDir(fixtures).filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        auto data = std::make_unique<QMimeData>();
+        data->setText(name);
+        data->setData(QStringLiteral("text/rtf"), file.readAll());
+        out.push_back({name, std::move(data)});
+    }
+    return out;
+}
+
+int failures = 0;
+
+void expect(bool ok, const char* what, const QString& source, int step)
+{
+    if (ok)
+        return;
+    ++failures;
+    std::fprintf(stderr, "editor_soak: %s (source %s, step %d)\n", what, qPrintable(source), step);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <fixture folder> [steps] [seed]\n", argv[0]);
+        return 2;
+    }
+    const int steps = argc > 2 ? std::atoi(argv[2]) : 4000;
+    QRandomGenerator random(argc > 3 ? quint32(std::atoi(argv[3])) : 16u);
+    const std::vector<Source> all = sources(QString::fromLocal8Bit(argv[1]));
+    if (all.size() < 8) {
+        std::fprintf(stderr, "editor_soak: fixtures missing in %s\n", argv[1]);
+        return 2;
+    }
+
+    QWidget window;
+    auto* editor = new RichTextEditor(&window);
+    editor->resize(400, 300);
+    std::unique_ptr<QTextDocument> value;
+    editor->onTextChanged = [&](const QTextDocument& text) { value.reset(text.clone()); };
+    window.show();
+    RichTextView* view = editor->view();
+
+    const int perSource = std::max(1, steps / int(all.size()));
+    int step = 0;
+    for (const Source& source : all) {
+        // As stored by "Add from Clipboard", then opened for editing.
+        const std::unique_ptr<QTextDocument> read = RichText::read(*source.data);
+        expect(read != nullptr, "rich text read", source.name, step);
+        const std::optional<QByteArray> stored = read ? RichText::rtf(*read) : std::nullopt;
+        editor->setRtf(stored.value_or(QByteArray()));
+        value.reset();
+        for (int i = 0; i < perSource; ++i, ++step) {
+            const int length = view->document()->characterCount() - 1;
+            switch (random.bounded(14)) {
+            case 0: QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier); break;
+            case 1: QTest::keyClick(view, Qt::Key_Delete); break;
+            case 2: QTest::keyClick(view, Qt::Key_Backspace); break;
+            case 3: QTest::keyClicks(view, QStringLiteral("word ")); break;
+            case 4: QTest::keyClick(view, Qt::Key_Return); break;
+            case 5: view->toggleBulletList(); break;
+            case 6: view->toggleNumberedList(); break;
+            case 7: view->toggleBoldface(); break;
+            case 8: QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier); break;
+            case 9: QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); break;
+            case 10: {
+                QTextCursor cursor = view->textCursor();
+                cursor.setPosition(int(random.bounded(length + 1)));
+                view->setTextCursor(cursor);
+                break;
+            }
+            case 11: {
+                QTextCursor cursor = view->textCursor();
+                cursor.setPosition(int(random.bounded(length + 1)));
+                cursor.setPosition(int(random.bounded(length + 1)), QTextCursor::KeepAnchor);
+                view->setTextCursor(cursor);
+                break;
+            }
+            case 12: {
+                // A paste of one of the sources into the middle of the text.
+                const Source& pasted = all[size_t(random.bounded(int(all.size())))];
+                QApplication::clipboard()->setMimeData(
+                    [&] {
+                        auto* copy = new QMimeData;
+                        for (const QString& format : pasted.data->formats())
+                            copy->setData(format, pasted.data->data(format));
+                        return copy;
+                    }());
+                QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+                break;
+            }
+            default: QTest::keyClick(view, Qt::Key_Delete, Qt::ControlModifier); break;
+            }
+            const std::unique_ptr<QTextDocument> shown = editor->text();
+            expect(shown != nullptr, "editor text", source.name, step);
+            if (value && shown)
+                expect(value->toPlainText() == shown->toPlainText(), "handed back text equals shown text",
+                       source.name, step);
+            if (shown)
+                expect(RichText::rtf(*shown).has_value(), "stored form written", source.name, step);
+        }
+    }
+    std::printf("editor_soak: %d steps over %zu sources, %d failures\n", step, all.size(), failures);
+    return failures == 0 ? 0 : 1;
+}
