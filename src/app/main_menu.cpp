@@ -87,6 +87,17 @@ bool canPerformText(const char* slot)
     return true;
 }
 
+// "Undo" names the step it takes back when that is one of the window's own ("Undo Delete Item");
+// a text field's typing stays plain "Undo".
+QString undoTitle()
+{
+    if (!canPerformText("undo")) {
+        if (QUndoStack* stack = windowUndoStack(); stack && stack->canUndo() && !stack->undoText().isEmpty())
+            return QStringLiteral("Undo ") + stack->undoText();
+    }
+    return QStringLiteral("Undo");
+}
+
 void perform(const char* slot)
 {
     const QByteArray name(slot);
@@ -212,13 +223,16 @@ QMenuBar* tovraMainMenu(QObject* target, std::function<void()> openLibrary, std:
     }
     // Disabled only while the menu is open: a disabled action would also swallow its shortcut
     // for widgets that gain focus later.
-    QObject::connect(edit, &QMenu::aboutToShow, bar, [editActions] {
+    QAction* undo = editActions.front().first;
+    QObject::connect(edit, &QMenu::aboutToShow, bar, [editActions, undo] {
         for (const auto& [action, slot] : editActions)
             action->setEnabled(canPerform(slot));
+        undo->setText(undoTitle());
     });
-    QObject::connect(edit, &QMenu::aboutToHide, bar, [editActions] {
+    QObject::connect(edit, &QMenu::aboutToHide, bar, [editActions, undo] {
         for (const auto& entry : editActions)
             entry.first->setEnabled(true);
+        undo->setText(QStringLiteral("Undo"));
     });
 
     auto* format = new QMenu(QStringLiteral("Format"), bar);

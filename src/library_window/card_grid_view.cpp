@@ -12,6 +12,7 @@
 #include <QScrollBar>
 
 #include "library/library.h"
+#include "library_window/card_grid_accessible.h"
 #include "library_window/item_card.h"
 #include "library_window/model/library_grid_model.h"
 #include "library_window/model/library_rules.h"
@@ -20,6 +21,8 @@
 namespace {
 
 constexpr qreal kSideMargin = 20;
+// Room above the first row for a selected card's glow; the chip row's padding is that much shorter.
+constexpr qreal kTopMargin = ItemCardPainter::kGlowReach;
 constexpr qreal kBottomMargin = 20;
 constexpr qreal kSpacing = 14;
 
@@ -82,6 +85,7 @@ CardGridView::CardGridView(LibraryGridModel& model, Library& library, ThumbnailC
     connect(&model, &QAbstractItemModel::dataChanged, viewport(), qOverload<>(&QWidget::update));
     connect(&thumbnails, &ThumbnailCache::thumbnailReady, viewport(), qOverload<>(&QWidget::update));
     updateScrollRange();
+    CardGridAccessibility::install();
 }
 
 int CardGridView::columns() const
@@ -105,8 +109,13 @@ QRectF CardGridView::cellRect(int row) const
     const int n = columns();
     const int r = row / n;
     const int c = row % n;
-    return QRectF(kSideMargin + c * (cellWidth() + kSpacing), r * (cellHeight() + kSpacing), cellWidth(),
-                  cellHeight());
+    return QRectF(kSideMargin + c * (cellWidth() + kSpacing), kTopMargin + r * (cellHeight() + kSpacing),
+                  cellWidth(), cellHeight());
+}
+
+qreal CardGridView::rowTop(int row, int columns) const
+{
+    return kTopMargin + (row / std::max(1, columns)) * (cellHeight() + kSpacing);
 }
 
 qreal CardGridView::contentHeight() const
@@ -115,7 +124,7 @@ qreal CardGridView::contentHeight() const
     if (count == 0)
         return 0;
     const int rows = (count + columns() - 1) / columns();
-    return rows * cellHeight() + (rows - 1) * kSpacing + kBottomMargin;
+    return kTopMargin + rows * cellHeight() + (rows - 1) * kSpacing + kBottomMargin;
 }
 
 void CardGridView::updateScrollRange()
@@ -131,10 +140,10 @@ int CardGridView::rowAt(const QPoint& viewportPos) const
     const int n = columns();
     const qreal stepX = cellWidth() + kSpacing;
     const qreal stepY = cellHeight() + kSpacing;
-    if (p.x() < kSideMargin || p.y() < 0)
+    if (p.x() < kSideMargin || p.y() < kTopMargin)
         return -1;
     const int c = int((p.x() - kSideMargin) / stepX);
-    const int r = int(p.y() / stepY);
+    const int r = int((p.y() - kTopMargin) / stepY);
     if (c >= n)
         return -1;
     const int row = r * n + c;
@@ -147,12 +156,58 @@ void CardGridView::scrollToRow(int row)
 {
     if (row < 0 || row >= m_model.rowCount())
         return;
-    const QRectF cell = cellRect(row);
+    setAnchor(row);
+    ensureVisible(row);
+}
+
+void CardGridView::ensureVisible(int row)
+{
+    // The glow's reach counts as part of the card, so it is not cut at either edge.
+    const QRectF cell = cellRect(row).adjusted(0, -kTopMargin, 0, kTopMargin);
     QScrollBar* bar = verticalScrollBar();
-    if (cell.top() < bar->value())
-        bar->setValue(int(cell.top()));
+    if (cell.top() < bar->value() || cell.height() > viewport()->height())
+        bar->setValue(int(std::floor(cell.top())));
     else if (cell.bottom() > bar->value() + viewport()->height())
-        bar->setValue(int(std::ceil(cell.bottom() - viewport()->height() + kSpacing)));
+        bar->setValue(int(std::ceil(cell.bottom() - viewport()->height())));
+}
+
+void CardGridView::setAnchor(int row)
+{
+    if (const ItemPtr item = m_model.itemAt(row))
+        m_anchor = item->id();
+}
+
+int CardGridView::cardCount() const
+{
+    return m_model.rowCount();
+}
+
+QRect CardGridView::cardViewportRect(int row) const
+{
+    return cellRect(row).translated(0, -verticalScrollBar()->value()).toAlignedRect();
+}
+
+bool CardGridView::isCardSelected(int row) const
+{
+    return m_model.isSelected(row);
+}
+
+ItemPtr CardGridView::itemAtRow(int row) const
+{
+    return m_model.itemAt(row);
+}
+
+int CardGridView::rowOfItem(const QUuid& id) const
+{
+    return m_model.rowOf(id);
+}
+
+void CardGridView::pressCard(int row)
+{
+    if (row < 0 || row >= m_model.rowCount())
+        return;
+    setAnchor(row);
+    Q_EMIT cardClicked(row, Qt::NoModifier);
 }
 
 void CardGridView::paintEvent(QPaintEvent* event)
@@ -166,8 +221,9 @@ void CardGridView::paintEvent(QPaintEvent* event)
     const qreal stepY = cellHeight() + kSpacing;
     const QRect dirty = event->rect();
     // Only the rows that meet the dirty area, plus the glow's reach.
-    const int firstRow = std::max(0, int((dirty.top() + offset - 8) / stepY));
-    const int lastRow = int((dirty.bottom() + offset + 8) / stepY);
+    const qreal reach = ItemCardPainter::kGlowReach;
+    const int firstRow = std::max(0, int((dirty.top() + offset - kTopMargin - reach) / stepY));
+    const int lastRow = int((dirty.bottom() + offset - kTopMargin + reach) / stepY);
     painter.translate(0, -offset);
     QStyleOptionViewItem option;
     option.initFrom(viewport());
@@ -186,8 +242,39 @@ void CardGridView::paintEvent(QPaintEvent* event)
 
 void CardGridView::resizeEvent(QResizeEvent* event)
 {
+    // The rows' tops depend only on the column count, so where a card sat before the reflow is
+    // known without the old geometry. The anchor card keeps its place when it was in view;
+    // otherwise the first card in view does, so the person never loses their place.
+    QScrollBar* bar = verticalScrollBar();
+    const int before = bar->value();
+    const int oldColumns = m_laidOutColumns;
+    const int oldHeight = m_laidOutHeight;
     QAbstractScrollArea::resizeEvent(event);
+    const int n = columns();
+
+    int kept = -1;
+    qreal keptAt = 0;
+    const int anchor = m_anchor.isNull() ? -1 : m_model.rowOf(m_anchor);
+    if (anchor >= 0) {
+        const qreal top = rowTop(anchor, oldColumns) - before;
+        if (top + cellHeight() > 0 && top < oldHeight) {
+            kept = anchor;
+            keptAt = top;
+        }
+    }
+    if (kept < 0 && n != oldColumns && m_model.rowCount() > 0) {
+        const int line = std::max(0, int((before - kTopMargin) / (cellHeight() + kSpacing)));
+        kept = std::min(m_model.rowCount() - 1, line * oldColumns);
+        keptAt = rowTop(kept, oldColumns) - before;
+    }
     updateScrollRange();
+    if (kept >= 0) {
+        bar->setValue(int(std::round(rowTop(kept, n) - keptAt)));
+        if (kept == anchor)
+            ensureVisible(anchor);
+    }
+    m_laidOutColumns = n;
+    m_laidOutHeight = viewport()->height();
 }
 
 bool CardGridView::viewportEvent(QEvent* event)
@@ -214,13 +301,34 @@ void CardGridView::mouseMoveEvent(QMouseEvent* event)
     if ((event->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
         return;
     m_dragging = true;
-    const ItemPtr item = m_model.itemAt(m_pressRow);
+    const int row = m_pressRow;
+    const ItemPtr item = m_model.itemAt(row);
     m_pressRow = -1;
     if (!item || !m_library)
         return;
     auto* drag = new QDrag(this);
     drag->setMimeData(ItemCardPainter::dragData(*item, *m_library).release());
+    // The card follows the pointer, held where it was grabbed.
+    drag->setPixmap(dragPixmap(row));
+    drag->setHotSpot(m_pressPos - cardViewportRect(row).topLeft());
     drag->exec(Qt::CopyAction);
+}
+
+QPixmap CardGridView::dragPixmap(int row) const
+{
+    const QSize size = cellRect(row).toAlignedRect().size();
+    const qreal dpr = devicePixelRatioF();
+    QPixmap pixmap(size * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QStyleOptionViewItem option;
+    option.initFrom(viewport());
+    option.rect = QRect(QPoint(), size);
+    option.state.setFlag(QStyle::State_Selected, m_model.isSelected(row));
+    ItemCardPainter::paintDragBackdrop(painter, QRectF(option.rect));
+    m_delegate.paint(&painter, option, m_model.index(row));
+    return pixmap;
 }
 
 void CardGridView::mouseReleaseEvent(QMouseEvent* event)
@@ -229,13 +337,17 @@ void CardGridView::mouseReleaseEvent(QMouseEvent* event)
     m_pressRow = -1;
     if (m_dragging || event->button() != Qt::LeftButton || row < 0)
         return;
-    if (rowAt(event->position().toPoint()) == row)
+    if (rowAt(event->position().toPoint()) == row) {
+        setAnchor(row);
         Q_EMIT cardClicked(row, event->modifiers());
+    }
 }
 
 void CardGridView::contextMenuEvent(QContextMenuEvent* event)
 {
     const int row = rowAt(event->pos());
-    if (row >= 0)
+    if (row >= 0) {
+        setAnchor(row);
         Q_EMIT contextMenuRequested(row, event->globalPos());
+    }
 }

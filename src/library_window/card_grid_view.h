@@ -3,6 +3,9 @@
 #include <QAbstractScrollArea>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QUuid>
+
+#include "library/item.h"
 
 class Library;
 class LibraryGridModel;
@@ -40,8 +43,19 @@ public:
     QRectF cellRect(int row) const; // in content coordinates
     // The row whose card lies under `viewportPos`, or -1.
     int rowAt(const QPoint& viewportPos) const;
-    // Scrolls so that `row` is in view.
+    // Scrolls so that `row` is in view; that card then stays in view while the grid reflows.
     void scrollToRow(int row);
+
+    int cardCount() const;
+    // A card's rectangle in viewport coordinates.
+    QRect cardViewportRect(int row) const;
+    bool isCardSelected(int row) const;
+    ItemPtr itemAtRow(int row) const;
+    int rowOfItem(const QUuid& id) const;
+    // A plain click on the card, as the accessibility "press" action makes it.
+    void pressCard(int row);
+    // The card kept in view when the columns change: the last one clicked or revealed.
+    QUuid anchorItem() const { return m_anchor; }
 
 Q_SIGNALS:
     void cardClicked(int row, Qt::KeyboardModifiers modifiers);
@@ -60,6 +74,12 @@ protected:
 private:
     void updateScrollRange();
     qreal contentHeight() const;
+    // Top of `row` in content coordinates with `columns` columns.
+    qreal rowTop(int row, int columns) const;
+    // The least scrolling that shows the whole card (as much as fits).
+    void ensureVisible(int row);
+    void setAnchor(int row);
+    QPixmap dragPixmap(int row) const;
 
     LibraryGridModel& m_model;
     QPointer<Library> m_library;
@@ -67,4 +87,8 @@ private:
     int m_pressRow = -1;
     QPoint m_pressPos;
     bool m_dragging = false;
+    QUuid m_anchor;
+    // The layout the scroll position was last valid for.
+    int m_laidOutColumns = 1;
+    int m_laidOutHeight = 0;
 };

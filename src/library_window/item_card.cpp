@@ -52,13 +52,9 @@ void fillTile(QPainter& painter, const QRectF& area, const QColor& color)
     painter.fillPath(Look::roundedPath(area, kPreviewRadius), color);
 }
 
-// Wraps `text` into at most `maxLines` lines inside `rect`; the last line is cut with "…"
-// when text remains. Returns the height used.
-qreal drawLines(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
-                int maxLines)
+// Line breaks of every kind become the layout's own, so each starts a new line.
+QString prepareLines(const QString& text, int maxLines)
 {
-    if (rect.width() <= 0 || maxLines <= 0)
-        return 0;
     // Only the start can ever show; long notes must not be laid out whole on each paint.
     QString t = text.left(600 * maxLines);
     t.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
@@ -66,44 +62,72 @@ qreal drawLines(QPainter& painter, const QRectF& rect, const QString& text, cons
         if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar::ParagraphSeparator)
             ch = QChar::LineSeparator;
     }
-    QTextLayout layout(t, font);
+    return t;
+}
+
+// Lays out at most `maxLines` lines that fit `size`; returns how many and their height.
+int layoutLines(QTextLayout& layout, const QSizeF& size, int maxLines, qreal& height)
+{
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
-    const QFontMetricsF fm(font);
     layout.beginLayout();
-    qreal y = 0;
+    height = 0;
     int lines = 0;
     while (lines < maxLines) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
-        line.setLineWidth(rect.width());
-        if (lines > 0 && y + line.height() > rect.height())
+        line.setLineWidth(size.width());
+        if (lines > 0 && height + line.height() > size.height())
             break;
-        line.setPosition(QPointF(0, y));
-        y += line.height();
+        line.setPosition(QPointF(0, height));
+        height += line.height();
         ++lines;
     }
     layout.endLayout();
+    return std::min(lines, layout.lineCount());
+}
+
+// The last shown line when text remains after it: its own words only, never the lines below,
+// ending in "…". Null when the line is drawn as laid out.
+QString cutLastLine(const QTextLayout& layout, const QString& t, int shown, const QFontMetricsF& fm, qreal width)
+{
+    const QTextLine line = layout.lineAt(shown - 1);
+    const int start = line.textStart();
+    if (start + line.textLength() >= t.size())
+        return {};
+    const qsizetype lineBreak = t.indexOf(QChar::LineSeparator, start);
+    QString own = t.mid(start, lineBreak < 0 ? -1 : lineBreak - start);
+    if (lineBreak >= 0) // later lines follow: say so even when this one fits
+        own += QChar(0x2026);
+    return fm.elidedText(own, Qt::ElideRight, width);
+}
+
+// Wraps `text` into at most `maxLines` lines inside `rect`; the last line is cut with "…"
+// when text remains. Returns the height used.
+qreal drawLines(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
+                int maxLines)
+{
+    if (rect.width() <= 0 || maxLines <= 0)
+        return 0;
+    const QString t = prepareLines(text, maxLines);
+    QTextLayout layout(t, font);
+    qreal y = 0;
+    const int shown = layoutLines(layout, rect.size(), maxLines, y);
 
     painter.save();
     painter.setPen(color);
     painter.setFont(font);
-    const int shown = std::min(lines, layout.lineCount());
     for (int i = 0; i < shown; ++i) {
         const QTextLine line = layout.lineAt(i);
-        const bool last = i == shown - 1;
-        const int end = line.textStart() + line.textLength();
-        if (last && end < t.size()) {
-            QString rest = t.mid(line.textStart());
-            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
-            const QString elided = fm.elidedText(rest, Qt::ElideRight, rect.width());
-            painter.drawText(QPointF(rect.left(), rect.top() + line.y() + line.ascent()), elided);
-        } else {
+        const QString cut = i == shown - 1 ? cutLastLine(layout, t, shown, QFontMetricsF(font), rect.width())
+                                           : QString();
+        if (!cut.isNull())
+            painter.drawText(QPointF(rect.left(), rect.top() + line.y() + line.ascent()), cut);
+        else
             line.draw(&painter, rect.topLeft());
-        }
     }
     painter.restore();
     return y;
@@ -124,17 +148,23 @@ void paintPaperSheet(QPainter& painter, const QRectF& area, const Item& item)
 {
     fillTile(painter, area, Palette::white(0.92));
     const QRectF inner = area.adjusted(12, 12, -12, -12);
+    // The bars sit at the bottom; in a short sheet the name gives up lines before they overlap.
+    constexpr qreal barsHeight = 3 * 5 + 2 * 6;
     const QString name = item.fileName().value_or(QStringLiteral("File"));
-    const qreal nameHeight = drawLines(painter, inner, name, fonts().sheetName, kInk, 2);
+    const QRectF nameRoom(inner.left(), inner.top(), inner.width(), std::max<qreal>(0, inner.height() - barsHeight - 6));
+    const qreal nameHeight = drawLines(painter, nameRoom, name, fonts().sheetName, kInk, 2);
     const QFont& sizeFont = fonts().sheetSize;
     const QRectF sizeRect(inner.left(), inner.top() + nameHeight + 6, inner.width(), QFontMetricsF(sizeFont).height());
-    drawOneLine(painter, sizeRect, ItemText::byteCount(item.fileSize()), sizeFont, QColor(0, 0, 0, 140));
+    if (sizeRect.bottom() <= nameRoom.bottom() + 1)
+        drawOneLine(painter, sizeRect, ItemText::byteCount(item.fileSize()), sizeFont, QColor(0, 0, 0, 140));
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.12f));
     const qreal widths[3] = {135, 112.5, 90};
     qreal y = inner.bottom() - 5;
     for (int i = 2; i >= 0; --i) {
+        if (y < inner.top() + nameHeight)
+            break;
         const QRectF bar(inner.left(), y, std::min(widths[i], inner.width()), 5);
         painter.drawRoundedRect(bar, 2.5, 2.5);
         y -= 5 + 6;
@@ -189,7 +219,7 @@ void paintGlow(QPainter& painter, const QRectF& card)
 {
     // A soft accent halo of radius 8, drawn as fading rings outside the card.
     painter.setBrush(Qt::NoBrush);
-    constexpr int rings = 8;
+    constexpr int rings = int(kGlowReach);
     for (int i = 1; i <= rings; ++i) {
         const qreal t = qreal(i) / rings;
         QColor c = Palette::accent();
@@ -279,6 +309,42 @@ void paint(QPainter& painter, const QRectF& card, const Item& item, bool isSelec
     painter.restore();
 }
 
+QStringList shownLines(const QString& text, const QFont& font, const QSizeF& size, int maxLines)
+{
+    QStringList result;
+    if (size.width() <= 0 || maxLines <= 0)
+        return result;
+    const QString t = prepareLines(text, maxLines);
+    QTextLayout layout(t, font);
+    qreal height = 0;
+    const int shown = layoutLines(layout, size, maxLines, height);
+    for (int i = 0; i < shown; ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const QString cut = i == shown - 1 ? cutLastLine(layout, t, shown, QFontMetricsF(font), size.width())
+                                           : QString();
+        QString own = cut.isNull() ? t.mid(line.textStart(), line.textLength()) : cut;
+        if (own.endsWith(QChar::LineSeparator))
+            own.chop(1);
+        result << own;
+    }
+    return result;
+}
+
+QFont previewTextFont()
+{
+    return fonts().body;
+}
+
+void paintDragBackdrop(QPainter& painter, const QRectF& card)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath outline = shape(card);
+    painter.fillPath(outline, VisualEffectBackground::backdrop(Look::compositorRunning()));
+    painter.fillPath(outline, Palette::tint());
+    painter.restore();
+}
+
 std::unique_ptr<QMimeData> dragData(const Item& item, Library& library)
 {
     std::unique_ptr<QMimeData> data = ItemActions::dragProvider(item, library);
@@ -334,6 +400,23 @@ void ItemCard::setThumbnailCache(ThumbnailCache* cache)
     }
 }
 
+qreal ItemCard::previewHeight() const
+{
+    if (!m_fitsHeight)
+        return m_previewHeight;
+    const qreal room = std::floor(height() - ItemCardPainter::cardHeight(0));
+    return std::clamp(room, ItemCardPainter::kSmallestPreviewHeight, m_previewHeight);
+}
+
+void ItemCard::fitPreviewToHeight(qreal maxPreviewHeight)
+{
+    m_fitsHeight = true;
+    m_previewHeight = maxPreviewHeight;
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    updateGeometry();
+    update();
+}
+
 QSize ItemCard::sizeHint() const
 {
     return QSize(240, int(std::ceil(ItemCardPainter::cardHeight(m_previewHeight))));
@@ -341,7 +424,8 @@ QSize ItemCard::sizeHint() const
 
 QSize ItemCard::minimumSizeHint() const
 {
-    return QSize(120, sizeHint().height());
+    const qreal smallest = m_fitsHeight ? ItemCardPainter::kSmallestPreviewHeight : m_previewHeight;
+    return QSize(120, int(std::ceil(ItemCardPainter::cardHeight(smallest))));
 }
 
 QRectF ItemCard::cardRect() const
@@ -354,10 +438,10 @@ void ItemCard::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QRectF card = cardRect();
     ThumbnailCache::Result picture;
+    const qreal preview = previewHeight();
     if (m_item->kind() == ItemKind::file && m_thumbnails)
-        picture = m_thumbnails->thumbnail(
-            *m_item, ItemCardPainter::thumbnailSize(card, m_previewHeight, devicePixelRatioF()));
-    ItemCardPainter::paint(painter, card, *m_item, m_selected, m_previewHeight, picture);
+        picture = m_thumbnails->thumbnail(*m_item, ItemCardPainter::thumbnailSize(card, preview, devicePixelRatioF()));
+    ItemCardPainter::paint(painter, card, *m_item, m_selected, preview, picture);
 }
 
 void ItemCard::mousePressEvent(QMouseEvent* event)
@@ -378,6 +462,16 @@ void ItemCard::mouseMoveEvent(QMouseEvent* event)
     m_pressed = false;
     auto* drag = new QDrag(this);
     drag->setMimeData(ItemCardPainter::dragData(*m_item, *m_library).release());
+    QPixmap image(size() * devicePixelRatioF());
+    image.setDevicePixelRatio(devicePixelRatioF());
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        ItemCardPainter::paintDragBackdrop(painter, cardRect());
+        render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    drag->setPixmap(image);
+    drag->setHotSpot(m_pressPos);
     drag->exec(Qt::CopyAction);
 }
 

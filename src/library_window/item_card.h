@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QRectF>
+#include <QStringList>
 #include <QWidget>
 
 #include "library/item.h"
@@ -21,6 +22,10 @@ inline constexpr qreal kCornerRadius = 18;
 inline constexpr qreal kPreviewRadius = 12;
 inline constexpr qreal kGridPreviewHeight = 112;
 inline constexpr qreal kDetailPreviewHeight = 300;
+// Below this a preview no longer shows what it is.
+inline constexpr qreal kSmallestPreviewHeight = 60;
+// How far the selection glow reaches outside the card.
+inline constexpr qreal kGlowReach = 8;
 
 qreal titleRowHeight();
 // The card's full height for a preview of `previewHeight`.
@@ -34,6 +39,15 @@ QSize thumbnailSize(const QRectF& card, qreal previewHeight, qreal devicePixelRa
 // Paints the card in `card`; the selection glow spills up to 8 outside it.
 void paint(QPainter& painter, const QRectF& card, const Item& item, bool isSelected, qreal previewHeight,
            const ThumbnailCache::Result& picture);
+
+// The lines a preview of `size` shows for `text`, as drawn: at most `maxLines`, each hard line
+// break starting a new one, the last cut with "…" when more text follows.
+QStringList shownLines(const QString& text, const QFont& font, const QSizeF& size, int maxLines);
+// The font of text and note previews.
+QFont previewTextFont();
+
+// The window's backdrop inside the card's outline, so a dragged card looks as it does in place.
+void paintDragBackdrop(QPainter& painter, const QRectF& card);
 
 // What dragging the card carries: the item's payload, or an empty one when it has none.
 std::unique_ptr<QMimeData> dragData(const Item& item, Library& library);
@@ -52,7 +66,11 @@ public:
     ItemPtr item() const { return m_item; }
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
-    qreal previewHeight() const { return m_previewHeight; }
+    // The preview's height as drawn now.
+    qreal previewHeight() const;
+    // The preview takes the height the card is given, up to `maxPreviewHeight`, so the whole
+    // card (title row included) shows wherever it is placed.
+    void fitPreviewToHeight(qreal maxPreviewHeight);
 
     // Off: the card takes no pointer input at all (the detail editor's file preview).
     void setInteractive(bool interactive);
@@ -76,6 +94,7 @@ private:
     QPointer<Library> m_library;
     bool m_selected;
     qreal m_previewHeight;
+    bool m_fitsHeight = false;
     bool m_interactive = true;
     QPointer<ThumbnailCache> m_thumbnails;
     QPoint m_pressPos;

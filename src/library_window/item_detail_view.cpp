@@ -7,12 +7,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "library/library.h"
@@ -78,13 +81,61 @@ protected:
 private:
     void fitHeight()
     {
-        // The plain layout reports its height in lines.
+        // The plain layout reports its height in lines and scrolls by whole lines, so a text
+        // area exactly that many lines high never shows a sliver of the next; the breathing
+        // room goes outside it.
+        constexpr int pad = 3;
         const int lines = std::clamp(int(document()->documentLayout()->documentSize().height()), 1, 3);
-        const int h = lines * fontMetrics().lineSpacing() + 6;
+        const QTextLayout* first = document()->firstBlock().layout();
+        const qreal line = first && first->lineCount() > 0 ? first->lineAt(0).height() : QFontMetricsF(font()).height();
+        setViewportMargins(0, pad, 0, pad);
+        const int h = int(std::ceil(lines * line)) + 2 * pad + 2 * frameWidth();
         if (height() != h)
             setFixedHeight(h);
     }
 };
+
+} // namespace
+
+// A checklist entry's text. A done entry is struck through with a line in the secondary text
+// colour, which a struck-out font (drawn in the text's own colour) cannot give.
+class EntryField final : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+    bool isStruckThrough() const { return m_struck; }
+    void setStruckThrough(bool struck)
+    {
+        if (m_struck == struck)
+            return;
+        m_struck = struck;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QLineEdit::paintEvent(event);
+        if (!m_struck || text().isEmpty())
+            return;
+        const QFontMetricsF fm(font());
+        // The caret's place and the text before it give where the text starts, scrolled or not.
+        const QRect caret = cursorRect();
+        const qreal start = caret.center().x() - fm.horizontalAdvance(text().left(cursorPosition()));
+        const qreal end = start + fm.horizontalAdvance(text());
+        const qreal y = caret.top() + (caret.height() - fm.height()) / 2 + fm.ascent() - fm.strikeOutPos();
+        QPainter painter(this);
+        painter.setClipRect(contentsRect());
+        painter.setPen(QPen(Palette::secondaryText(), std::max<qreal>(1.0, fm.lineWidth())));
+        painter.drawLine(QPointF(start, y), QPointF(end, y));
+    }
+
+private:
+    bool m_struck = false;
+};
+
+namespace {
 
 GlyphButton* capsuleButton(Icon glyph, const QString& name, QWidget* parent)
 {
@@ -143,8 +194,10 @@ ItemDetailView::ItemDetailView(ItemPtr item, Library& library, std::function<voi
     connect(m_close, &QAbstractButton::clicked, this, [this] { m_closeCallback(); });
     header->addWidget(m_close);
     column->addLayout(header);
+    // Esc closes from anywhere in the window, not only from the pane's own fields; an open menu
+    // or a field that wants the key takes it first.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, [this] { m_closeCallback(); });
 
     // Title and its warning.
@@ -235,7 +288,8 @@ QWidget* ItemDetailView::buildEditor()
         layout->setContentsMargins(0, 0, 0, 0);
         m_preview = new ItemCard(item, *m_library, false, ItemCardPainter::kDetailPreviewHeight, holder);
         m_preview->setInteractive(false);
-        layout->addWidget(m_preview, 0, Qt::AlignTop);
+        m_preview->fitPreviewToHeight(ItemCardPainter::kDetailPreviewHeight);
+        layout->addWidget(m_preview);
         layout->addStretch(1);
         return holder;
     }
@@ -288,6 +342,7 @@ QWidget* ItemDetailView::buildEditor()
     }
     case ItemKind::list: {
         auto* scroll = new QScrollArea(m_card);
+        m_checklistScroll = scroll;
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -310,7 +365,7 @@ QWidget* ItemDetailView::buildEditor()
         m_addEntry->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent;"
                                                  " padding: 4px 0 0 0; text-align: left; }")
                                       .arg(rgba(Palette::secondaryText())));
-        connect(m_addEntry, &QPushButton::clicked, this, [this] { m_model->addEntry(); });
+        connect(m_addEntry, &QPushButton::clicked, this, &ItemDetailView::addEntry);
         layout->addWidget(m_addEntry, 0, Qt::AlignLeft);
         layout->addStretch(1);
         scroll->setWidget(m_checklist);
@@ -369,9 +424,7 @@ void ItemDetailView::syncEntries()
         row.done->setGlyph(entry.done ? Icon::checkmarkCircleFill : Icon::circle);
         row.done->setColor(entry.done ? Palette::accent() : Palette::secondaryText());
         row.done->setAccessibleName(entry.done ? QStringLiteral("Mark as not done") : QStringLiteral("Mark as done"));
-        QFont font = row.text->font();
-        font.setStrikeOut(entry.done);
-        row.text->setFont(font);
+        row.text->setStruckThrough(entry.done);
         if (row.text->text() != entry.text)
             row.text->setText(entry.text);
     }
@@ -396,7 +449,7 @@ void ItemDetailView::rebuildEntries()
         connect(done, &QAbstractButton::clicked, this, [this, id] { m_model->toggleEntryDone(id); });
         layout->addWidget(done);
 
-        auto* text = new QLineEdit(rowWidget);
+        auto* text = new EntryField(rowWidget);
         text->setFrame(false);
         text->setPlaceholderText(QStringLiteral("Item"));
         text->setAccessibleName(QStringLiteral("Item"));
@@ -420,6 +473,22 @@ void ItemDetailView::rebuildEntries()
         m_rowWidgets.push_back(Row{id, done, text});
     }
     syncEntries();
+}
+
+void ItemDetailView::addEntry()
+{
+    m_model->addEntry();
+    if (m_rowWidgets.empty())
+        return;
+    // The new row is where the person types next: put the caret in it and bring it into view
+    // once the list has been laid out again.
+    QLineEdit* field = m_rowWidgets.back().text;
+    field->setFocus(Qt::OtherFocusReason);
+    m_checklist->layout()->activate();
+    QMetaObject::invokeMethod(this, [this, field = QPointer<QLineEdit>(field)] {
+        if (field && m_checklistScroll)
+            m_checklistScroll->ensureWidgetVisible(field, 0, 4);
+    }, Qt::QueuedConnection);
 }
 
 void ItemDetailView::replaceFile()

@@ -11,6 +11,7 @@
 #include "library/item.h"
 #include "library_window/model/item_detail_model.h"
 
+class EntryField;
 class GlassCard;
 class GlyphButton;
 class ItemCard;
@@ -19,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QAbstractButton;
 class QVBoxLayout;
 class RichTextEditor;
@@ -62,6 +64,8 @@ public:
     ItemCard* filePreview() const { return m_preview; }
 
     void replaceFile();
+    // "Add item": a new empty entry, with the caret in it.
+    void addEntry();
 
 private:
     QWidget* buildEditor();
@@ -87,6 +91,7 @@ private:
     RichTextEditor* m_rich = nullptr;
     ItemCard* m_preview = nullptr;
     QWidget* m_checklist = nullptr;
+    QScrollArea* m_checklistScroll = nullptr;
     QVBoxLayout* m_rows = nullptr;
     QPushButton* m_addEntry = nullptr;
     QPushButton* m_copy = nullptr;
@@ -98,7 +103,7 @@ private:
     {
         QUuid id;
         GlyphButton* done = nullptr;
-        QLineEdit* text = nullptr;
+        EntryField* text = nullptr;
     };
     std::vector<Row> m_rowWidgets;
 };

@@ -29,6 +29,7 @@
 #include "library_window/card_grid_view.h"
 #include "ui/dark_look.h"
 #include "ui/icons.h"
+#include "library_window/item_card.h"
 #include "library_window/item_detail_view.h"
 #include "library_window/model/library_grid_model.h"
 #include "library_window/model/thumbnail_cache.h"
@@ -37,6 +38,10 @@
 namespace {
 
 constexpr int kPaneGap = 14;
+// The chips stand 14 above the first cards; the grid takes the lowest part of that gap as room
+// for a selected card's glow, so the chip row keeps only the rest.
+constexpr int kGlowRoom = int(ItemCardPainter::kGlowReach);
+constexpr int kChipGap = 14 - kGlowRoom;
 
 using Look::rgba;
 using Look::setTextColors;
@@ -263,13 +268,13 @@ QWidget* LibraryView::buildChipRow()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
-    scroll->setFixedHeight(30 + 14);
+    scroll->setFixedHeight(30 + kChipGap);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     m_chipHolder = new QWidget(scroll);
     m_chipHolder->setAutoFillBackground(false);
     m_chipLayout = new QHBoxLayout(m_chipHolder);
-    m_chipLayout->setContentsMargins(20, 0, 20, 14);
+    m_chipLayout->setContentsMargins(20, 0, 20, kChipGap);
     m_chipLayout->setSpacing(8);
     m_chipLayout->addStretch(1);
     scroll->setWidget(m_chipHolder);
@@ -484,7 +489,7 @@ void LibraryView::layoutSplit()
     const qreal reserved = (detail + kPaneGap) * m_paneShown;
     const int gridWidth = int(std::round(w - reserved));
     m_gridHost->setGeometry(0, 0, gridWidth, h);
-    m_pane->setGeometry(gridWidth, 0, int(std::round(detail)), std::max(0, h - kPaneGap));
+    m_pane->setGeometry(gridWidth, kGlowRoom, int(std::round(detail)), std::max(0, h - kGlowRoom - kPaneGap));
     // The pane fades as it slides; at rest it draws directly, without the effect's extra pass.
     if (m_paneShown > 0 && m_paneShown < 1) {
         auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_pane->graphicsEffect());

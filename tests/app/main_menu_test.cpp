@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextCursor>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -203,6 +204,67 @@ TEST_F(MainMenuTest, OpenMenusDisableWhatTheFocusedWidgetCannotDo)
     Q_EMIT format->aboutToShow();
     EXPECT_EQ(enabled(format).size(), 5);
     Q_EMIT format->aboutToHide();
+}
+
+// A step that only counts how often it was taken back, like the Library window's deletions.
+class CountingStep final : public QUndoCommand
+{
+public:
+    CountingStep(const QString& name, int& undone) : QUndoCommand(name), m_undone(undone) {}
+    void undo() override
+    {
+        ++m_undone;
+        setObsolete(true); // no redo, as for deletions
+    }
+
+private:
+    int& m_undone;
+};
+
+TEST_F(MainMenuTest, UndoNamesTheWindowsOwnStepAndTypingStaysPlain)
+{
+    Scratch scratch;
+    ASSERT_TRUE(scratch.active);
+    QUndoStack stack;
+    // The window's content announces its history the way the Library view does.
+    auto* content = new QWidget(&scratch.window);
+    content->setProperty("undoStack", QVariant::fromValue(static_cast<QObject*>(&stack)));
+    int undone = 0;
+    QMenu* edit = submenu(bar.get(), QStringLiteral("Edit"));
+    QAction* undo = mainMenuAction(bar.get(), QStringLiteral("undo:"));
+    QAction* redo = mainMenuAction(bar.get(), QStringLiteral("redo:"));
+    const auto open = [&] {
+        Q_EMIT edit->aboutToHide();
+        Q_EMIT edit->aboutToShow();
+        return undo->text();
+    };
+
+    scratch.focus(scratch.button);
+    stack.push(new CountingStep(QStringLiteral("Delete Item"), undone));
+    EXPECT_EQ(open(), QStringLiteral("Undo Delete Item"));
+    stack.push(new CountingStep(QStringLiteral("Delete Items"), undone));
+    EXPECT_EQ(open(), QStringLiteral("Undo Delete Items"));
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+
+    // Typing in a field is what Undo takes back there, so it stays unnamed.
+    scratch.focus(scratch.line);
+    QTest::keyClicks(scratch.line, QStringLiteral("x"));
+    EXPECT_EQ(open(), QStringLiteral("Undo"));
+
+    scratch.focus(scratch.button);
+    EXPECT_EQ(open(), QStringLiteral("Undo Delete Items"));
+    Q_EMIT edit->aboutToHide();
+    trigger("undo:");
+    EXPECT_EQ(undone, 1);
+    EXPECT_EQ(open(), QStringLiteral("Undo Delete Item"));
+    EXPECT_FALSE(redo->isEnabled()); // nothing to redo after a deletion comes back
+    Q_EMIT edit->aboutToHide();
+    trigger("undo:");
+    EXPECT_EQ(undone, 2);
+    EXPECT_EQ(open(), QStringLiteral("Undo"));
+    EXPECT_FALSE(undo->isEnabled());
+    Q_EMIT edit->aboutToHide();
 }
 
 TEST_F(MainMenuTest, FormatCommandsReachTheFocusedRichTextView)

@@ -1,5 +1,6 @@
 #include <QBuffer>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
@@ -142,6 +143,36 @@ TEST_F(ItemCardTest, ThumbnailsAreCroppedFromTheCentre)
     EXPECT_EQ(thumb.pixelColor(5, 20).blue(), 255);
     EXPECT_EQ(thumb.pixelColor(35, 20).green(), 255);
     EXPECT_TRUE(ThumbnailCache::makeThumbnail(dir.filePath(QStringLiteral("missing.png")), QSize(4, 4)).isNull());
+}
+
+TEST_F(ItemCardTest, TextPreviewStopsAtTheFifthLine)
+{
+    // The preview area of a grid card: 112 high, 12 of padding.
+    const QSizeF room(180, 112 - 24);
+    const QFont font = ItemCardPainter::previewTextFont();
+    const QString ellipsis(QChar(0x2026));
+    const struct
+    {
+        QString text;
+        QStringList shown;
+    } cases[] = {
+        {QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix\nseven"),
+         {"one", "two", "three", "four", "five" + ellipsis}},
+        {QStringLiteral("one\ntwo\nthree\nfour\nfive"), {"one", "two", "three", "four", "five"}},
+        {QStringLiteral("1\r\n2\r3\u2029" "4\n5\n6"), {"1", "2", "3", "4", "5" + ellipsis}},
+        {QStringLiteral("a\n\n\n\nfifth\nsixth"), {"a", "", "", "", "fifth" + ellipsis}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ItemCardPainter::shownLines(c.text, font, room, 5), c.shown) << qPrintable(c.text);
+
+    // A long fifth line is cut within itself; the sixth never joins it.
+    const QString longFifth = QStringLiteral("1\n2\n3\n4\n") + QString(40, QLatin1Char('w')) + QStringLiteral("\nsixth");
+    const QStringList lines = ItemCardPainter::shownLines(longFifth, font, room, 5);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("www"))) << qPrintable(lines[4]);
+    EXPECT_TRUE(lines[4].endsWith(ellipsis));
+    EXPECT_FALSE(lines[4].contains(QStringLiteral("sixth")));
+    EXPECT_LE(QFontMetricsF(font).horizontalAdvance(lines[4]), room.width());
 }
 
 TEST_F(ItemCardTest, EveryKindPaintsWithoutTrouble)

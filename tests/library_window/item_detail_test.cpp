@@ -1,6 +1,12 @@
 #include <memory>
 
+#include <QApplication>
 #include <QFile>
+#include <QImage>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QAbstractTextDocumentLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -16,10 +22,33 @@
 #include "library/library.h"
 #include "richtext/rich_text.h"
 #include "library_window/item_detail_view.h"
+#include "ui/look.h"
 #include "support/fake_pasteboard.h"
 #include "support/test_support.h"
 
 namespace {
+
+// Whether a line in the secondary text colour crosses the field's text: looked for in the gap
+// between two words, where nothing else is drawn.
+bool struckInSecondaryText(QLineEdit* field)
+{
+    field->setText(QStringLiteral("b            b"));
+    field->resize(300, 30);
+    field->setCursorPosition(0);
+    QImage image(field->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    field->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QFontMetrics fm(field->font());
+    const int gapX = field->contentsRect().left() + 2 + fm.horizontalAdvance(QStringLiteral("b      "));
+    const QColor want = Palette::secondaryText();
+    for (int y = 0; y < image.height(); ++y) {
+        const QColor c = image.pixelColor(gapX, y);
+        if (std::abs(c.red() - want.red()) < 12 && std::abs(c.blue() - want.blue()) < 12
+            && std::abs(c.green() - want.green()) < 12)
+            return true;
+    }
+    return false;
+}
 
 class ItemDetailTest : public ::testing::Test
 {
@@ -186,7 +215,7 @@ TEST_F(ItemDetailTest, ChecklistRowsWriteTheListText)
 
     m.toggleEntryDone(m.entries()[1].id);
     EXPECT_EQ(tidy->content(), QStringLiteral("- [ ] a\n- [x] b"));
-    EXPECT_TRUE(rowField->font().strikeOut());
+    EXPECT_TRUE(struckInSecondaryText(rowField));
 
     m.addEntry();
     countSaves();
@@ -284,6 +313,56 @@ TEST_F(ItemDetailTest, EscapeAndCloseRunTheCloseCallback)
     EXPECT_EQ(closes, 1);
     view->closeButton()->click();
     EXPECT_EQ(closes, 2);
+}
+
+TEST_F(ItemDetailTest, AddItemPutsTheCaretInTheNewEntryInView)
+{
+    QString content;
+    for (int i = 0; i < 30; ++i)
+        content += QStringLiteral("- [ ] entry %1\n").arg(i);
+    const ItemPtr list = library->add(ItemKind::list, QStringLiteral("long"), content.trimmed());
+    auto view = editor(list);
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+
+    view->addEntryButton()->click();
+    QCoreApplication::processEvents();
+    const QList<QLineEdit*> rows = view->checklistArea()->findChildren<QLineEdit*>();
+    ASSERT_EQ(rows.size(), 31);
+    QLineEdit* fresh = rows.last();
+    EXPECT_EQ(fresh->text(), QString());
+    EXPECT_EQ(QApplication::focusWidget(), fresh);
+    QWidget* viewport = view->checklistArea()->parentWidget();
+    const QRect shown(fresh->mapTo(viewport, QPoint()), fresh->size());
+    EXPECT_TRUE(viewport->rect().contains(shown));
+    QTest::keyClicks(fresh, QStringLiteral("typed"));
+    EXPECT_TRUE(list->content().endsWith(QStringLiteral("- [ ] typed")));
+}
+
+TEST_F(ItemDetailTest, TitleShowsOneToThreeWholeLines)
+{
+    const ItemPtr note = library->add(ItemKind::note, QStringLiteral("Short"), QString());
+    auto view = editor(note);
+    view->show();
+    QPlainTextEdit* title = view->titleField();
+    const auto lineHeight = [title] {
+        return title->document()->firstBlock().layout()->lineAt(0).height();
+    };
+    const auto visibleLines = [&] { return title->viewport()->height() / lineHeight(); };
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(std::round(visibleLines()), 1.0);
+    EXPECT_NEAR(visibleLines(), 1.0, 0.05);
+
+    const QString words = QStringLiteral("A title long enough to wrap over many lines of the detail pane, "
+                                         "longer still so that it needs five or six lines in all");
+    title->setPlainText(words);
+    title->moveCursor(QTextCursor::End);
+    QCoreApplication::processEvents();
+    ASSERT_GT(title->document()->documentLayout()->documentSize().height(), 3.0);
+    // Three whole lines and no part of a fourth, wherever the caret has scrolled to.
+    EXPECT_NEAR(visibleLines(), 3.0, 0.05);
+    EXPECT_EQ(title->verticalScrollBar()->value() > 0, true);
 }
 
 TEST_F(ItemDetailTest, OutsideEditsReachTheFields)

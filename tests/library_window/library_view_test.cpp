@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -16,8 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "library/library.h"
 #include "library_window/card_grid_view.h"
+#include "library_window/item_card.h"
 #include "library_window/item_detail_view.h"
 #include "library_window/model/library_grid_model.h"
 #include "library_window/library_view.h"
@@ -269,6 +273,175 @@ TEST_F(LibraryViewTest, ChipsFollowTagsAndTheCurrentChip)
     settle();
     EXPECT_EQ(view->model().filter(), LibraryFilter::tag(QStringLiteral("Work")));
     EXPECT_EQ(view->gridModel().rowCount(), 1);
+}
+
+TEST_F(LibraryViewTest, EscClosesThePaneWhereverTheFocusIs)
+{
+    library.add(ItemKind::note, QStringLiteral("first"), QString());
+    library.add(ItemKind::link, QStringLiteral("second"), QStringLiteral("https://example.com"));
+    settle();
+    const auto pressEscape = [this](QWidget* target) {
+        QTest::keyClick(target, Qt::Key_Escape);
+        settle();
+    };
+
+    // The usual way: a click on a card, then Esc, with the focus wherever the click left it.
+    click(0);
+    ASSERT_TRUE(view->detailView());
+    pressEscape(QApplication::focusWidget() ? QApplication::focusWidget() : view.get());
+    EXPECT_TRUE(view->model().selection().isEmpty());
+    EXPECT_FALSE(view->detailPane()->isVisible());
+
+    const std::function<QWidget*()> places[] = {
+        [this] { return static_cast<QWidget*>(view->searchField()); },
+        [this] { return static_cast<QWidget*>(view->gridView()); },
+        [this] { return static_cast<QWidget*>(view->detailView()->titleField()); },
+        [this] { return static_cast<QWidget*>(view->detailView()->tagsField()); },
+    };
+    for (const auto& place : places) {
+        click(0);
+        ASSERT_TRUE(view->detailView());
+        QWidget* target = place();
+        target->setFocus(Qt::OtherFocusReason);
+        pressEscape(target);
+        EXPECT_TRUE(view->model().selection().isEmpty()) << target->metaObject()->className();
+    }
+
+    // An open menu takes Esc for itself: it closes, the pane stays.
+    click(0);
+    QMenu* menu = view->newItemMenu();
+    menu->popup(view->mapToGlobal(QPoint(40, 40)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    pressEscape(menu);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(view->model().selection().size(), 1);
+    ASSERT_TRUE(view->detailView());
+    pressEscape(view->gridView());
+    EXPECT_TRUE(view->model().selection().isEmpty());
+}
+
+TEST_F(LibraryViewTest, TheChosenCardStaysInViewWhenTheGridReflows)
+{
+    for (int i = 0; i < 60; ++i)
+        library.add(ItemKind::note, QStringLiteral("note %1").arg(i), QString());
+    settle();
+    CardGridView* grid = view->gridView();
+    const auto inView = [grid](int row) {
+        return grid->viewport()->rect().contains(grid->cardViewportRect(row));
+    };
+    const auto resizeTo = [this](QSize size) {
+        view->resize(size);
+        settle();
+    };
+
+    // A card near the bottom of the view, deep in the grid.
+    const int row = 30;
+    QScrollBar* bar = grid->verticalScrollBar();
+    bar->setValue(int(grid->cellRect(row).bottom()) - grid->viewport()->height() + 4);
+    ASSERT_TRUE(inView(row));
+    const QUuid id = grid->itemAtRow(row)->id();
+
+    click(row); // the pane opens: four columns become two
+    ASSERT_EQ(grid->columns(), 2);
+    EXPECT_TRUE(inView(row));
+    QTest::keyClick(grid, Qt::Key_Escape); // and closes again
+    settle();
+    ASSERT_EQ(grid->columns(), 4);
+    EXPECT_TRUE(inView(row));
+
+    click(row);
+    for (const QSize size : {QSize(820, 540), QSize(1600, 1000), QSize(980, 620)}) {
+        resizeTo(size);
+        EXPECT_TRUE(inView(grid->rowOfItem(id))) << size.width() << "x" << size.height();
+    }
+
+    // The clicked card also stays when a second click on it empties the selection.
+    click(grid->rowOfItem(id));
+    ASSERT_TRUE(view->model().selection().isEmpty());
+    EXPECT_TRUE(inView(row));
+
+    // Scrolled away from it, the card at the top of the view keeps its place instead.
+    bar->setValue(bar->maximum());
+    int top = 0;
+    while (top < grid->cardCount() && !inView(top))
+        ++top;
+    ASSERT_LT(top, grid->cardCount());
+    resizeTo(QSize(1400, 620));
+    EXPECT_TRUE(inView(top));
+}
+
+TEST_F(LibraryViewTest, FilePreviewInThePaneKeepsTheWholeCard)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("Quarterly report.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4000, 'x'));
+    file.close();
+    const ItemPtr item = library.addFile(QUrl::fromLocalFile(file.fileName()));
+    ASSERT_TRUE(item);
+    settle();
+    click(0);
+    ASSERT_TRUE(view->detailView());
+
+    const struct
+    {
+        QSize window;
+        bool roomForAll;
+    } sizes[] = {{QSize(980, 620), false}, {QSize(820, 540), false}, {QSize(1400, 1000), true}};
+    for (const auto& size : sizes) {
+        view->resize(size.window);
+        settle();
+        ItemDetailView* detail = view->detailView();
+        ItemCard* card = detail->filePreview();
+        ASSERT_TRUE(card);
+        const QString where = QStringLiteral("%1x%2").arg(size.window.width()).arg(size.window.height());
+        const QRect placed(card->mapTo(detail, QPoint()), card->size());
+        EXPECT_TRUE(detail->rect().contains(placed)) << qPrintable(where);
+        // Title row included: the card is as tall as its preview asks, and clear of the tags.
+        EXPECT_GE(card->height(), int(ItemCardPainter::cardHeight(card->previewHeight()))) << qPrintable(where);
+        EXPECT_LT(placed.bottom(), detail->tagsField()->mapTo(detail, QPoint()).y()) << qPrintable(where);
+        EXPECT_LE(card->previewHeight(), ItemCardPainter::kDetailPreviewHeight);
+        EXPECT_GE(card->previewHeight(), ItemCardPainter::kSmallestPreviewHeight);
+        if (size.roomForAll)
+            EXPECT_EQ(card->previewHeight(), ItemCardPainter::kDetailPreviewHeight) << qPrintable(where);
+        else
+            EXPECT_LT(card->previewHeight(), ItemCardPainter::kDetailPreviewHeight) << qPrintable(where);
+    }
+}
+
+TEST_F(LibraryViewTest, CardsAreButtonsForAssistiveTechnology)
+{
+    const ItemPtr list = library.add(ItemKind::list, QStringLiteral("Groceries"), QStringLiteral("- [ ] Rice"));
+    const ItemPtr text = library.add(ItemKind::text, QStringLiteral("Address"), QStringLiteral("42 Harbour Road"));
+    settle();
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(view->gridView());
+    ASSERT_TRUE(grid);
+    ASSERT_EQ(grid->childCount(), 2);
+    QAccessibleInterface* first = grid->child(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->role(), QAccessible::Button);
+    EXPECT_EQ(first->text(QAccessible::Name), QStringLiteral("Address, Text"));
+    EXPECT_EQ(grid->child(1)->text(QAccessible::Name), QStringLiteral("Groceries, List"));
+    EXPECT_EQ(grid->indexOfChild(grid->child(1)), 1);
+    EXPECT_EQ(first->parent(), grid);
+    EXPECT_FALSE(first->state().selected);
+    EXPECT_TRUE(view->gridView()->viewport()->rect().contains(
+        view->gridView()->viewport()->mapFromGlobal(first->rect().center())));
+    EXPECT_EQ(grid->childAt(first->rect().center().x(), first->rect().center().y()), first);
+
+    QAccessibleActionInterface* action = first->actionInterface();
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    action->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_EQ(view->model().selection(), QSet<QUuid>{text->id()});
+    EXPECT_TRUE(first->state().selected);
+
+    // The entry follows its card when the grid changes under it.
+    library.togglePin(*list);
+    settle();
+    EXPECT_EQ(grid->child(0)->text(QAccessible::Name), QStringLiteral("Groceries, List"));
+    EXPECT_EQ(grid->indexOfChild(first), 1);
 }
 
 QByteArray pngBytes(const QColor& top, const QColor& bottom)
