@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
 #include <QToolTip>
@@ -23,6 +24,12 @@ QStyle* fusion()
 }
 
 const char* const kDestructive = "destructive";
+
+// Menus stand a step lighter than the windows they open over, as pop-up surfaces do.
+QColor menuBase()
+{
+    return rgb(42, 45, 51);
+}
 
 } // namespace
 
@@ -141,6 +148,32 @@ QStyleOptionMenuItem DarkStyle::menuItemOption(const QStyleOptionMenuItem& optio
         break;
     }
     return copy;
+}
+
+void DarkStyle::polish(QWidget* widget)
+{
+    QProxyStyle::polish(widget);
+    if (qobject_cast<QMenu*>(widget)) {
+        QPalette p = widget->palette();
+        p.setColor(QPalette::Base, menuBase());
+        p.setColor(QPalette::Window, menuBase());
+        widget->setPalette(p);
+    }
+}
+
+void DarkStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                              const QWidget* widget) const
+{
+    if (element == PE_PanelTipLabel) {
+        // Fusion outlines tips in the text colour: too hard a line on a dark tip.
+        painter->save();
+        painter->fillRect(option->rect, option->palette.toolTipBase());
+        painter->setPen(Palette::border());
+        painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+        painter->restore();
+        return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
 void DarkStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,

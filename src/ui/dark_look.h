@@ -39,6 +39,10 @@ class DarkStyle final : public QProxyStyle
 public:
     DarkStyle();
 
+    using QProxyStyle::polish;
+    void polish(QWidget* widget) override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override;
     // The menu entry `option` as it is drawn: a destructive entry's colours changed.
