@@ -205,6 +205,14 @@ add_from_clipboard
 check "adding shows the popup" wait_for 5 popup_visible
 check "with the refusal in its banner" wait_for 5 banner_shown
 import -window root "$SHOTS/e2e-keep-readonly-refused.png" 2>/dev/null
+xdotool key Escape
+wait_for 3 popup_hidden
+# A second launch hands over: the Library window opens in the first process, noting the state.
+"$TOVRA" >/dev/null 2>&1
+check "a second launch still hands over" test $? -eq 0
+check "the Library window opens" wait_for 10 bash -c "xdotool search --onlyvisible --name '^Tovra$' getwindowgeometry 2>/dev/null | grep -q 'Geometry: [0-9]\{3,\}x'"
+sleep 0.5
+import -window root "$SHOTS/e2e-keep-readonly-library.png" 2>/dev/null
 check "the store is untouched" test "$(store_state)" = "$BEFORE"
 check "SIGTERM ends Tovra" stop_tovra
 

@@ -86,6 +86,20 @@ TEST_F(LibraryViewTest, EmptyLibraryOffersANewTextItem)
     EXPECT_EQ(view->emptyStateLabel()->text(), QStringLiteral("No matches for “   ”"));
 }
 
+TEST_F(LibraryViewTest, StatusLineSaysWhileChangesAreNotSaved)
+{
+    EXPECT_FALSE(view->storeStatusLabel()->isVisible());
+    library.setSaveFailureForTesting(QStringLiteral("No space left on device"));
+    view->add(ItemKind::note);
+    settle();
+    EXPECT_TRUE(view->storeStatusLabel()->isVisible());
+    EXPECT_EQ(view->storeStatusLabel()->text(), Library::saveFailureMessage(QStringLiteral("No space left on device")));
+    library.setSaveFailureForTesting({});
+    library.commitChanges();
+    settle();
+    EXPECT_FALSE(view->storeStatusLabel()->isVisible());
+}
+
 TEST_F(LibraryViewTest, ClicksSelectAndThePaneFollows)
 {
     for (int i = 0; i < 5; ++i)
