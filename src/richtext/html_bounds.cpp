@@ -258,6 +258,9 @@ private:
     {
         if (!m_textSinceBreak)
             return;
+        // A break costs Qt as much as any element: thousands of flattened levels with text
+        // count towards the element limit.
+        ++m_elements;
         m_out += u"<br>";
         m_textSinceBreak = false;
     }

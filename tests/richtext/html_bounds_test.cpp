@@ -94,6 +94,8 @@ TEST(HtmlBounds, TooLargeOrTooBusyHasNoRichForm)
         QStringLiteral("<p>") + QString(HtmlBounds::kMaxChars, u'x'),
         QStringLiteral("<span>x</span>").repeated(HtmlBounds::kMaxElements + 1),
         QStringLiteral("<ul>") + QStringLiteral("<li>item</li>").repeated(HtmlBounds::kMaxListItems + 1) + "</ul>",
+        // Each flattened level with text of its own becomes a line break, an element too.
+        QStringLiteral("<ul><li>item").repeated(HtmlBounds::kMaxElements),
     };
     for (const QString& html : cases) {
         EXPECT_FALSE(HtmlBounds::bounded(html));
