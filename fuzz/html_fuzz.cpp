@@ -29,7 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QMimeData mime;
     mime.setData(QStringLiteral("text/html"), fuzz::bytes(data, size));
     const std::unique_ptr<QTextDocument> doc = RichText::read(mime);
-    FUZZ_CHECK(doc != nullptr, QString());
+    // HTML too large or too busy to read quickly has no rich form; the plain text stands.
+    if (!doc)
+        return 0;
     // Pasted images would be fetched again by every copy of the text.
     FUZZ_CHECK(!hasImage(*doc), doc->toHtml());
     const std::optional<QByteArray> written = RichText::rtf(*doc);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include <QMimeData>
 #include <QObject>
 #include <QStringList>
 #include <QUuid>
@@ -46,6 +47,8 @@ public:
     void showPopup();
     void newItem();
     void newNote();
+    // Reads the clipboard and converts its rich text off the UI thread, then adds and shows the
+    // new items (later, on the event loop).
     void addFromClipboard();
     void addFiles(const QList<QUrl>& files);
 
@@ -71,6 +74,7 @@ private:
     void registerHotKeys();
     void unregisterHotKeys();
     void addItems(const std::function<std::vector<ItemPtr>(Library&)>& operation);
+    void addFromClipboardData(std::shared_ptr<QMimeData> data);
 
     AppSettings m_settings;
     AppWindows m_windows;
@@ -80,4 +84,5 @@ private:
     std::unique_ptr<HotKey> m_hotKey;
     std::unique_ptr<HotKey> m_quickNoteHotKey;
     bool m_askingToQuit = false;
+    bool m_readingClipboard = false;
 };

@@ -40,6 +40,7 @@ QString LibraryError::description() const
     case Kind::nothingToAdd: return QStringLiteral("The clipboard has no text, link or file to add.");
     case Kind::notSaved: return QStringLiteral("Tovra couldn't save “") + m_name + QStringLiteral("”: ") + m_reason + u'.';
     case Kind::readOnly: return QStringLiteral("Tovra's library is read-only, so nothing can be added or changed.");
+    case Kind::textTooLarge: return QStringLiteral("The clipboard text is larger than 10 MB.");
     }
     return QString();
 }
@@ -414,6 +415,24 @@ std::optional<QUrl> Library::linkURL(const QString& text)
 
 namespace {
 
+// Bytes of `text` as UTF-8, without making the copy (a lone surrogate counts as U+FFFD).
+qint64 utf8Size(QStringView text)
+{
+    qint64 bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80)
+            bytes += 1;
+        else if (c < 0x800)
+            bytes += 2;
+        else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            bytes += 4, ++i;
+        else
+            bytes += 3;
+    }
+    return bytes;
+}
+
 // Local files on the clipboard: text/uri-list, else the file managers' own list.
 QList<QUrl> pastedFiles(const QMimeData& data)
 {
@@ -438,7 +457,13 @@ QList<QUrl> pastedFiles(const QMimeData& data)
 
 } // namespace
 
-std::vector<ItemPtr> Library::addFromPasteboard(const Pasteboard& pasteboard)
+std::optional<QByteArray> Library::readRichText(const QMimeData& data)
+{
+    const std::unique_ptr<QTextDocument> doc = RichText::read(data);
+    return doc ? RichText::rtf(*doc) : std::nullopt;
+}
+
+std::vector<ItemPtr> Library::addFromPasteboard(const Pasteboard& pasteboard, const RichTextReader& richText)
 {
     if (refusedAsReadOnly(false))
         throw LibraryError(LibraryError::Kind::readOnly);
@@ -454,7 +479,10 @@ std::vector<ItemPtr> Library::addFromPasteboard(const Pasteboard& pasteboard)
         return added;
     }
 
-    const QString text = data->hasText() ? ItemText::trimWhitespaceAndNewlines(data->text()) : QString();
+    const QString pasted = data->hasText() ? data->text() : QString();
+    if (utf8Size(pasted) > kMaxTextSize)
+        throw LibraryError(LibraryError::Kind::textTooLarge);
+    const QString text = ItemText::trimWhitespaceAndNewlines(pasted);
     if (text.isEmpty())
         throw LibraryError(LibraryError::Kind::nothingToAdd);
 
@@ -465,8 +493,7 @@ std::vector<ItemPtr> Library::addFromPasteboard(const Pasteboard& pasteboard)
         return {item};
     }
     auto item = std::make_shared<Item>(ItemKind::text, QString(), text);
-    if (auto doc = RichText::read(*data))
-        item->m_v.richText = RichText::rtf(*doc);
+    item->m_v.richText = richText ? richText(*data) : readRichText(*data);
     insert(item);
     save();
     return {item};

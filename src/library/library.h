@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "library/item.h"
 
 class Pasteboard;
+class QMimeData;
 
 // Why an add or a file load failed; description() is shown to the person unchanged.
 class LibraryError final : public std::exception
@@ -20,7 +22,8 @@ class LibraryError final : public std::exception
 public:
     // notSaved: the file was read but its copy could not be written (disk full, read-only).
     // readOnly: the store can only be read, so nothing is added or changed.
-    enum class Kind { folder, tooLarge, unreadable, nothingToAdd, notSaved, readOnly };
+    // textTooLarge: the clipboard's text is over Library::kMaxTextSize.
+    enum class Kind { folder, tooLarge, unreadable, nothingToAdd, notSaved, readOnly, textTooLarge };
 
     LibraryError(Kind kind, QString name = {}, QString reason = {});
 
@@ -78,6 +81,14 @@ public:
 
     // Largest file that can be added, in bytes (100 MiB; exactly this size is accepted).
     static constexpr qint64 kMaxFileSize = 104857600;
+    // Largest text that can be added from the clipboard, in bytes of UTF-8 (10 MiB). A text item
+    // is held whole in memory, searched on every key and rewritten by every save, unlike a file.
+    static constexpr qint64 kMaxTextSize = 10485760;
+
+    // The rich text of a pasted text item as stored RTF, from the clipboard's contents.
+    using RichTextReader = std::function<std::optional<QByteArray>(const QMimeData&)>;
+    // What addFromPasteboard uses when given no reader.
+    static std::optional<QByteArray> readRichText(const QMimeData& data);
 
     // Opens "Tovra.store" in the data folder (~/.local/share/Tovra), or an in-memory store.
     // Throws StoreOpenError; a store file that fails to open is left untouched.
@@ -110,7 +121,8 @@ public:
     ItemPtr item(const QUuid& id) const;
 
     // All throw LibraryError as described by LibraryError::Kind.
-    std::vector<ItemPtr> addFromPasteboard(const Pasteboard& pasteboard);
+    // `richText` lets a caller convert the clipboard's rich text ahead, off the UI thread.
+    std::vector<ItemPtr> addFromPasteboard(const Pasteboard& pasteboard, const RichTextReader& richText = {});
     ItemPtr addFile(const QUrl& file, const QString& title = {});
     ItemPtr add(ItemKind kind, const QString& title, const QString& content);
     void update(Item& item, const QString& title, const QString& content,

@@ -1,4 +1,5 @@
 #include "richtext/rich_text.h"
+#include "richtext/html_bounds.h"
 
 #include <QMimeData>
 #include <QTextDocument>
@@ -52,7 +53,10 @@ std::unique_ptr<QTextDocument> readRtf(const QByteArray& rtf)
 
 std::unique_ptr<QTextDocument> readHtml(const QString& html)
 {
-    std::unique_ptr<QTextDocument> doc = detail::importHtml(html);
+    const std::optional<HtmlBounds::Result> bounded = HtmlBounds::bounded(html);
+    if (!bounded)
+        return nullptr;
+    std::unique_ptr<QTextDocument> doc = detail::importHtml(bounded->html);
     // Qt 6.4 crashes cloning a document of nothing but empty list items (pasted "<ul><li>");
     // without text there is nothing to keep.
     if (doc->isEmpty())

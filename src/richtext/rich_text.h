@@ -28,7 +28,8 @@ std::unique_ptr<QTextDocument> read(const QMimeData& data);
 
 // Reads an RTF document; none when the bytes are not RTF.
 std::unique_ptr<QTextDocument> readRtf(const QByteArray& rtf);
-// Reads HTML with every external resource (files, network, images) refused.
+// Reads HTML with every external resource (files, network, images) refused. Nesting deeper
+// than Qt reads quickly is flattened first; none when the HTML is too large to read at all.
 std::unique_ptr<QTextDocument> readHtml(const QString& html);
 // HTML of the text without colours, for programs that paste rich text only as HTML.
 QString html(const QTextDocument& text);

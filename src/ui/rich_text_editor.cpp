@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollBar>
+#include <QThread>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -255,6 +256,19 @@ void RichTextView::insertFromMimeData(const QMimeData* source)
 {
     if (!source || isReadOnly())
         return;
+    QList<std::pair<QString, QByteArray>> rich;
+    qsizetype richBytes = 0;
+    for (const char* type : {"text/rtf", "application/rtf", "text/richtext", "text/html"}) {
+        const QString mime = QString::fromLatin1(type);
+        if (source->hasFormat(mime)) {
+            rich.append({mime, source->data(mime)});
+            richBytes += rich.back().second.size();
+        }
+    }
+    if (richBytes > kLaterPasteBytes) {
+        pasteLater(rich, source->hasText() ? source->text() : QString());
+        return;
+    }
     QTextCursor cursor = textCursor();
     if (std::unique_ptr<QTextDocument> rich = RichText::read(*source)) {
         // Pasted text takes the display colour: its own colours are dropped.
@@ -267,6 +281,39 @@ void RichTextView::insertFromMimeData(const QMimeData* source)
     }
     setTextCursor(cursor);
     ensureCursorVisible();
+}
+
+void RichTextView::pasteLater(const QList<std::pair<QString, QByteArray>>& rich, const QString& plain)
+{
+    // The cursor follows the edits made meanwhile; it goes null with its document.
+    QTextCursor at = textCursor();
+    auto read = std::make_shared<std::unique_ptr<QTextDocument>>();
+    QThread* here = thread();
+    QThread* worker = QThread::create([rich, read, here] {
+        QMimeData data;
+        for (const auto& [format, bytes] : rich)
+            data.setData(format, bytes);
+        std::unique_ptr<QTextDocument> doc = RichText::read(data);
+        if (doc) {
+            RichTextLists::removeColours(*doc);
+            doc->moveToThread(here);
+        }
+        *read = std::move(doc);
+    });
+    connect(worker, &QThread::finished, this, [this, at, read, plain]() mutable {
+        if (at.isNull() || at.document() != document() || isReadOnly())
+            return;
+        if (*read)
+            at.insertFragment(QTextDocumentFragment(read->get()));
+        else if (!plain.isEmpty())
+            at.insertText(plain);
+        else
+            return;
+        setTextCursor(at);
+        ensureCursorVisible();
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
 }
 
 QMimeData* RichTextView::createMimeDataFromSelection() const

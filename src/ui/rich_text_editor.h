@@ -2,8 +2,11 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
+#include <QByteArray>
 #include <QColor>
+#include <QList>
 #include <QString>
 #include <QTextEdit>
 #include <QWidget>
@@ -63,6 +66,10 @@ private:
     void perform(Shortcut shortcut);
     void toggleTrait(bool bold);
     void toggleList(const QString& markerFormat);
+    // Rich text larger than kLaterPasteBytes is read off the UI thread (reading it can take the
+    // best part of a second) and inserted where the caret was when it arrives.
+    void pasteLater(const QList<std::pair<QString, QByteArray>>& rich, const QString& plain);
+    static constexpr qsizetype kLaterPasteBytes = 32 * 1024;
 
     bool m_loading = false;
 };

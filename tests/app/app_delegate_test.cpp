@@ -135,6 +135,41 @@ TEST_F(AppDelegateTest, ClipboardAdditionSelectsTheLastNewItem)
     EXPECT_EQ(last->fileName(), QStringLiteral("b.txt"));
 }
 
+TEST_F(AppDelegateTest, ClipboardRichTextIsReadOffTheUiThread)
+{
+    delegate.applicationDidFinishLaunching({QStringLiteral("tovra")});
+    const int depth = 20000;
+    auto* data = new QMimeData;
+    data->setText(QStringLiteral("deep"));
+    data->setHtml(QStringLiteral("<table><tr><td>").repeated(depth) + QStringLiteral("deep")
+                  + QStringLiteral("</td></tr></table>").repeated(depth));
+    QGuiApplication::clipboard()->setMimeData(data);
+    delegate.addFromClipboard();
+    delegate.addFromClipboard(); // while the first one reads: not added twice
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !delegate.library()->items().empty(); }, 20000));
+    testsupport::waitUntil([] { return false; }, 100);
+    ASSERT_EQ(delegate.library()->items().size(), 1u);
+    EXPECT_EQ(delegate.library()->items().front()->content(), QStringLiteral("deep"));
+    EXPECT_TRUE(delegate.popup()->isVisible());
+}
+
+TEST_F(AppDelegateTest, ClipboardTextOverTheLimitIsRefusedByName)
+{
+    delegate.applicationDidFinishLaunching({QStringLiteral("tovra")});
+    for (const qint64 size : {Library::kMaxTextSize, Library::kMaxTextSize + 1}) {
+        auto* data = new QMimeData;
+        data->setText(QString(qsizetype(size), u'x'));
+        QGuiApplication::clipboard()->setMimeData(data);
+        delegate.addFromClipboard();
+        testsupport::waitUntil([&] { return delegate.popup()->isVisible(); }, 10000);
+        delegate.popup()->hide();
+        clock.clock.advanceMs(300);
+    }
+    ASSERT_EQ(delegate.library()->items().size(), 1u);
+    EXPECT_EQ(delegate.library()->items().front()->content().size(), Library::kMaxTextSize);
+    EXPECT_EQ(delegate.popup()->model().notice(), QStringLiteral("The clipboard text is larger than 10 MB."));
+}
+
 TEST_F(AppDelegateTest, QuitCommitsTheOpenFormButNotTheList)
 {
     delegate.applicationDidFinishLaunching({QStringLiteral("tovra")});

@@ -24,3 +24,11 @@ set_tests_properties(tray_e2e PROPERTIES LABELS e2e TIMEOUT 120)
 # Stored bytes and honest failures: emptied library file, a second process, full and read-only disks.
 add_test(NAME keep_e2e COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/keep.sh $<TARGET_FILE:tovra> ${CMAKE_BINARY_DIR})
 set_tests_properties(keep_e2e PROPERTIES LABELS e2e TIMEOUT 240 RUN_SERIAL TRUE)
+
+# Deep HTML, a pasted list edited to nothing, and very large texts, from the real clipboard.
+add_executable(clipboard_source ${CMAKE_CURRENT_LIST_DIR}/clipboard_source.cpp)
+target_link_libraries(clipboard_source PRIVATE Qt6::Gui)
+add_test(NAME paste_e2e
+    COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/paste.sh $<TARGET_FILE:tovra> $<TARGET_FILE:clipboard_source>
+            ${CMAKE_BINARY_DIR})
+set_tests_properties(paste_e2e PROPERTIES LABELS e2e TIMEOUT 240 RUN_SERIAL TRUE)

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/rich_text_editor.h"
+#include "richtext/rich_text.h"
 #include "richtext/rich_text_lists.h"
 #include "ui/look.h"
 
@@ -43,6 +44,13 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         view()->setFocus();
         ASSERT_TRUE(testsupport_waitFocus(view()));
+    }
+
+    static bool testsupport_waitUntil(const std::function<bool()>& done, int ms = 20000)
+    {
+        for (int waited = 0; !done() && waited < ms; waited += 10)
+            QTest::qWait(10);
+        return done();
     }
 
     static bool testsupport_waitFocus(QWidget* w)
@@ -317,4 +325,56 @@ TEST(RichTextEditor, ConstructedWithAValueShowsIt)
     EXPECT_EQ(editor.view()->document()->defaultFont().pixelSize(), 14);
     editor.setRtf(QByteArray());
     EXPECT_TRUE(editor.view()->toPlainText().isEmpty());
+}
+
+// The stored form of a list pasted from a web page, shown for editing, then emptied whole.
+TEST_F(EditorFixture, EmptyingAPastedListKeepsEditing)
+{
+    QMimeData pasted;
+    pasted.setText(QStringLiteral("alpha\nbeta"));
+    pasted.setHtml(QStringLiteral("<ul><li>alpha</li><li>beta</li></ul>"));
+    const std::unique_ptr<QTextDocument> read = RichText::read(pasted);
+    ASSERT_TRUE(read);
+    const std::optional<QByteArray> stored = RichText::rtf(*read);
+    ASSERT_TRUE(stored);
+    editor->setRtf(*stored);
+    view()->setFocus();
+    QTest::keyClick(view(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view(), Qt::Key_Delete);
+    ASSERT_TRUE(lastValue);
+    EXPECT_TRUE(lastValue->toPlainText().isEmpty());
+    typeText(QStringLiteral("again"));
+    EXPECT_EQ(lastValue->toPlainText(), QStringLiteral("again"));
+}
+
+// Deep HTML pasted into the editor is read off the UI thread and lands where the caret was;
+// typing goes on meanwhile.
+TEST_F(EditorFixture, LargeRichPasteArrivesWithoutHoldingTheKeys)
+{
+    const int depth = 20000;
+    auto* data = new QMimeData;
+    data->setText(QStringLiteral("deep"));
+    data->setHtml(QStringLiteral("<table><tr><td>").repeated(depth) + QStringLiteral("deep")
+                  + QStringLiteral("</td></tr></table>").repeated(depth));
+    QApplication::clipboard()->setMimeData(data);
+    typeText(QStringLiteral("before "));
+    view()->paste();
+    typeText(QStringLiteral("typed"));
+    ASSERT_TRUE(testsupport_waitUntil([&] { return doc()->toPlainText().contains(QStringLiteral("deep")); }));
+    const QString text = doc()->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("before "))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("typed"))) << qPrintable(text);
+    ASSERT_TRUE(lastValue);
+    EXPECT_EQ(lastValue->toPlainText(), text);
+
+    // A paste that arrives after the text was replaced goes nowhere.
+    QApplication::clipboard()->setMimeData([&] {
+        auto* again = new QMimeData;
+        again->setHtml(data->html());
+        return again;
+    }());
+    view()->paste();
+    freshText(QStringLiteral("replaced"));
+    testsupport_waitUntil([] { return false; }, 1500);
+    EXPECT_EQ(doc()->toPlainText(), QStringLiteral("replaced"));
 }

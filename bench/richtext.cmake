@@ -1,0 +1,3 @@
+tovra_add_bench(bench_pasted_html
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/pasted_html_bench.cpp
+    LIBS tovra_richtext Qt6::Gui)

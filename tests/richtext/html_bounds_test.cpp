@@ -1,0 +1,127 @@
+#include <memory>
+
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+
+#include <gtest/gtest.h>
+
+#include "richtext/html_bounds.h"
+#include "richtext/rich_text.h"
+
+namespace {
+
+int depthOfFrames(QTextFrame* frame)
+{
+    int deepest = 0;
+    for (QTextFrame* child : frame->childFrames())
+        deepest = std::max(deepest, depthOfFrames(child));
+    return deepest + 1;
+}
+
+std::unique_ptr<QTextDocument> readPasted(const QString& html)
+{
+    QMimeData data;
+    data.setText(QStringLiteral("plain"));
+    data.setHtml(html);
+    return RichText::read(data);
+}
+
+} // namespace
+
+// Ordinary HTML passes the pre-pass unchanged.
+TEST(HtmlBounds, OrdinaryHtmlIsLeftAlone)
+{
+    const QString cases[] = {
+        QStringLiteral("<p><b>Bold</b> and <i>italic</i> <a href=\"https://example.com/?a=1&b=2\">link</a></p>"),
+        QStringLiteral("<ul><li>one<li>two<li>three</ul><p>after<p>more"),
+        QStringLiteral("<table><tr><td>a<td>b<tr><td>c<td>d</table>"),
+        QStringLiteral("<!-- <div><div> --><style>p > b { font-weight: bold }</style><p title='a > b'>x</p>"),
+        QStringLiteral("a < b and c <= d, <br/> <img src=x>"),
+        QStringLiteral("<html><head><meta charset=utf-8></head><body><dl><dt>t<dd>d</dl></body></html>"),
+    };
+    for (const QString& html : cases) {
+        const std::optional<HtmlBounds::Result> bounded = HtmlBounds::bounded(html);
+        ASSERT_TRUE(bounded) << qPrintable(html);
+        EXPECT_EQ(bounded->html, html);
+        EXPECT_FALSE(bounded->changed) << qPrintable(html);
+    }
+}
+
+// Deep nesting of every kind is flattened: its text stays, the structure stops at the limits,
+// and Qt reads what is left (these took minutes, or overflowed the stack, unbounded).
+TEST(HtmlBounds, DeepNestingIsFlattenedAndItsTextKept)
+{
+    struct Case
+    {
+        const char* name;
+        QString html;
+    };
+    const int deep = 20000;
+    const std::vector<Case> cases = {
+        {"tables", QStringLiteral("<table><tr><td>").repeated(deep) + QStringLiteral("deep text")
+                       + QStringLiteral("</td></tr></table>").repeated(deep)},
+        {"tables with text at each level", QStringLiteral("<table><tr><td>level").repeated(5000) + "deep text"},
+        {"divs", QStringLiteral("<div>").repeated(100000) + QStringLiteral("deep text")},
+        {"lists", QStringLiteral("<ul><li>").repeated(deep) + QStringLiteral("deep text")},
+        {"mixed", QStringLiteral("<div><blockquote><ol><li><table><tr><td><b><span>").repeated(3000) + "deep text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<HtmlBounds::Result> bounded = HtmlBounds::bounded(c.html);
+        ASSERT_TRUE(bounded);
+        EXPECT_TRUE(bounded->changed);
+        EXPECT_LT(bounded->html.size(), c.html.size());
+        const std::unique_ptr<QTextDocument> doc = readPasted(c.html);
+        ASSERT_TRUE(doc);
+        EXPECT_TRUE(doc->toPlainText().contains(QStringLiteral("deep text")));
+        EXPECT_LE(depthOfFrames(doc->rootFrame()), HtmlBounds::kMaxTableDepth + 1);
+    }
+    // Text at every level stays, each flattened level on a line of its own.
+    const std::unique_ptr<QTextDocument> levels =
+        readPasted(QStringLiteral("<div>level ").repeated(1000) + QStringLiteral("</div>").repeated(1000));
+    ASSERT_TRUE(levels);
+    EXPECT_EQ(levels->toPlainText().count(QStringLiteral("level")), 1000);
+    EXPECT_GE(levels->toPlainText().count(u'\n') + 1, 1000);
+}
+
+// Past the size and element limits there is no rich form at all: the plain text stands.
+TEST(HtmlBounds, TooLargeOrTooBusyHasNoRichForm)
+{
+    const QString cases[] = {
+        QStringLiteral("<p>") + QString(HtmlBounds::kMaxChars, u'x'),
+        QStringLiteral("<span>x</span>").repeated(HtmlBounds::kMaxElements + 1),
+        QStringLiteral("<ul>") + QStringLiteral("<li>item</li>").repeated(HtmlBounds::kMaxListItems + 1) + "</ul>",
+        // Each flattened level with text of its own becomes a line break, an element too.
+        QStringLiteral("<ul><li>item").repeated(HtmlBounds::kMaxElements),
+    };
+    for (const QString& html : cases) {
+        EXPECT_FALSE(HtmlBounds::bounded(html));
+        EXPECT_FALSE(readPasted(html));
+    }
+    EXPECT_TRUE(HtmlBounds::bounded(QStringLiteral("<span>x</span>").repeated(HtmlBounds::kMaxElements)));
+}
+
+// Stray and mismatched end tags, unterminated tags and comments never throw the count off.
+TEST(HtmlBounds, BrokenMarkupIsHandled)
+{
+    const QString cases[] = {
+        QStringLiteral("</div></div></table>text"),
+        QStringLiteral("<div><span>text</div></span>"),
+        QStringLiteral("<div title=\"unterminated>text"),
+        QStringLiteral("<!-- never closed <div>"),
+        QStringLiteral("<script>if (a < b) { document.write('<div>') }</script>after"),
+        QStringLiteral("<"),
+        QStringLiteral("<<<>>>"),
+    };
+    for (const QString& html : cases) {
+        const std::optional<HtmlBounds::Result> bounded = HtmlBounds::bounded(html);
+        ASSERT_TRUE(bounded) << qPrintable(html);
+        readPasted(html);
+    }
+    // Closing tags that match nothing, many times over, cost nothing and keep no state.
+    const QString stray = QStringLiteral("<div>").repeated(60) + QStringLiteral("</span>").repeated(200000);
+    EXPECT_TRUE(HtmlBounds::bounded(stray));
+}
