@@ -24,3 +24,10 @@ set_tests_properties(tray_e2e PROPERTIES LABELS e2e TIMEOUT 120)
 # Stored bytes and honest failures: emptied library file, a second process, full and read-only disks.
 add_test(NAME keep_e2e COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/keep.sh $<TARGET_FILE:tovra> ${CMAKE_BINARY_DIR})
 set_tests_properties(keep_e2e PROPERTIES LABELS e2e TIMEOUT 240 RUN_SERIAL TRUE)
+
+# Recording shortcuts that another X client or the window manager holds.
+add_executable(key_holder ${CMAKE_CURRENT_LIST_DIR}/key_holder.cpp)
+target_link_libraries(key_holder PRIVATE PkgConfig::XCB)
+add_test(NAME shortcuts_e2e
+    COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/shortcuts.sh $<TARGET_FILE:tovra> $<TARGET_FILE:key_holder> ${CMAKE_BINARY_DIR})
+set_tests_properties(shortcuts_e2e PROPERTIES LABELS e2e TIMEOUT 90 RUN_SERIAL TRUE)
