@@ -177,9 +177,15 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
 
 void AppDelegate::applicationShouldHandleReopen(const QStringList& arguments)
 {
+    // `tovra --show-popup` is what a desktop's own shortcut runs where there are no X11 hot
+    // keys: it acts as the popup hot key does.
+    if (arguments.contains(kShowPopup)) {
+        togglePopup();
+        if (arguments.contains(kShowLibrary))
+            openLibraryWindow();
+        return;
+    }
     openLibraryWindow();
-    if (arguments.contains(kShowPopup))
-        showPopup();
 }
 
 std::unique_ptr<Library> AppDelegate::openLibrary()

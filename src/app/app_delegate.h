@@ -36,7 +36,8 @@ public:
     // Asked before a quit from the menus: commits and saves; when saving still fails, the person
     // chooses to try again, quit anyway or stay. True to quit.
     bool applicationShouldTerminate();
-    // Tovra was launched again while running: open the Library window and honour its arguments.
+    // Tovra was launched again while running: with --show-popup the popup is toggled as by its
+    // hot key (and the Library opens only with --show-library too); otherwise the Library opens.
     void applicationShouldHandleReopen(const QStringList& arguments);
 
     void openLibraryWindow();

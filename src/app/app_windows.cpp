@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -130,7 +131,11 @@ QMainWindow* AppWindows::makeWindow(const QString& key, const QString& title, bo
         const int menuHeight = window->menuWidget() ? window->menuWidget()->sizeHint().height() : 0;
         window->resize(libraryContentSize + QSize(0, menuHeight));
     } else {
-        window->setFixedSize(settingsContentSize);
+        // Not resizable by the person, but as tall as its content needs when that grows (a
+        // warning under each shortcut); the window manager then offers no maximise either.
+        content->setMinimumSize(settingsContentSize);
+        window->layout()->setSizeConstraint(QLayout::SetFixedSize);
+        window->adjustSize();
     }
 
     const QByteArray saved = QSettings().value(frameKey(key)).toByteArray();

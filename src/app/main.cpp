@@ -1,9 +1,15 @@
+#include <cstdio>
+#include <cstring>
+
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDeadlineTimer>
+#include <QIcon>
 #include <QMessageBox>
 #include <QThread>
 #include <QTimer>
 
+#include "app/about_box.h"
 #include "app/app_delegate.h"
 #include "library/library.h"
 #include "platform/log.h"
@@ -12,16 +18,63 @@
 #include "platform/unix_signals.h"
 #include "ui/dark_look.h"
 
+namespace {
+
+void nameApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Tovra"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TOVRA_VERSION));
+    QCoreApplication::setOrganizationName(QStringLiteral("Tovra"));
+}
+
+void describeOptions(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(tovraDescription());
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption({QStringLiteral("show-popup"),
+                      QStringLiteral("Show the popup; when Tovra already runs, show or hide its popup only.")});
+    parser.addOption({QStringLiteral("show-library"), QStringLiteral("Open the Library window.")});
+}
+
+// --help and --version are answered without a display and without asking a running Tovra.
+bool asksForUsage(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        for (const char* option : {"-h", "-?", "--help", "--help-all", "-v", "--version"})
+            if (std::strcmp(argv[i], option) == 0)
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (asksForUsage(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        nameApplication();
+        QCommandLineParser parser;
+        describeOptions(parser);
+        parser.process(core); // prints and exits
+        return 0;
+    }
+
     QApplication app(argc, argv);
     DarkLook::install();
-    QApplication::setApplicationName(QStringLiteral("Tovra"));
-    QApplication::setOrganizationName(QStringLiteral("Tovra"));
+    nameApplication();
     QApplication::setDesktopFileName(QStringLiteral("tovra"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/tovra.svg")));
     // Tovra lives in the tray: closing the last window must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     installTovraMessageHandler();
+
+    // Anything else is no instruction: said on stderr, then Tovra starts as without it.
+    QCommandLineParser parser;
+    describeOptions(parser);
+    if (!parser.parse(QCoreApplication::arguments()))
+        std::fprintf(stderr, "tovra: %s\n", qUtf8Printable(parser.errorText()));
 
     const QStringList arguments = QCoreApplication::arguments();
 

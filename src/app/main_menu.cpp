@@ -9,13 +9,13 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextEdit>
 #include <QUndoStack>
 
+#include "app/about_box.h"
 #include "ui/rich_text_editor.h"
 
 namespace {
@@ -113,13 +113,15 @@ void perform(const char* slot)
         QApplication::beep();
 }
 
-// Ordinary windows only: popups, tool panels and the tray icon are not the person's windows.
+// The person's windows only: popups, tool panels, dialogs and the tray icon (a frameless
+// window that the window manager never sees) are not among them.
 QList<QWidget*> documentWindows()
 {
     QList<QWidget*> result;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = widget->windowType();
-        if (widget->isVisible() && (type == Qt::Window || type == Qt::Dialog))
+        const bool unmanaged = widget->windowFlags() & (Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+        if (widget->isVisible() && type == Qt::Window && !unmanaged)
             result.append(widget);
     }
     return result;
@@ -173,10 +175,7 @@ QMenuBar* tovraMainMenu(QObject* target, std::function<void()> openLibrary, std:
 
     auto* app = new QMenu(QStringLiteral("Tovra"), bar);
     QObject::connect(addItem(app, QStringLiteral("About Tovra"), "orderFrontStandardAboutPanel:"), &QAction::triggered,
-                     bar, [] {
-                         QMessageBox::about(QApplication::activeWindow(), QStringLiteral("About Tovra"),
-                                            QStringLiteral("Tovra ") + QCoreApplication::applicationVersion());
-                     });
+                     bar, [] { showAboutBox(); });
     app->addSeparator();
     QObject::connect(addItem(app, QStringLiteral("Settings…"), "openSettings", QKeySequence(Qt::CTRL | Qt::Key_Comma)),
                      &QAction::triggered, context, [openSettings = std::move(openSettings)] { openSettings(); });

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShortcut>
 
 #include "settings/model/app_settings.h"
 #include "platform/status_icon.h"
@@ -68,6 +69,10 @@ void StatusItemController::buildMenu(QMenu* menu)
     QAction* quit = menu->addAction(QStringLiteral("Quit Tovra"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    // Qt matches an action's shortcut only through a menu bar, never in a menu that pops up
+    // on its own; the open menu holds the keyboard, so it answers the key itself.
+    auto* quitKey = new QShortcut(quit->shortcut(), menu);
+    connect(quitKey, &QShortcut::activated, quit, &QAction::trigger);
 }
 
 QList<QUrl> StatusItemController::fileURLs(const QMimeData* data)

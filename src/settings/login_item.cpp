@@ -164,8 +164,8 @@ void LoginItem::offerOnFirstRun(const Shortcut& shortcut)
     settings.sync(); // never ask twice, even if this run ends inside the dialog
 
     const QString message = QStringLiteral("Open Tovra when you log in?");
-    const QString informative = QStringLiteral("Tovra lives in the menu bar. Press ") + shortcut.label
-        + QStringLiteral(" anytime to open it. You can change this later from the menu bar icon.");
+    const QString informative = QStringLiteral("Tovra lives in the system tray. Press ") + shortcut.label
+        + QStringLiteral(" anytime to open it. You can change this later from the tray icon.");
     const Prompt& prompt = promptOverride();
     const bool accepted = prompt ? prompt(message, informative) : messageBoxPrompt(message, informative);
     if (accepted)

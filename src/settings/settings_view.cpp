@@ -1,6 +1,5 @@
 #include "settings/settings_view.h"
 
-#include <QCheckBox>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -12,6 +11,7 @@
 #include "settings/model/app_settings.h"
 #include "settings/login_item.h"
 #include "settings/shortcut_recorder.h"
+#include "ui/toggle_switch.h"
 
 namespace {
 
@@ -41,7 +41,8 @@ SettingsView::SettingsView(AppSettings& settings, bool launchAtLogin, QWidget* p
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(20, 20, 20, 20);
+    // A blank band above the first section, as a grouped form has; spare height goes below.
+    root->setContentsMargins(20, 28, 20, 20);
     root->setSpacing(8);
 
     root->addWidget(sectionHeader(QStringLiteral("Shortcuts"), this));
@@ -87,16 +88,17 @@ SettingsView::SettingsView(AppSettings& settings, bool launchAtLogin, QWidget* p
     root->addWidget(sectionHeader(QStringLiteral("General"), this));
     QFrame* general = sectionBox(this);
     auto* generalRows = new QVBoxLayout(general);
-    m_launchAtLogin = new QCheckBox(QStringLiteral("Open at login"), general);
+    m_launchAtLogin = new ToggleSwitch(QStringLiteral("Open at login"), general);
     m_launchAtLogin->setChecked(launchAtLogin); // before connecting: the initial value is not a change
     generalRows->addWidget(m_launchAtLogin);
     root->addWidget(general);
+    root->addStretch(1);
 
     connect(restore, &QPushButton::clicked, this, [this] {
         m_settings.setPopupShortcut(Shortcut::popupDefault());
         m_settings.setQuickNoteShortcut(Shortcut::quickNoteDefault());
     });
-    connect(m_launchAtLogin, &QCheckBox::toggled, this, &SettingsView::launchAtLoginChanged);
+    connect(m_launchAtLogin, &ToggleSwitch::toggled, this, &SettingsView::launchAtLoginChanged);
     for (auto signal : {&AppSettings::popupShortcutChanged, &AppSettings::quickNoteShortcutChanged,
                         &AppSettings::popupAvailableChanged, &AppSettings::quickNoteAvailableChanged})
         connect(&m_settings, signal, this, &SettingsView::refreshWarnings);

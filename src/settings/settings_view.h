@@ -3,9 +3,9 @@
 #include <QWidget>
 
 class AppSettings;
-class QCheckBox;
 class QLabel;
 class ShortcutRecorder;
+class ToggleSwitch;
 
 // The Settings window's content: the two shortcut recorders with their warnings,
 // "Restore Defaults" and the "Open at login" toggle.
@@ -37,5 +37,5 @@ private:
     QLabel* m_popupWarningText = nullptr;
     QWidget* m_quickNoteWarning = nullptr;
     QLabel* m_quickNoteWarningText = nullptr;
-    QCheckBox* m_launchAtLogin = nullptr;
+    ToggleSwitch* m_launchAtLogin = nullptr;
 };

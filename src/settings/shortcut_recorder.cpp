@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QWindow>
 
 #include "settings/model/app_settings.h"
 #include "settings/model/shortcut.h"
@@ -58,12 +59,16 @@ void ShortcutRecorder::start()
     m_settings.setIsRecording(true);
     qApp->installEventFilter(this);
     m_monitorInstalled = true;
+    // Combinations that another program or the window manager holds reach us only while we
+    // hold the whole keyboard; registering one then fails and the warning says so.
+    grabKeyboard();
 }
 
 void ShortcutRecorder::stop()
 {
     if (!m_listening)
         return;
+    releaseKeyboard();
     if (m_monitorInstalled) {
         qApp->removeEventFilter(this);
         m_monitorInstalled = false;
@@ -79,9 +84,14 @@ void ShortcutRecorder::hideEvent(QHideEvent* event)
     QPushButton::hideEvent(event);
 }
 
-bool ShortcutRecorder::eventFilter(QObject*, QEvent* event)
+bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::WindowDeactivate:
+        // Another window took the focus: give the keyboard back.
+        if (watched == window())
+            stop();
+        return false;
     case QEvent::ShortcutOverride:
         // Accepting the override keeps menu and window shortcuts (Ctrl+Q) from firing;
         // the key press that follows is taken below.

@@ -6,9 +6,10 @@
 
 class AppSettings;
 
-// A button that records a new global shortcut. While it listens, every key press of the
-// application comes here (nothing else sees it, not even Ctrl+Q); Esc cancels, a key with
-// ⌃, ⌥ or ⌘ is taken, anything else beeps.
+// A button that records a new global shortcut. While it listens, it holds the keyboard and
+// every key press of the application comes here (nothing else sees it, not even Ctrl+Q or a
+// combination another program holds); Esc cancels, a key with ⌃, ⌥ or ⌘ is taken, anything
+// else beeps. Listening ends when its window hides or loses the focus.
 class ShortcutRecorder final : public QPushButton
 {
     Q_OBJECT

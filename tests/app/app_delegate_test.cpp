@@ -87,6 +87,22 @@ TEST_F(AppDelegateTest, ArgumentsShowThePopupThenTheLibraryWhichHidesIt)
     EXPECT_FALSE(other.popup()->isVisible());
 }
 
+TEST_F(AppDelegateTest, ALaterLaunchDoesWhatItsArgumentsSay)
+{
+    delegate.applicationDidFinishLaunching({QStringLiteral("tovra")});
+    // --show-popup toggles the popup, as its hot key does, and opens nothing else.
+    delegate.applicationShouldHandleReopen({QStringLiteral("tovra"), QStringLiteral("--show-popup")});
+    EXPECT_TRUE(delegate.popup()->isVisible());
+    EXPECT_FALSE(delegate.windows().hasVisibleWindow());
+    delegate.applicationShouldHandleReopen({QStringLiteral("tovra"), QStringLiteral("--show-popup")});
+    EXPECT_FALSE(delegate.popup()->isVisible());
+    EXPECT_FALSE(delegate.windows().hasVisibleWindow());
+    // Without it the Library opens.
+    delegate.applicationShouldHandleReopen({QStringLiteral("tovra")});
+    EXPECT_TRUE(delegate.windows().hasVisibleWindow());
+    EXPECT_FALSE(delegate.popup()->isVisible());
+}
+
 TEST_F(AppDelegateTest, ToggleWaitsAQuarterSecondAfterAHide)
 {
     delegate.applicationDidFinishLaunching({QStringLiteral("tovra")});

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -303,6 +305,25 @@ TEST_F(MainMenuTest, WindowCommandsActOnTheActiveWindow)
     EXPECT_EQ(entries.first(), QStringLiteral("Minimize"));
     Q_EMIT window->aboutToHide();
 
+    // A docked tray icon (frameless, past the window manager) and a dialog are not listed.
+    QWidget trayIcon(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    trayIcon.setWindowTitle(QStringLiteral("Tovra"));
+    trayIcon.resize(22, 22);
+    trayIcon.show();
+    QWidget dialog(nullptr, Qt::Dialog);
+    dialog.setWindowTitle(QStringLiteral("About Tovra"));
+    dialog.show();
+    Q_EMIT window->aboutToShow();
+    entries.clear();
+    for (QAction* action : window->actions())
+        entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Minimize"), QStringLiteral("-"), QStringLiteral("Scratch")}));
+    Q_EMIT window->aboutToHide();
+    trayIcon.hide();
+    dialog.hide();
+    scratch.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&scratch.window));
+
     trigger("performMiniaturize:");
     EXPECT_TRUE(scratch.window.isMinimized());
     scratch.window.showNormal();
@@ -310,6 +331,38 @@ TEST_F(MainMenuTest, WindowCommandsActOnTheActiveWindow)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&scratch.window));
     trigger("performClose:");
     EXPECT_FALSE(scratch.window.isVisible());
+}
+
+TEST_F(MainMenuTest, AboutShowsNameVersionIconAndDescription)
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.2.3"));
+    QPixmap icon(64, 64);
+    icon.fill(Qt::blue);
+    QApplication::setWindowIcon(QIcon(icon));
+    trigger("orderFrontStandardAboutPanel:");
+    QDialog* box = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QStringLiteral("aboutBox") && widget->isVisible())
+            box = qobject_cast<QDialog*>(widget);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("About Tovra"));
+    QStringList texts;
+    for (QLabel* label : box->findChildren<QLabel*>())
+        if (!label->text().isEmpty())
+            texts << label->text();
+    EXPECT_EQ(texts, (QStringList{QCoreApplication::applicationName(), QStringLiteral("Version 1.2.3"),
+                                  QStringLiteral("Keep files, text, links, notes and lists at hand and get them "
+                                                 "back with one keystroke.")}));
+    auto* iconLabel = box->findChild<QLabel*>(QStringLiteral("aboutIcon"));
+    ASSERT_NE(iconLabel, nullptr);
+    EXPECT_FALSE(iconLabel->pixmap().isNull());
+    // A second "About Tovra" brings the same panel forward.
+    trigger("orderFrontStandardAboutPanel:");
+    int shown = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        shown += widget->objectName() == QStringLiteral("aboutBox") && widget->isVisible();
+    EXPECT_EQ(shown, 1);
+    box->close();
 }
 
 } // namespace

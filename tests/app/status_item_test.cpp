@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QSettings>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,22 @@ TEST_F(StatusItemTest, ClicksToggleThePopupOrOpenTheMenu)
     calls.clear();
     icon->click(Qt::LeftButton);
     EXPECT_EQ(calls["togglePopup"], 1);
+}
+
+TEST_F(StatusItemTest, CtrlQQuitsWhileTheMenuIsOpen)
+{
+    icon->click(Qt::RightButton);
+    QMenu* menu = icon->lastMenu.get();
+    int quits = 0;
+    QObject::connect(entry(QStringLiteral("Quit Tovra")), &QAction::triggered, [&quits] { ++quits; });
+    menu->popup(QPoint(100, 100));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    QTest::keyClick(menu, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
+    // Other keys stay the menu's own.
+    QTest::keyClick(menu, Qt::Key_Q);
+    EXPECT_EQ(quits, 1);
+    menu->close();
 }
 
 TEST_F(StatusItemTest, MenuReportsThePopupShortcutState)

@@ -107,6 +107,22 @@ else
     check "tray icon docks" false
 fi
 
+# --- --help and --version answer without asking the running Tovra anything ---
+check "--version prints the version and exits 0" bash -c "'$TOVRA' --version | grep -qx 'Tovra [0-9][0-9.]*'"
+check "--help prints usage and exits 0" bash -c "'$TOVRA' --help | grep -q -- '--show-popup'"
+sleep 0.5 # a window they had asked for would be up by now
+check "neither opened a window in the running Tovra" bash -c "! xdotool search --onlyvisible --name '^Tovra (Popup|Settings)?$' getwindowgeometry 2>/dev/null | grep -q 'Geometry: [0-9]\{3,\}x'"
+
+# --- A second launch with --show-popup toggles the popup only ---
+"$TOVRA" --show-popup >/dev/null 2>&1
+check "tovra --show-popup on a running Tovra shows its popup" wait_for 5 popup_visible
+check "and does not open the Library" bash -c "! xdotool search --onlyvisible --name '^Tovra$' getwindowgeometry 2>/dev/null | grep -q 'Geometry: [0-9]\{3,\}x'"
+wait_for 3 popup_focused
+sleep 0.3
+"$TOVRA" --show-popup >/dev/null 2>&1
+check "tovra --show-popup again hides it" wait_for 5 popup_hidden
+check "the running Tovra took both" kill -0 "$TOVRA_PID"
+
 # --- A second launch opens the Library window in the first process ---
 "$TOVRA" >/dev/null 2>&1
 check "a second launch exits 0" test $? -eq 0
@@ -135,6 +151,17 @@ if wait_for 10 tray_icon; then
     xdotool key ctrl+alt+space type --delay 20 'second en'
     xdotool key Return
     check "the first press after start takes the keys typed right after it" wait_for 5 clipboard_is 'second entry'
+    # Ctrl+Q, as the tray menu shows it, quits while that menu is open.
+    ICON=$(tray_icon)
+    eval "$(xdotool getwindowgeometry --shell "$ICON")"
+    tovra_windows() { xdotool search --onlyvisible --class '^tovra$' 2>/dev/null | wc -l; }
+    BEFORE=$(tovra_windows)
+    menu_open() { [ "$(tovra_windows)" -gt "$BEFORE" ]; }
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
+    check "the tray menu opens" wait_for 5 menu_open
+    xdotool key ctrl+q
+    gone() { ! kill -0 "$TOVRA_PID" 2>/dev/null; }
+    check "Ctrl+Q quits while the tray menu is open" wait_for 10 gone
 else
     check "tray icon docks after a restart" false
 fi

@@ -32,3 +32,10 @@ add_test(NAME paste_e2e
     COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/paste.sh $<TARGET_FILE:tovra> $<TARGET_FILE:clipboard_source>
             ${CMAKE_BINARY_DIR})
 set_tests_properties(paste_e2e PROPERTIES LABELS e2e TIMEOUT 240 RUN_SERIAL TRUE)
+
+# Recording shortcuts that another X client or the window manager holds.
+add_executable(key_holder ${CMAKE_CURRENT_LIST_DIR}/key_holder.cpp)
+target_link_libraries(key_holder PRIVATE PkgConfig::XCB)
+add_test(NAME shortcuts_e2e
+    COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/shortcuts.sh $<TARGET_FILE:tovra> $<TARGET_FILE:key_holder> ${CMAKE_BINARY_DIR})
+set_tests_properties(shortcuts_e2e PROPERTIES LABELS e2e TIMEOUT 90 RUN_SERIAL TRUE)

@@ -1,6 +1,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -62,6 +64,21 @@ TEST_F(LoginItemTest, ExecQuotesTheProgramPath)
     }
 }
 
+TEST_F(LoginItemTest, TheAutostartEntryIsAValidDesktopEntry)
+{
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validator.isEmpty())
+        GTEST_SKIP() << "desktop-file-validate is not installed";
+    for (const QString& program : {QStringLiteral("/usr/local/bin/tovra"), QStringLiteral("/opt/My Apps/to\"vra%")}) {
+        const QString path = home.configHome() + QStringLiteral("/tovra.desktop");
+        writeFile(path, LoginItem::desktopEntry(program).toUtf8());
+        QProcess check;
+        check.start(validator, {path});
+        ASSERT_TRUE(check.waitForFinished(10000));
+        EXPECT_EQ(check.exitCode(), 0) << program.toStdString() << ": " << check.readAllStandardOutput().toStdString();
+    }
+}
+
 TEST_F(LoginItemTest, SwitchesTheAutostartEntry)
 {
     const QString path = home.configHome() + QStringLiteral("/autostart/tovra.desktop");
@@ -118,8 +135,8 @@ TEST_F(LoginItemTest, OffersOnceAndOnlyWhenInstalled)
     ASSERT_TRUE(LoginItem::isInstalled());
     LoginItem::offerOnFirstRun(shortcut);
     EXPECT_EQ(asked, (QStringList{QStringLiteral("Open Tovra when you log in?"),
-                                  QStringLiteral("Tovra lives in the menu bar. Press ⌃⌥P anytime to open it. You "
-                                                 "can change this later from the menu bar icon.")}));
+                                  QStringLiteral("Tovra lives in the system tray. Press ⌃⌥P anytime to open it. You "
+                                                 "can change this later from the tray icon.")}));
     EXPECT_TRUE(QSettings().value(QStringLiteral("didOfferLaunchAtLogin")).toBool());
     EXPECT_FALSE(LoginItem::isEnabled()); // "Not Now"
 

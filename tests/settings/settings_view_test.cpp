@@ -1,5 +1,4 @@
 #include <QAction>
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -17,6 +16,7 @@
 #include "settings/settings_view.h"
 #include "settings/shortcut_recorder.h"
 #include "support/test_support.h"
+#include "ui/toggle_switch.h"
 
 namespace {
 
@@ -90,8 +90,8 @@ TEST_F(SettingsViewTest, ShowsTheFormAndWarnsUnderUnavailableShortcuts)
     for (QPushButton* b : view->findChildren<QPushButton*>())
         buttons << b->text();
     EXPECT_TRUE(buttons.contains(QStringLiteral("Restore Defaults")));
-    ASSERT_EQ(view->findChildren<QCheckBox*>().size(), 1);
-    EXPECT_EQ(view->findChildren<QCheckBox*>().first()->text(), QStringLiteral("Open at login"));
+    ASSERT_EQ(view->findChildren<ToggleSwitch*>().size(), 1);
+    EXPECT_EQ(view->findChildren<ToggleSwitch*>().first()->text(), QStringLiteral("Open at login"));
     EXPECT_EQ(view->popupRecorder()->text(), QStringLiteral("⌃⌥Space"));
     EXPECT_EQ(view->quickNoteRecorder()->text(), QStringLiteral("⌃⌥N"));
     EXPECT_EQ(view->popupRecorder()->toolTip(), QStringLiteral("Click to change"));
@@ -202,6 +202,32 @@ TEST_F(SettingsViewTest, WhileListeningNoKeyReachesAnythingElse)
     EXPECT_EQ(field->text(), QStringLiteral("y"));
 }
 
+TEST_F(SettingsViewTest, ListeningHoldsTheKeyboardUntilTheWindowLosesFocus)
+{
+    open();
+    ShortcutRecorder* recorder = view->popupRecorder();
+    QTest::mouseClick(recorder, Qt::LeftButton);
+    EXPECT_EQ(QWidget::keyboardGrabber(), recorder);
+
+    // Another window takes the focus: recording ends and the keyboard is given back.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_FALSE(recorder->isListening());
+    EXPECT_FALSE(settings->isRecording());
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+    EXPECT_EQ(events, (QStringList{QStringLiteral("recording 1"), QStringLiteral("recording 0")}));
+
+    // A recorded key gives it back as well.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::mouseClick(recorder, Qt::LeftButton);
+    QTest::keyClick(recorder, Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(recorder->isListening());
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+}
+
 TEST_F(SettingsViewTest, OneRecorderAtATime)
 {
     open();
@@ -234,7 +260,7 @@ TEST_F(SettingsViewTest, OneRecorderAtATime)
 TEST_F(SettingsViewTest, OpenAtLoginFollowsTheRealStatus)
 {
     open();
-    auto* toggle = view->findChildren<QCheckBox*>().first();
+    auto* toggle = view->findChildren<ToggleSwitch*>().first();
     EXPECT_FALSE(toggle->isChecked());
     toggle->click();
     EXPECT_TRUE(toggle->isChecked());
@@ -258,7 +284,7 @@ TEST_F(SettingsViewTest, ARefusedSwitchTurnsTheToggleBackOff)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     open();
-    auto* toggle = view->findChildren<QCheckBox*>().first();
+    auto* toggle = view->findChildren<ToggleSwitch*>().first();
     toggle->click();
     EXPECT_FALSE(toggle->isChecked());
     ASSERT_EQ(tovraLines().size(), 1);

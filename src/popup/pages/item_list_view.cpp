@@ -447,7 +447,7 @@ QWidget* ItemListView::makeEmptyShelf()
                                      Palette::primaryText(), page);
     column->addWidget(heading, 0, Qt::AlignHCenter);
     auto* text = PageParts::label(
-        QStringLiteral("Add text, a link or a file. You can also drop files on the menu bar icon."), 13, QFont::Normal,
+        QStringLiteral("Add text, a link or a file. You can also drop files on the tray icon."), 13, QFont::Normal,
         Palette::secondaryText(), page);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignHCenter);
