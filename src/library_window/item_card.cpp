@@ -337,11 +337,17 @@ QFont previewTextFont()
 
 void paintDragBackdrop(QPainter& painter, const QRectF& card)
 {
+    // Without a compositor the drag image's see-through corners come out white: fill them too.
+    const bool blended = Look::compositorRunning();
+    QPainterPath area;
+    if (blended)
+        area = shape(card);
+    else
+        area.addRect(card);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath outline = shape(card);
-    painter.fillPath(outline, VisualEffectBackground::backdrop(Look::compositorRunning()));
-    painter.fillPath(outline, Palette::tint());
+    painter.fillPath(area, VisualEffectBackground::backdrop(blended));
+    painter.fillPath(area, Palette::tint());
     painter.restore();
 }
 

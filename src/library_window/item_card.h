@@ -46,7 +46,7 @@ QStringList shownLines(const QString& text, const QFont& font, const QSizeF& siz
 // The font of text and note previews.
 QFont previewTextFont();
 
-// The window's backdrop inside the card's outline, so a dragged card looks as it does in place.
+// The window's backdrop behind the card, so a dragged card looks as it does in place.
 void paintDragBackdrop(QPainter& painter, const QRectF& card);
 
 // What dragging the card carries: the item's payload, or an empty one when it has none.
