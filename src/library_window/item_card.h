@@ -22,8 +22,8 @@ inline constexpr qreal kCornerRadius = 18;
 inline constexpr qreal kPreviewRadius = 12;
 inline constexpr qreal kGridPreviewHeight = 112;
 inline constexpr qreal kDetailPreviewHeight = 300;
-// Below this a preview no longer shows what it is.
-inline constexpr qreal kSmallestPreviewHeight = 60;
+// A fitted preview never gets shorter: a paper sheet still shows its name and one bar.
+inline constexpr qreal kSmallestPreviewHeight = 32;
 // How far the selection glow reaches outside the card.
 inline constexpr qreal kGlowReach = 8;
 
