@@ -24,3 +24,7 @@ set_tests_properties(tray_e2e PROPERTIES LABELS e2e TIMEOUT 120)
 # Stored bytes and honest failures: emptied library file, a second process, full and read-only disks.
 add_test(NAME keep_e2e COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/keep.sh $<TARGET_FILE:tovra> ${CMAKE_BINARY_DIR})
 set_tests_properties(keep_e2e PROPERTIES LABELS e2e TIMEOUT 240 RUN_SERIAL TRUE)
+
+# The Library window's keys in the real program.
+add_test(NAME library_e2e COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/library.sh $<TARGET_FILE:tovra> ${CMAKE_BINARY_DIR})
+set_tests_properties(library_e2e PROPERTIES LABELS e2e TIMEOUT 90 RUN_SERIAL TRUE)
