@@ -78,14 +78,26 @@ CardGridView::CardGridView(LibraryGridModel& model, Library& library, ThumbnailC
     auto relayout = [this] {
         updateScrollRange();
         viewport()->update();
+        tellAssistiveTechnology(QAccessible::ObjectReorder);
     };
     connect(&model, &QAbstractItemModel::modelReset, this, relayout);
     connect(&model, &QAbstractItemModel::rowsInserted, this, relayout);
     connect(&model, &QAbstractItemModel::rowsRemoved, this, relayout);
-    connect(&model, &QAbstractItemModel::dataChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&model, &QAbstractItemModel::dataChanged, this, [this] {
+        viewport()->update();
+        tellAssistiveTechnology(QAccessible::SelectionWithin);
+    });
     connect(&thumbnails, &ThumbnailCache::thumbnailReady, viewport(), qOverload<>(&QWidget::update));
     updateScrollRange();
     CardGridAccessibility::install();
+}
+
+void CardGridView::tellAssistiveTechnology(QAccessible::Event change)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(this, change);
+    QAccessible::updateAccessibility(&event);
 }
 
 int CardGridView::columns() const

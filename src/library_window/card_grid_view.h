@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QUuid>
@@ -80,6 +81,7 @@ private:
     void ensureVisible(int row);
     void setAnchor(int row);
     QPixmap dragPixmap(int row) const;
+    void tellAssistiveTechnology(QAccessible::Event change);
 
     LibraryGridModel& m_model;
     QPointer<Library> m_library;

@@ -147,9 +147,11 @@ void drawOneLine(QPainter& painter, const QRectF& rect, const QString& text, con
 void paintPaperSheet(QPainter& painter, const QRectF& area, const Item& item)
 {
     fillTile(painter, area, Palette::white(0.92));
-    const QRectF inner = area.adjusted(12, 12, -12, -12);
-    // The bars sit at the bottom; in a short sheet the name gives up lines before they overlap.
+    // The bars sit at the bottom; in a short sheet the padding shrinks, and the size, the name's
+    // second line and the upper bars give way before anything overlaps.
     constexpr qreal barsHeight = 3 * 5 + 2 * 6;
+    const qreal pad = area.height() >= 12 + 16 + 6 + barsHeight + 12 ? 12 : 8;
+    const QRectF inner = area.adjusted(pad, pad, -pad, -pad);
     const QString name = item.fileName().value_or(QStringLiteral("File"));
     const QRectF nameRoom(inner.left(), inner.top(), inner.width(), std::max<qreal>(0, inner.height() - barsHeight - 6));
     const qreal nameHeight = drawLines(painter, nameRoom, name, fonts().sheetName, kInk, 2);
@@ -337,11 +339,17 @@ QFont previewTextFont()
 
 void paintDragBackdrop(QPainter& painter, const QRectF& card)
 {
+    // Without a compositor the drag image's see-through corners come out white: fill them too.
+    const bool blended = Look::compositorRunning();
+    QPainterPath area;
+    if (blended)
+        area = shape(card);
+    else
+        area.addRect(card);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath outline = shape(card);
-    painter.fillPath(outline, VisualEffectBackground::backdrop(Look::compositorRunning()));
-    painter.fillPath(outline, Palette::tint());
+    painter.fillPath(area, VisualEffectBackground::backdrop(blended));
+    painter.fillPath(area, Palette::tint());
     painter.restore();
 }
 

@@ -22,8 +22,8 @@ inline constexpr qreal kCornerRadius = 18;
 inline constexpr qreal kPreviewRadius = 12;
 inline constexpr qreal kGridPreviewHeight = 112;
 inline constexpr qreal kDetailPreviewHeight = 300;
-// Below this a preview no longer shows what it is.
-inline constexpr qreal kSmallestPreviewHeight = 60;
+// A fitted preview never gets shorter: a paper sheet still shows its name and one bar.
+inline constexpr qreal kSmallestPreviewHeight = 32;
 // How far the selection glow reaches outside the card.
 inline constexpr qreal kGlowReach = 8;
 
@@ -46,7 +46,7 @@ QStringList shownLines(const QString& text, const QFont& font, const QSizeF& siz
 // The font of text and note previews.
 QFont previewTextFont();
 
-// The window's backdrop inside the card's outline, so a dragged card looks as it does in place.
+// The window's backdrop behind the card, so a dragged card looks as it does in place.
 void paintDragBackdrop(QPainter& painter, const QRectF& card);
 
 // What dragging the card carries: the item's payload, or an empty one when it has none.

@@ -481,13 +481,15 @@ void ItemDetailView::addEntry()
     if (m_rowWidgets.empty())
         return;
     // The new row is where the person types next: put the caret in it and bring it into view
-    // once the list has been laid out again.
+    // once the list has been laid out again, with "Add item" below it for the row after.
     QLineEdit* field = m_rowWidgets.back().text;
     field->setFocus(Qt::OtherFocusReason);
     m_checklist->layout()->activate();
     QMetaObject::invokeMethod(this, [this, field = QPointer<QLineEdit>(field)] {
-        if (field && m_checklistScroll)
-            m_checklistScroll->ensureWidgetVisible(field, 0, 4);
+        if (!field || !m_checklistScroll)
+            return;
+        m_checklistScroll->ensureWidgetVisible(m_addEntry, 0, 4);
+        m_checklistScroll->ensureWidgetVisible(field, 0, 4);
     }, Qt::QueuedConnection);
 }
 

@@ -39,3 +39,7 @@ target_link_libraries(key_holder PRIVATE PkgConfig::XCB)
 add_test(NAME shortcuts_e2e
     COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/shortcuts.sh $<TARGET_FILE:tovra> $<TARGET_FILE:key_holder> ${CMAKE_BINARY_DIR})
 set_tests_properties(shortcuts_e2e PROPERTIES LABELS e2e TIMEOUT 90 RUN_SERIAL TRUE)
+
+# The Library window's keys in the real program.
+add_test(NAME library_e2e COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/library.sh $<TARGET_FILE:tovra> ${CMAKE_BINARY_DIR})
+set_tests_properties(library_e2e PROPERTIES LABELS e2e TIMEOUT 90 RUN_SERIAL TRUE)

@@ -336,6 +336,8 @@ TEST_F(ItemDetailTest, AddItemPutsTheCaretInTheNewEntryInView)
     QWidget* viewport = view->checklistArea()->parentWidget();
     const QRect shown(fresh->mapTo(viewport, QPoint()), fresh->size());
     EXPECT_TRUE(viewport->rect().contains(shown));
+    const QRect button(view->addEntryButton()->mapTo(viewport, QPoint()), view->addEntryButton()->size());
+    EXPECT_TRUE(viewport->rect().contains(button)) << "ready for the next entry";
     QTest::keyClicks(fresh, QStringLiteral("typed"));
     EXPECT_TRUE(list->content().endsWith(QStringLiteral("- [ ] typed")));
 }

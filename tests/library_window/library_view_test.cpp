@@ -397,18 +397,27 @@ TEST_F(LibraryViewTest, FilePreviewInThePaneKeepsTheWholeCard)
     click(0);
     ASSERT_TRUE(view->detailView());
 
+    const QString longTitle = QStringLiteral("Quarterly report for the board with every appendix and the long "
+                                             "list of footnotes at the end");
     const struct
     {
         QSize window;
+        QString title;
         bool roomForAll;
-    } sizes[] = {{QSize(980, 620), false}, {QSize(820, 540), false}, {QSize(1400, 1000), true}};
+    } sizes[] = {{QSize(980, 620), item->title(), false},
+                 {QSize(820, 540), item->title(), false},
+                 {QSize(1400, 1000), item->title(), true},
+                 {QSize(820, 540), longTitle, false}, // three title lines
+                 {QSize(820, 540), QString(), false}}; // and the warning in their place
     for (const auto& size : sizes) {
+        view->detailView()->titleField()->setPlainText(size.title);
         view->resize(size.window);
         settle();
         ItemDetailView* detail = view->detailView();
         ItemCard* card = detail->filePreview();
         ASSERT_TRUE(card);
-        const QString where = QStringLiteral("%1x%2").arg(size.window.width()).arg(size.window.height());
+        const QString where =
+            QStringLiteral("%1x%2 %3").arg(size.window.width()).arg(size.window.height()).arg(size.title);
         const QRect placed(card->mapTo(detail, QPoint()), card->size());
         EXPECT_TRUE(detail->rect().contains(placed)) << qPrintable(where);
         // Title row included: the card is as tall as its preview asks, and clear of the tags.

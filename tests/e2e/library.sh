@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The Library window in the real program: Esc closes the detail pane after a plain click on a
+# card, Ctrl+Backspace deletes the selection and Ctrl+Z brings it back.
+# Usage: library.sh <tovra binary> <folder for screenshots>
+set -u
+TOVRA=$1
+SHOTS=${2:-.}
+source "$(dirname "$0")/lib.sh"
+
+for tool in xdotool xwininfo openbox trayer import sqlite3; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; echo "0 passed, 0 failed"; exit 0; }
+done
+
+e2e_isolate
+e2e_start_wm || exit 1
+e2e_start_tray || exit 1
+STORE="$XDG_DATA_HOME/Tovra/Tovra.store"
+mkdir -p "$XDG_CONFIG_HOME/Tovra"
+printf '[General]\ndidOfferLaunchAtLogin=true\n' > "$XDG_CONFIG_HOME/Tovra/Tovra.conf"
+
+TOVRA_PID=
+start_tovra() {
+    LOG="$E2E_ROOT/tovra-$RANDOM.log"
+    "$TOVRA" "$@" >"$LOG" 2>&1 &
+    TOVRA_PID=$!
+    E2E_PIDS+=($TOVRA_PID)
+}
+stop_tovra() {
+    kill -TERM "$TOVRA_PID" 2>/dev/null
+    local end=$((SECONDS + 10))
+    while kill -0 "$TOVRA_PID" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.1; done
+    ! kill -0 "$TOVRA_PID" 2>/dev/null
+}
+
+# A first run makes the store; eight notes go in while Tovra is down, newest first: Card 1 … 8.
+start_tovra
+wait_for 10 test -f "$STORE" || { echo "no store"; exit 1; }
+stop_tovra
+now=1765900000000000
+for i in 1 2 3 4 5 6 7 8; do
+    sqlite3 "$STORE" "insert into items values ('$(cat /proc/sys/kernel/random/uuid)','note','Card $i','',NULL,0,NULL,0,NULL,'',$((now - i * 1000000)),$((now - i * 1000000)))"
+done
+
+start_tovra
+wait_for 10 xdotool search --name '^Tovra$'
+library_window() {
+    local w
+    for w in $(xdotool search --onlyvisible --name '^Tovra$' 2>/dev/null); do
+        xdotool getwindowgeometry "$w" 2>/dev/null | grep -q 'Geometry: [0-9]\{3,\}x' && { echo "$w"; return 0; }
+    done
+    return 1
+}
+"$TOVRA" --show-library >/dev/null 2>&1
+check "a second launch opens the Library window" wait_for 10 library_window
+WIN=$(library_window)
+focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$WIN" ]; }
+wait_for 5 focused
+sleep 0.5
+eval "$(xwininfo -id "$WIN" | awk '/Absolute upper-left X/{print "WX="$4} /Absolute upper-left Y/{print "WY="$4} /Width:/{print "WW="$2}')"
+check "the window has its default width" test "$WW" = 980
+
+# Card centres on the first row: four columns of a 980 grid, two beside the open pane. The
+# row's middle leaves room for the menu bar's height, whatever the font.
+ROW_Y=$((WY + 200))
+column_x() { echo $((WX + 20 + $1 * ($2 + 14) + $2 / 2)); }
+WIDE=$(( (980 - 10 - 40 - 3 * 14) / 4 ))
+NARROW=$(( (546 - 10 - 40 - 14) / 2 ))
+click_at() { xdotool mousemove "$1" "$ROW_Y" click 1; sleep 0.6; }
+titles() { sqlite3 "$STORE" "select title from items order by title" | tr '\n' ' '; }
+has() { sqlite3 "$STORE" "select title from items" | grep -qx "$1"; }
+lacks() { ! has "$1"; }
+
+# Esc after a plain click closes the pane: the fourth column is a card again, not the pane.
+click_at "$(column_x 0 "$WIDE")"
+import -window root "$SHOTS/e2e-library-pane.png" 2>/dev/null
+xdotool key Escape
+sleep 0.6
+import -window root "$SHOTS/e2e-library-closed.png" 2>/dev/null
+click_at "$(column_x 3 "$WIDE")"
+xdotool key ctrl+BackSpace
+check "Esc closed the pane, so the fourth card was the one deleted" wait_for 5 lacks 'Card 4'
+check "the card clicked before Esc stays" has 'Card 1'
+xdotool key ctrl+z
+check "Ctrl+Z brings the deleted card back" wait_for 5 has 'Card 4'
+
+# Two cards deleted at once come back together with one undo.
+sleep 0.6
+click_at "$(column_x 0 "$WIDE")"
+xdotool keydown ctrl
+click_at "$(column_x 1 "$NARROW")"
+xdotool keyup ctrl
+xdotool key ctrl+BackSpace
+check "Ctrl+Backspace deletes both selected cards" wait_for 5 bash -c "! sqlite3 '$STORE' 'select title from items' | grep -qx 'Card [12]'"
+xdotool key ctrl+z
+check "one undo brings both back" wait_for 5 bash -c "[ \$(sqlite3 '$STORE' \"select count(*) from items where title in ('Card 1','Card 2')\") = 2 ]"
+echo "store: $(titles)"
+
+check "SIGTERM ends Tovra" stop_tovra
+e2e_finish
