@@ -401,6 +401,7 @@ private:
         case Dest::ListText: {
             // Kept as the editor keeps markers: a tab, the marker, a tab.
             // Control characters would not survive the writer; the body drops them too.
+            const bool spaced = !m_listText.isEmpty();
             m_listText.removeIf([](QChar c) {
                 return c.unicode() < 0x20 || c == QChar::ObjectReplacementCharacter || c.unicode() == 0xFEFF;
             });
@@ -408,14 +409,18 @@ private:
             m_listText.clear();
             if (top().dest != Dest::Body)
                 break;
-            if (marker.isEmpty()) {
-                // Some writers leave the marker to the list table: it is made from the
-                // list when the paragraph ends.
+            if (marker.isEmpty() && spaced) {
+                // Writers such as LibreOffice leave just a tab and the marker to the list
+                // table: it is made from the list when the paragraph ends.
                 m_paraEmptyListText = true;
                 m_paraListTextFormat = charFormat(popped.chars);
                 break;
             }
             m_paraListText = true;
+            // A list paragraph whose marker the person deleted is stored with an empty group;
+            // it reads back as it was, without a marker.
+            if (marker.isEmpty())
+                break;
             flushRun();
             m_cursor.insertText(QLatin1Char('\t') + marker + QLatin1Char('\t'), charFormat(popped.chars));
             touchParagraph();
@@ -1181,7 +1186,10 @@ private:
         if (m_cursor.block().length() <= 1)
             m_cursor.setBlockCharFormat(chars);
         applyParagraph(top().para);
-        m_cursor.insertBlock(QTextBlockFormat(), chars);
+        // The next paragraph starts with the last plain one's format, which it most likely
+        // keeps: then it needs no change of its own.
+        m_blockHasLastPlainFormat = m_lastPlainPara.has_value();
+        m_cursor.insertBlock(m_blockHasLastPlainFormat ? m_lastPlainFormat : QTextBlockFormat(), chars);
         m_paraTouched = false;
         m_paraListText = false;
         m_paraEmptyListText = false;
@@ -1193,6 +1201,8 @@ private:
         flushRun();
         if (m_paraTouched)
             applyParagraph(m_paraSnapshot);
+        else if (m_blockHasLastPlainFormat)
+            m_cursor.setBlockFormat(QTextBlockFormat());
         appendFootnotes();
     }
 
@@ -1233,7 +1243,8 @@ private:
     {
         // Most paragraphs of a long document look alike: reuse the last plain one's format.
         if (!listKey(p) && m_lastPlainPara && *m_lastPlainPara == p) {
-            m_cursor.setBlockFormat(m_lastPlainFormat);
+            if (!m_blockHasLastPlainFormat)
+                m_cursor.setBlockFormat(m_lastPlainFormat);
             return;
         }
         QTextBlockFormat format;
@@ -1437,6 +1448,7 @@ private:
     bool m_paraEmptyListText = false;
     std::vector<std::pair<CharProps, QTextCharFormat>> m_charFormats;
     std::optional<ParaProps> m_lastPlainPara;
+    bool m_blockHasLastPlainFormat = false;
     QTextBlockFormat m_lastPlainFormat;
     QTextCharFormat m_paraListTextFormat;
     // Item numbers per list and level, for markers made from the list table.

@@ -885,6 +885,14 @@ TEST(RichTextLists, ListsWithoutMarkerTextKeepTheirMarkers)
     EXPECT_EQ(listLines(*doc),
               (QStringList{QStringLiteral("0 {lower-alpha}) | \tb)\tone"), QStringLiteral("1 {disc} | \t•\tinner"),
                            QStringLiteral("0 {lower-alpha}) | \tc)\ttwo"), QStringLiteral("- | heading without a number")}));
+
+    // What we write for a list paragraph whose marker the person deleted reads back the same.
+    QTextDocument edited;
+    QTextCursor(&edited).setBlockFormat(editorListFormat(QStringLiteral("{decimal}.")));
+    QTextCursor(&edited).insertText(QStringLiteral("no marker"));
+    const QByteArray rtf = *RichText::rtf(edited);
+    EXPECT_TRUE(rtf.contains("{\\listtext}")) << rtf.toStdString();
+    EXPECT_EQ(listLines(*RichText::readRtf(rtf)), QStringList{QStringLiteral("0 {decimal}. | no marker")});
 }
 
 TEST(RichTextHtml, NestedListsAndStartNumbersBecomeStoredMarkers)
