@@ -6,7 +6,7 @@
 
 #include "library/item.h"
 #include "library/library.h"
-#include "richtext/rich_text.h"
+#include "richtext/rich_text_mime.h"
 #include "platform/pasteboard.h"
 #include "platform/url_opener.h"
 
@@ -46,13 +46,13 @@ bool copy(const Item& item, Library& library, Pasteboard& pasteboard)
         break;
     }
     case ItemKind::text: {
-        data = std::make_unique<QMimeData>();
-        data->setText(item.content());
+        // Most Linux programs paste formatted text only from HTML, which is made off the UI
+        // thread: a long text would otherwise hold the program up on every copy.
         if (const auto rtf = item.richText()) {
-            data->setData(QStringLiteral("text/rtf"), *rtf);
-            // Most Linux programs paste formatted text only from HTML.
-            if (const auto doc = RichText::readRtf(*rtf))
-                data->setHtml(RichText::html(*doc));
+            data = std::make_unique<RichTextMimeData>(item.content(), *rtf);
+        } else {
+            data = std::make_unique<QMimeData>();
+            data->setText(item.content());
         }
         break;
     }

@@ -18,6 +18,8 @@ namespace RichText {
 // (also "{circle}", "{square}", "{lower-alpha}", … with any text around the braces from
 // pasted lists). Such paragraphs carry no QTextList, so the marker is not drawn twice.
 inline constexpr int listMarkerFormatProperty = QTextFormat::UserProperty + 0x104;
+// Block format property (an int, 0 to 8) of such a paragraph: its nesting level; absent is 0.
+inline constexpr int listLevelProperty = QTextFormat::UserProperty + 0x105;
 
 // The RTF document of the whole text with foreground and background colours removed;
 // `text` itself is not changed. None when it cannot be written.

@@ -1,6 +1,7 @@
 #include "richtext/rich_text_lists.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -152,16 +153,98 @@ QString RichTextLists::markerText(const QString& markerFormat, int number)
     return text;
 }
 
-QTextBlockFormat RichTextLists::listBlockFormat(const QString& markerFormat)
+namespace {
+
+std::optional<int> alphabeticValue(QStringView text, char first)
 {
+    if (text.isEmpty() || text.size() > 6)
+        return std::nullopt;
+    int value = 0;
+    for (const QChar c : text) {
+        const int digit = c.unicode() - first;
+        if (digit < 0 || digit >= 26)
+            return std::nullopt;
+        value = value * 26 + digit + 1;
+    }
+    return value;
+}
+
+std::optional<int> romanValue(QStringView text, bool upper)
+{
+    if (text.isEmpty() || text.size() > 15)
+        return std::nullopt;
+    const QString lower = text.toString().toLower();
+    if ((upper && text != lower.toUpper()) || (!upper && text != lower))
+        return std::nullopt;
+    static const std::pair<char, int> values[] = {{'i', 1},   {'v', 5},   {'x', 10}, {'l', 50},
+                                                  {'c', 100}, {'d', 500}, {'m', 1000}};
+    int total = 0;
+    int previous = 0;
+    for (qsizetype i = lower.size() - 1; i >= 0; --i) {
+        const auto it = std::find_if(std::begin(values), std::end(values),
+                                     [&](const auto& v) { return lower[i] == QLatin1Char(v.first); });
+        if (it == std::end(values))
+            return std::nullopt;
+        total += it->second < previous ? -it->second : it->second;
+        previous = std::max(previous, it->second);
+    }
+    // Only the spelling we write ourselves counts, so "iiii" is not 4.
+    if (total <= 0 || roman(total, upper) != text)
+        return std::nullopt;
+    return total;
+}
+
+} // namespace
+
+std::optional<int> RichTextLists::markerNumber(const QString& markerFormat, const QString& marker)
+{
+    const qsizetype open = markerFormat.indexOf(QLatin1Char('{'));
+    const qsizetype close = open < 0 ? -1 : markerFormat.indexOf(QLatin1Char('}'), open + 1);
+    if (close < 0)
+        return std::nullopt;
+    const QStringView prefix = QStringView(markerFormat).first(open);
+    const QStringView suffix = QStringView(markerFormat).sliced(close + 1);
+    const QStringView name = QStringView(markerFormat).sliced(open + 1, close - open - 1);
+    const QStringView text = QStringView(marker).trimmed();
+    if (!text.startsWith(prefix) || !text.endsWith(suffix) || text.size() < prefix.size() + suffix.size())
+        return std::nullopt;
+    const QStringView number = text.sliced(prefix.size(), text.size() - prefix.size() - suffix.size());
+    if (name == u"decimal") {
+        bool ok = false;
+        const int value = number.toInt(&ok);
+        return ok && value >= 0 && !number.startsWith(u'+') && !number.startsWith(u'-')
+            ? std::optional<int>(value) : std::nullopt;
+    }
+    if (name == u"lower-alpha")
+        return alphabeticValue(number, 'a');
+    if (name == u"upper-alpha")
+        return alphabeticValue(number, 'A');
+    if (name == u"lower-roman")
+        return romanValue(number, false);
+    if (name == u"upper-roman")
+        return romanValue(number, true);
+    return std::nullopt;
+}
+
+QTextBlockFormat RichTextLists::listBlockFormat(const QString& markerFormat, int level)
+{
+    level = std::clamp(level, 0, maxLevel);
+    const qreal offset = level * headIndent;
     QTextBlockFormat format;
     format.setProperty(markerFormatProperty, markerFormat);
-    format.setTabPositions({QTextOption::Tab(firstTabStop, QTextOption::LeftTab),
-                            QTextOption::Tab(headIndent, QTextOption::LeftTab)});
-    // First line at 0, wrapped lines at the head indent.
-    format.setLeftMargin(headIndent);
+    if (level > 0)
+        format.setProperty(levelProperty, level);
+    format.setTabPositions({QTextOption::Tab(offset + firstTabStop, QTextOption::LeftTab),
+                            QTextOption::Tab(offset + headIndent, QTextOption::LeftTab)});
+    // First line at the level's indent, wrapped lines one head indent further.
+    format.setLeftMargin(offset + headIndent);
     format.setTextIndent(-headIndent);
     return format;
+}
+
+int RichTextLists::levelOf(const QTextBlockFormat& format)
+{
+    return std::clamp(format.intProperty(levelProperty), 0, maxLevel);
 }
 
 QString RichTextLists::markerFormatOf(const QTextBlockFormat& format)
@@ -185,17 +268,42 @@ std::optional<QTextBlockFormat> RichTextLists::listStyle(int location) const
     return block.blockFormat();
 }
 
+namespace {
+
+// The paragraphs of `markerFormat` at the level of `from`, upwards from it and in a row:
+// how many, and the first of them.
+std::pair<int, QTextBlock> rowAbove(const QTextBlock& from, const QString& markerFormat)
+{
+    const int level = RichTextLists::levelOf(from.blockFormat());
+    int count = 0;
+    QTextBlock first;
+    for (QTextBlock block = from; block.isValid(); block = block.previous()) {
+        const QString format = RichTextLists::markerFormatOf(block);
+        if (format.isEmpty())
+            break;
+        const int at = RichTextLists::levelOf(block.blockFormat());
+        if (at > level)
+            continue;
+        if (at < level || format != markerFormat)
+            break;
+        ++count;
+        first = block;
+    }
+    return {count, first};
+}
+
+QString storedMarker(const QTextBlock& block)
+{
+    const QRegularExpressionMatch match = markerPattern().match(block.text());
+    return match.hasMatch() ? match.captured().mid(1, match.capturedLength() - 2) : QString();
+}
+
+} // namespace
+
 int RichTextLists::itemNumber(int location, const QString& markerFormat) const
 {
     const int last = m_document.characterCount() - 1;
-    int count = 0;
-    for (QTextBlock block = m_document.findBlock(std::clamp(location, 0, last)); block.isValid();
-         block = block.previous()) {
-        if (markerFormatOf(block) != markerFormat)
-            break;
-        ++count;
-    }
-    return count;
+    return rowAbove(m_document.findBlock(std::clamp(location, 0, last)), markerFormat).first;
 }
 
 int RichTextLists::markerLength(int location) const
@@ -259,6 +367,20 @@ void RichTextLists::toggleList(QTextCursor& cursor, const QString& markerFormat,
     const std::optional<QTextBlockFormat> firstStyle = listStyle(first.position());
     const bool removing = firstStyle && markerFormatOf(*firstStyle) == markerFormat;
 
+    // Nested paragraphs keep their level and are numbered within it.
+    std::vector<int> levels;
+    std::vector<int> numbers;
+    std::array<int, maxLevel + 1> counters{};
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        const int level = markerFormatOf(block).isEmpty() ? 0 : levelOf(block.blockFormat());
+        counters[size_t(level)] += 1;
+        std::fill(counters.begin() + level + 1, counters.end(), 0);
+        levels.push_back(level);
+        numbers.push_back(counters[size_t(level)]);
+        if (block == last)
+            break;
+    }
+
     QTextCursor edit(&m_document);
     edit.beginEditBlock();
     for (int k = int(starts.size()) - 1; k >= 0; --k) {
@@ -276,8 +398,9 @@ void RichTextLists::toggleList(QTextCursor& cursor, const QString& markerFormat,
         QTextBlockFormat style;
         if (!removing) {
             edit.setPosition(start);
-            edit.insertText(QLatin1Char('\t') + markerText(markerFormat, k + 1) + QLatin1Char('\t'), typing);
-            style = listBlockFormat(markerFormat);
+            edit.insertText(QLatin1Char('\t') + markerText(markerFormat, numbers[size_t(k)]) + QLatin1Char('\t'),
+                            typing);
+            style = listBlockFormat(markerFormat, levels[size_t(k)]);
         }
         // A fresh format replaces the old one whole, also taking the paragraph out of any
         // list Qt itself would draw markers for.
@@ -296,6 +419,8 @@ bool RichTextLists::insertNewline(QTextCursor& cursor)
     const QTextBlock block = m_document.findBlock(cursor.selectionStart());
 
     if (emptyItemPattern().match(trimLineBreaks(block.text())).hasMatch()) {
+        if (outdent(block))
+            return true;
         // Return on an item that holds only its marker ends the list there.
         cursor.setPosition(block.position());
         toggleList(cursor, markerFormat, cursor.charFormat());
@@ -311,13 +436,42 @@ bool RichTextLists::insertNewline(QTextCursor& cursor)
         cursor.setPosition(end, QTextCursor::KeepAnchor);
     }
 
-    const int number = itemNumber(block.position(), markerFormat);
+    const auto [count, first] = rowAbove(block, markerFormat);
+    const int number = markerNumber(markerFormat, storedMarker(first)).value_or(1) + count - 1;
     cursor.beginEditBlock();
     if (cursor.hasSelection())
         cursor.removeSelectedText();
     cursor.insertBlock();
     cursor.insertText(QLatin1Char('\t') + markerText(markerFormat, number + 1) + QLatin1Char('\t'));
     cursor.endEditBlock();
+    return true;
+}
+
+bool RichTextLists::outdent(const QTextBlock& block)
+{
+    const int level = levelOf(block.blockFormat());
+    if (level == 0)
+        return false;
+    // The item it now continues: the nearest one above at the level outside.
+    QTextBlock parent = block.previous();
+    while (parent.isValid() && !markerFormatOf(parent).isEmpty() && levelOf(parent.blockFormat()) >= level)
+        parent = parent.previous();
+    if (!parent.isValid() || markerFormatOf(parent).isEmpty())
+        return false;
+    const QString parentFormat = markerFormatOf(parent);
+    const auto [count, first] = rowAbove(parent, parentFormat);
+    const int number = markerNumber(parentFormat, storedMarker(first)).value_or(1) + count;
+
+    QTextCursor edit(block);
+    edit.beginEditBlock();
+    const QRegularExpressionMatch match = markerPattern().match(block.text());
+    edit.setPosition(block.position() + int(match.capturedLength()), QTextCursor::KeepAnchor);
+    const QTextCharFormat marker = edit.charFormat();
+    edit.insertText(QLatin1Char('\t') + markerText(parentFormat, number) + QLatin1Char('\t'), marker);
+    QTextBlockFormat style = listBlockFormat(parentFormat, levelOf(parent.blockFormat()));
+    style.setAlignment(block.blockFormat().alignment());
+    edit.setBlockFormat(style);
+    edit.endEditBlock();
     return true;
 }
 

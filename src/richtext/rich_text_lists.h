@@ -29,6 +29,10 @@ public:
 
     // Block format property (a QString): the marker format of a list paragraph.
     static constexpr int markerFormatProperty = RichText::listMarkerFormatProperty;
+    // Block format property (an int, 0 to 8): its nesting level; each level is indented by
+    // one more head indent.
+    static constexpr int levelProperty = RichText::listLevelProperty;
+    static constexpr int maxLevel = 8;
     // Marker formats: a bullet "•" (U+2022), or the item number and a full stop.
     static inline const QString discFormat = QStringLiteral("{disc}");
     static inline const QString decimalFormat = QStringLiteral("{decimal}.");
@@ -40,8 +44,13 @@ public:
     // The marker text for item `number` ("•", "3."); also "{circle}", "{square}",
     // "{lower-alpha}", "{upper-alpha}", "{lower-roman}", "{upper-roman}" from pasted lists.
     static QString markerText(const QString& markerFormat, int number);
-    // The block format a list paragraph of `markerFormat` gets.
-    static QTextBlockFormat listBlockFormat(const QString& markerFormat);
+    // The item number a marker text stands for under `markerFormat` ("3." → 3, "c)" → 3,
+    // "iv." → 4); none for bullets and text that does not fit the format.
+    static std::optional<int> markerNumber(const QString& markerFormat, const QString& marker);
+    // The block format a list paragraph of `markerFormat` at nesting `level` gets.
+    static QTextBlockFormat listBlockFormat(const QString& markerFormat, int level = 0);
+    // The nesting level of a list paragraph (0 for the outermost and for any other paragraph).
+    static int levelOf(const QTextBlockFormat& format);
     // The marker format of a list paragraph; empty for any other paragraph.
     static QString markerFormatOf(const QTextBlockFormat& format);
     static QString markerFormatOf(const QTextBlock& block);
@@ -49,8 +58,9 @@ public:
     // The list paragraph style at `location` (the last paragraph when at or past the end);
     // none when that paragraph is not in a list.
     std::optional<QTextBlockFormat> listStyle(int location) const;
-    // How many paragraphs of `markerFormat`, counted upwards from the one at `location`
-    // (itself included), are in a row.
+    // How many paragraphs of `markerFormat` at the level of the one at `location`, counted
+    // upwards from it (itself included), are in a row; deeper paragraphs between them are
+    // passed over, a shallower one ends the row.
     int itemNumber(int location, const QString& markerFormat) const;
     // The length of the stored marker ("\t•\t") at the start of the paragraph at `location`,
     // 0 when it has none.
@@ -68,8 +78,10 @@ public:
     // Markers are written with `typing`.
     void toggleList(QTextCursor& cursor, const QString& markerFormat,
                     const QTextCharFormat& typing);
-    // Return: continues the list with the next item's marker, or ends it on an empty item.
-    // False when the caret is not in a list: the caller does its ordinary Return.
+    // Return: continues the list with the next item's marker at the same level, numbered on
+    // from the first item of its row; on an empty item it ends the list, or on a nested one
+    // moves the item out by one level. False when the caret is not in a list: the caller does
+    // its ordinary Return.
     bool insertNewline(QTextCursor& cursor);
 
     // A copy of `text` without foreground or background colours.
@@ -82,5 +94,9 @@ public:
     static bool sameText(const QTextDocument& a, const QTextDocument& b);
 
 private:
+    // Moves the (empty) item `block` out by one level, as the next item of the list outside;
+    // false when it is not nested or has no item outside above it.
+    bool outdent(const QTextBlock& block);
+
     QTextDocument& m_document;
 };

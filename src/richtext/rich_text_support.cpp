@@ -66,10 +66,9 @@ void appendEscaped(QByteArray& out, QStringView text)
             out += "\\u";
             out += QByteArray::number(c > 0x7FFF ? int(c) - 0x10000 : int(c));
             const int fallback = cp1252Byte(c);
-            if (fallback >= 0)
-                appendHexByte(out, fallback);
-            else
-                out += '?';
+            // A hex escape, never a bare character: readers that skip it by \uc count take it
+            // whole, and those that ignore \u show it without running words together.
+            appendHexByte(out, fallback >= 0 ? fallback : '?');
         }
     }
 }

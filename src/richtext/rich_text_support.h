@@ -17,7 +17,7 @@ constexpr int kMaxHalfPoints = 3276;
 // The Windows-1252 byte of `c`, -1 when the code page has none.
 int cp1252Byte(char16_t c);
 void appendHexByte(QByteArray& out, int byte);
-// Text as RTF: ASCII as is, the rest as \uN with a Windows-1252 or '?' fallback for old readers.
+// Text as RTF: ASCII as is, the rest as \uN with a Windows-1252 or \'3f ('?') fallback for old readers.
 void appendEscaped(QByteArray& out, QStringView text);
 // Clamped to what RTF readers take (22 inches), which also keeps qRound in range.
 int toTwips(double points);

@@ -1,6 +1,7 @@
 #include "richtext/rtf_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <map>
 #include <unordered_map>
@@ -17,6 +18,7 @@
 #include <QTextList>
 
 #include "richtext/rich_text.h"
+#include "richtext/rich_text_lists.h"
 #include "richtext/rich_text_support.h"
 
 namespace RichText::detail {
@@ -32,9 +34,9 @@ enum class Word {
     Rtf, Ansi, Mac, Pc, Pca, AnsiCpg, Deff, Uc, U, Bin,
     // destinations
     SkipDest, FontTbl, Field, FldInst, FldRslt, ListTable, ListOverrideTable, List, ListLevel,
-    LevelText, LevelMarker, ListOverride, ListText, PnText, Pn, TovraIndent,
+    LevelText, LevelMarker, ListOverride, ListText, PnText, Pn, TovraIndent, Footnote, NestTableProps,
     // font table and lists
-    FCharset, Cpg, ListId, LevelNfc, Ls, Ilvl,
+    FCharset, Cpg, ListId, LevelNfc, LevelStartAt, Ls, Ilvl,
     PnLvlBlt, PnLvlBody, PnLvl, PnDec, PnLcLtr, PnUcLtr, PnLcRm, PnUcRm,
     // characters
     Plain, F, Fs, B, I, Ul, UlNone, Strike, Super, Sub, NoSuperSub, V,
@@ -42,7 +44,7 @@ enum class Word {
     Pard, Ql, Qc, Qr, Qj, Li, Fi, Ri, Sb, Sa, Tx, Tqr, Tqc, Tqdec,
     // text
     Par, Line, Tab, Cell, Row, EmDash, EnDash, EmSpace, EnSpace, Bullet, LQuote, RQuote,
-    LDblQuote, RDblQuote, Zwj, Zwnj,
+    LDblQuote, RDblQuote, Zwj, Zwnj, Chftn,
 };
 
 const QHash<QByteArray, Word>& wordTable()
@@ -59,7 +61,9 @@ const QHash<QByteArray, Word>& wordTable()
             {"listlevel", Word::ListLevel}, {"leveltext", Word::LevelText},
             {"levelmarker", Word::LevelMarker}, {"listoverride", Word::ListOverride},
             {"listtext", Word::ListText}, {"pntext", Word::PnText}, {"pn", Word::Pn},
-            {"tovraindent", Word::TovraIndent},
+            {"tovraindent", Word::TovraIndent}, {"footnote", Word::Footnote},
+            {"nesttableprops", Word::NestTableProps}, {"chftn", Word::Chftn},
+            {"levelstartat", Word::LevelStartAt},
             {"fcharset", Word::FCharset}, {"cpg", Word::Cpg}, {"listid", Word::ListId},
             {"levelnfc", Word::LevelNfc}, {"levelnfcn", Word::LevelNfc}, {"ls", Word::Ls},
             {"ilvl", Word::Ilvl}, {"pnlvlblt", Word::PnLvlBlt}, {"pnlvlbody", Word::PnLvlBody},
@@ -90,8 +94,10 @@ const QHash<QByteArray, Word>& wordTable()
         // Groups whose content is never text of the document.
         const char* skipped[] = {
             "colortbl", "stylesheet", "info", "pict", "object", "header", "headerl", "headerr",
-            "headerf", "footer", "footerl", "footerr", "footerf", "footnote", "annotation",
+            "headerf", "footer", "footerl", "footerr", "footerf", "annotation",
             "nonshppict", "shppict", "shp", "shpinst", "xe", "tc", "txe", "rxe", "template",
+            // Plain-text copies of nested tables, whose cells are read where they stand.
+            "nonesttables",
             "revtbl", "rsidtbl", "themedata", "colorschememapping", "datastore", "latentstyles",
             "xmlnstbl", "generator", "pgdsctbl", "filetbl", "userprops", "docvar", "listname",
             "levelnumbers", "lfolevel", "pntxta", "pntxtb", "bkmkstart", "bkmkend", "fldtype",
@@ -237,7 +243,7 @@ public:
 private:
     enum class Dest : quint8 {
         Body, Skip, FontTable, ListTable, ListOverrideTable, LevelText, LevelMarker, ListText,
-        FieldInst, Pn,
+        FieldInst, Pn, Footnote,
     };
 
     struct CharProps
@@ -269,6 +275,8 @@ private:
         int ilvl = 0;
         int pnStyle = 0;
         int pnLevel = 0;
+
+        bool operator==(const ParaProps&) const = default;
     };
 
     struct State
@@ -280,6 +288,8 @@ private:
         int uc = 1;
         int field = -1;
         int fontEntry = -1;
+        // Where a field's result goes: the body, or the footnote it stands in.
+        Dest fieldDest = Dest::Body;
         int list = -1;
         int level = -1;
         int override = -1;
@@ -295,6 +305,7 @@ private:
     struct LevelDef
     {
         int nfc = 23;
+        int startAt = 1;
         QString text;
         QString marker;
     };
@@ -348,6 +359,7 @@ private:
         flushBytes();
         m_skip = 0;
         m_ignorable = false;
+        m_groupStart = true;
         if (m_overflow > 0 || int(m_stack.size()) >= kMaxDepth) {
             ++m_overflow;
             return;
@@ -366,6 +378,7 @@ private:
         flushBytes();
         m_skip = 0;
         m_ignorable = false;
+        m_groupStart = false;
         if (m_overflow > 0) {
             --m_overflow;
             return;
@@ -388,6 +401,7 @@ private:
         case Dest::ListText: {
             // Kept as the editor keeps markers: a tab, the marker, a tab.
             // Control characters would not survive the writer; the body drops them too.
+            const bool spaced = !m_listText.isEmpty();
             m_listText.removeIf([](QChar c) {
                 return c.unicode() < 0x20 || c == QChar::ObjectReplacementCharacter || c.unicode() == 0xFEFF;
             });
@@ -395,13 +409,21 @@ private:
             m_listText.clear();
             if (top().dest != Dest::Body)
                 break;
-            m_paraListText = true;
-            if (!marker.isEmpty()) {
-                flushRun();
-                m_cursor.insertText(QLatin1Char('\t') + marker + QLatin1Char('\t'),
-                                    charFormat(popped.chars));
-                touchParagraph();
+            if (marker.isEmpty() && spaced) {
+                // Writers such as LibreOffice leave just a tab and the marker to the list
+                // table: it is made from the list when the paragraph ends.
+                m_paraEmptyListText = true;
+                m_paraListTextFormat = charFormat(popped.chars);
+                break;
             }
+            m_paraListText = true;
+            // A list paragraph whose marker the person deleted is stored with an empty group;
+            // it reads back as it was, without a marker.
+            if (marker.isEmpty())
+                break;
+            flushRun();
+            m_cursor.insertText(QLatin1Char('\t') + marker + QLatin1Char('\t'), charFormat(popped.chars));
+            touchParagraph();
             break;
         }
         case Dest::Pn:
@@ -416,6 +438,7 @@ private:
     void textByte(char c)
     {
         m_ignorable = false;
+        m_groupStart = false;
         if (m_skip > 0) {
             --m_skip;
             return;
@@ -480,6 +503,8 @@ private:
     void controlSymbol(char c)
     {
         m_ignorable = false;
+        if (c != '*')
+            m_groupStart = false;
         if (c == '\'') {
             int value = -1;
             if (m_end - m_p >= 2) {
@@ -539,7 +564,11 @@ private:
     void controlWord(const QByteArray& name, std::optional<int> param)
     {
         const bool ignorable = m_ignorable;
+        // \* marks a destination only as the first thing in its group; elsewhere it marks
+        // just the one control word that follows.
+        const bool atGroupStart = m_groupStart;
         m_ignorable = false;
+        m_groupStart = false;
         const auto found = wordTable().constFind(name);
         const Word word = found == wordTable().constEnd() ? Word::Unknown : *found;
 
@@ -566,7 +595,7 @@ private:
 
         switch (word) {
         case Word::Unknown:
-            if (ignorable)
+            if (ignorable && atGroupStart)
                 setDest(Dest::Skip);
             return;
         case Word::SkipDest:
@@ -591,6 +620,7 @@ private:
                 m_docCodepage = value;
             return;
         case Word::Deff:
+            m_charFormats.clear();
             m_defaultFont = value;
             return;
         case Word::Uc:
@@ -610,6 +640,7 @@ private:
         case Word::Field:
             m_fields.emplace_back();
             s.field = int(m_fields.size()) - 1;
+            s.fieldDest = s.dest == Dest::Footnote ? Dest::Footnote : Dest::Body;
             return;
         case Word::FldInst:
             if (s.field < 0) {
@@ -619,7 +650,7 @@ private:
             setDest(Dest::FieldInst);
             return;
         case Word::FldRslt:
-            setDest(Dest::Body);
+            setDest(s.fieldDest);
             if (s.field >= 0) {
                 const QString href = hyperlinkTarget(m_fields[size_t(s.field)]);
                 if (!href.isEmpty())
@@ -687,6 +718,29 @@ private:
                     m_listById.insert(value, s.list);
             } else if (s.dest == Dest::ListOverrideTable && s.override >= 0)
                 m_overrides[size_t(s.override)].listId = value;
+            return;
+        case Word::LevelStartAt:
+            if (s.dest == Dest::ListTable && s.list >= 0 && s.level >= 0)
+                m_lists[size_t(s.list)].levels[size_t(s.level)].startAt = std::clamp(value, 0, 32767);
+            return;
+        case Word::Footnote:
+            // The person's text: kept, and added as paragraphs after the body.
+            if (s.dest == Dest::Body) {
+                flushRun();
+                m_footnotes.emplace_back();
+                setDest(Dest::Footnote);
+            } else {
+                setDest(Dest::Skip);
+            }
+            return;
+        case Word::NestTableProps:
+            // Its group holds the nested row's properties and end; the cells came before it.
+            return;
+        case Word::Chftn:
+            if (s.dest == Dest::Footnote)
+                emitText(QString::number(m_footnotes.size()));
+            else
+                emitText(QString::number(m_footnotes.size() + 1));
             return;
         case Word::LevelNfc:
             if (s.dest == Dest::ListTable && s.list >= 0 && s.level >= 0)
@@ -967,7 +1021,11 @@ private:
         case Dest::Body:
             appendBody(text);
             break;
+        case Dest::Footnote:
+            appendFootnote(text);
+            break;
         case Dest::FontTable:
+            m_charFormats.clear();
             if (s.fontEntry >= 0) {
                 FontDef& font = m_fonts[size_t(s.fontEntry)];
                 for (const QChar c : text) {
@@ -1003,11 +1061,9 @@ private:
             to += QStringView(text).first(std::min(text.size(), cap - to.size()));
     }
 
-    void appendBody(const QString& text)
+    // Text as the writer can write it again: tabs and line breaks, no other control characters.
+    static QString cleaned(const QString& text)
     {
-        const State& s = top();
-        if (s.chars.hidden)
-            return;
         QString clean;
         clean.reserve(text.size());
         for (const QChar c : text) {
@@ -1019,6 +1075,30 @@ private:
             else if (u >= 0x20 && u != QChar::ObjectReplacementCharacter && u != 0xFEFF)
                 clean += c;
         }
+        return clean;
+    }
+
+    void appendFootnote(const QString& text)
+    {
+        const State& s = top();
+        if (s.chars.hidden || m_footnotes.empty())
+            return;
+        const QString clean = cleaned(text);
+        if (clean.isEmpty())
+            return;
+        std::vector<FootnoteRun>& runs = m_footnotes.back();
+        if (!runs.empty() && runs.back().chars == s.chars)
+            runs.back().text += clean;
+        else
+            runs.push_back({clean, s.chars});
+    }
+
+    void appendBody(const QString& text)
+    {
+        const State& s = top();
+        if (s.chars.hidden)
+            return;
+        const QString clean = cleaned(text);
         if (clean.isEmpty())
             return;
         if (!(m_runChars == s.chars)) {
@@ -1029,7 +1109,22 @@ private:
         touchParagraph();
     }
 
-    QTextCharFormat charFormat(const CharProps& props) const
+    // Formats are reused while the properties repeat: Qt then finds them in its format
+    // collection without hashing them again, which is most of the cost of a long document.
+    QTextCharFormat charFormat(const CharProps& props)
+    {
+        for (const auto& [cached, format] : m_charFormats) {
+            if (cached == props)
+                return format;
+        }
+        const QTextCharFormat format = makeCharFormat(props);
+        if (m_charFormats.size() >= 16)
+            m_charFormats.erase(m_charFormats.begin());
+        m_charFormats.emplace_back(props, format);
+        return format;
+    }
+
+    QTextCharFormat makeCharFormat(const CharProps& props) const
     {
         QTextCharFormat format;
         const auto it = m_fontIds.constFind(props.font < 0 ? m_defaultFont : props.font);
@@ -1078,6 +1173,12 @@ private:
 
     void paragraphBreak()
     {
+        if (top().dest == Dest::Footnote) {
+            // Paragraphs of one footnote stay one paragraph of the text, as lines.
+            if (!m_footnotes.empty() && !m_footnotes.back().empty())
+                appendFootnote(QString(QChar(QChar::LineSeparator)));
+            return;
+        }
         if (top().dest != Dest::Body)
             return;
         flushRun();
@@ -1085,9 +1186,13 @@ private:
         if (m_cursor.block().length() <= 1)
             m_cursor.setBlockCharFormat(chars);
         applyParagraph(top().para);
-        m_cursor.insertBlock(QTextBlockFormat(), chars);
+        // The next paragraph starts with the last plain one's format, which it most likely
+        // keeps: then it needs no change of its own.
+        m_blockHasLastPlainFormat = m_lastPlainPara.has_value();
+        m_cursor.insertBlock(m_blockHasLastPlainFormat ? m_lastPlainFormat : QTextBlockFormat(), chars);
         m_paraTouched = false;
         m_paraListText = false;
+        m_paraEmptyListText = false;
     }
 
     void finish()
@@ -1096,10 +1201,52 @@ private:
         flushRun();
         if (m_paraTouched)
             applyParagraph(m_paraSnapshot);
+        else if (m_blockHasLastPlainFormat)
+            m_cursor.setBlockFormat(QTextBlockFormat());
+        appendFootnotes();
+    }
+
+    void appendFootnotes()
+    {
+        for (std::vector<FootnoteRun>& runs : m_footnotes) {
+            // Leading and trailing space and breaks are layout, not text.
+            while (!runs.empty()) {
+                QString& first = runs.front().text;
+                qsizetype n = 0;
+                while (n < first.size() && (first[n].isSpace() || first[n] == QChar::LineSeparator))
+                    ++n;
+                first.remove(0, n);
+                if (!first.isEmpty())
+                    break;
+                runs.erase(runs.begin());
+            }
+            while (!runs.empty()) {
+                QString& last = runs.back().text;
+                while (!last.isEmpty() && (last.back().isSpace() || last.back() == QChar::LineSeparator))
+                    last.chop(1);
+                if (!last.isEmpty())
+                    break;
+                runs.pop_back();
+            }
+            if (runs.empty())
+                continue;
+            if (!m_doc->isEmpty() || m_cursor.block().length() > 1)
+                m_cursor.insertBlock(QTextBlockFormat(), charFormat(runs.front().chars));
+            else
+                m_cursor.setBlockFormat(QTextBlockFormat());
+            for (const FootnoteRun& run : runs)
+                m_cursor.insertText(run.text, charFormat(run.chars));
+        }
     }
 
     void applyParagraph(const ParaProps& p)
     {
+        // Most paragraphs of a long document look alike: reuse the last plain one's format.
+        if (!listKey(p) && m_lastPlainPara && *m_lastPlainPara == p) {
+            if (!m_blockHasLastPlainFormat)
+                m_cursor.setBlockFormat(m_lastPlainFormat);
+            return;
+        }
         QTextBlockFormat format;
         if (p.align != Qt::AlignLeft)
             format.setAlignment(p.align);
@@ -1118,10 +1265,30 @@ private:
             format.setTabPositions(p.tabs);
 
         const std::optional<std::pair<int, int>> key = listKey(p);
+        if (!key) {
+            m_lastPlainPara = p;
+            m_lastPlainFormat = format;
+        }
         const std::optional<ListStyle> list = key ? listStyleFor(p) : std::nullopt;
+        if (list) {
+            std::array<int, 9>& numbers = m_itemNumbers.try_emplace(key->first).first->second;
+            const int level = key->second;
+            numbers[size_t(level)] = numbers[size_t(level)] == 0 ? list->startAt : numbers[size_t(level)] + 1;
+            std::fill(numbers.begin() + level + 1, numbers.end(), 0);
+            if (m_paraEmptyListText && !m_paraListText && list->visible) {
+                QTextCursor start(m_cursor.block());
+                start.insertText(QLatin1Char('\t') + RichTextLists::markerText(list->markerFormat, numbers[size_t(level)])
+                                     + QLatin1Char('\t'),
+                                 m_paraListTextFormat);
+                m_paraListText = true;
+            }
+        }
         // A paragraph whose marker arrived as text must not get a second, drawn one.
-        if (list && m_paraListText)
+        if (list && m_paraListText) {
             format.setProperty(RichText::listMarkerFormatProperty, list->markerFormat);
+            if (key->second > 0)
+                format.setProperty(RichText::listLevelProperty, key->second);
+        }
         m_cursor.setBlockFormat(format);
         if (!list || m_paraListText)
             return;
@@ -1154,6 +1321,9 @@ private:
     {
         QTextListFormat format;
         QString markerFormat;
+        int startAt = 1;
+        // False for a level that shows no marker (no number, no bullet character).
+        bool visible = true;
     };
 
     static ListStyle withMarkerFormat(const QTextListFormat& format)
@@ -1187,6 +1357,8 @@ private:
             text.chop(1);
         if (!text.isEmpty())
             text.remove(0, 1);
+        const bool visible = level.nfc != 255
+            && std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0x20 || c.unicode() < 9; });
 
         QTextListFormat::Style style;
         switch (level.nfc) {
@@ -1228,6 +1400,8 @@ private:
             }
         }
         ListStyle result = withMarkerFormat(format);
+        result.startAt = level.startAt;
+        result.visible = visible;
         // Cocoa names the format itself; keep its words for the editor.
         if (open >= 0 && close > open)
             result.markerFormat = level.marker.trimmed();
@@ -1240,6 +1414,7 @@ private:
     const char* m_end = nullptr;
     bool m_done = false;
     bool m_ignorable = false;
+    bool m_groupStart = false;
     int m_skip = 0;
     int m_overflow = 0;
     std::vector<State> m_stack;
@@ -1256,6 +1431,12 @@ private:
     QHash<int, int> m_overrideByLs;
     QHash<int, int> m_listById;
     std::vector<QString> m_fields;
+    struct FootnoteRun
+    {
+        QString text;
+        CharProps chars;
+    };
+    std::vector<std::vector<FootnoteRun>> m_footnotes;
     QString m_listText;
     std::map<std::pair<int, int>, QTextList*> m_textLists;
 
@@ -1264,6 +1445,14 @@ private:
     ParaProps m_paraSnapshot;
     bool m_paraTouched = false;
     bool m_paraListText = false;
+    bool m_paraEmptyListText = false;
+    std::vector<std::pair<CharProps, QTextCharFormat>> m_charFormats;
+    std::optional<ParaProps> m_lastPlainPara;
+    bool m_blockHasLastPlainFormat = false;
+    QTextBlockFormat m_lastPlainFormat;
+    QTextCharFormat m_paraListTextFormat;
+    // Item numbers per list and level, for markers made from the list table.
+    std::map<int, std::array<int, 9>> m_itemNumbers;
 };
 
 } // namespace

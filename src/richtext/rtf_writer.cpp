@@ -1,6 +1,7 @@
 #include "richtext/rtf_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include <QFont>
@@ -12,6 +13,7 @@
 #include <QUrl>
 
 #include "richtext/rich_text.h"
+#include "richtext/rich_text_lists.h"
 #include "richtext/rich_text_support.h"
 
 namespace RichText::detail {
@@ -31,33 +33,40 @@ struct RunProps
     bool operator==(const RunProps&) const = default;
 };
 
-
-struct ListEntry
+// One level of a list as written to the list table.
+struct LevelEntry
 {
     QTextListFormat::Style style = QTextListFormat::ListDisc;
     QString prefix;
     QString suffix;
-    int indent = 1;
-    QString markerFormat; // Cocoa's syntax: "{disc}", "{decimal}."
+    QString markerFormat = QStringLiteral("{disc}"); // Cocoa's syntax: "{disc}", "{decimal}."
+    int startAt = 1;
 };
 
-
-ListEntry entryOf(const QTextListFormat& format)
+// One list: Qt's lists have one format at every level; the editor's stored markers set
+// each level from the paragraphs at that level.
+struct ListEntry
 {
-    ListEntry entry;
+    std::array<LevelEntry, 9> levels;
+    std::array<bool, 9> used{};
+    int indent = 1;
+};
+
+LevelEntry entryOf(const QTextListFormat& format)
+{
+    LevelEntry entry;
     entry.style = isBullet(format.style()) || namesOf(format.style()).style == format.style()
         ? format.style() : QTextListFormat::ListDisc;
     entry.prefix = format.numberPrefix();
     entry.suffix = format.hasProperty(QTextFormat::ListNumberSuffix) ? format.numberSuffix()
                                                                       : QStringLiteral(".");
-    entry.indent = format.indent();
     entry.markerFormat = markerFormatOf(entry.style, entry.prefix, entry.suffix);
     return entry;
 }
 
-ListEntry entryOf(const QString& markerFormat)
+LevelEntry entryOf(const QString& markerFormat)
 {
-    ListEntry entry;
+    LevelEntry entry;
     entry.markerFormat = markerFormat;
     const qsizetype open = markerFormat.indexOf(QLatin1Char('{'));
     const qsizetype close = open < 0 ? -1 : markerFormat.indexOf(QLatin1Char('}'), open + 1);
@@ -69,8 +78,6 @@ ListEntry entryOf(const QString& markerFormat)
     entry.suffix = markerFormat.mid(close + 1);
     return entry;
 }
-
-// Length of the list marker kept as text at a paragraph start: a tab, the marker, a tab.
 
 class RtfWriter final
 {
@@ -181,33 +188,52 @@ private:
         current = wanted;
     }
 
-    // Qt lists are one RTF list each; the editor's paragraphs with stored markers form one
-    // list per run of neighbours with the same marker format, as the editor numbers them.
+    // Qt lists are one RTF list each. The editor's paragraphs with stored markers form one
+    // list per run of neighbours, its levels taken from the paragraphs, so that nesting and
+    // numbers show in other programs as here; a run ends where a level changes its format.
     BlockList listOf(const QTextBlock& block)
     {
         BlockList result;
-        const QString markerFormat = block.blockFormat().stringProperty(RichText::listMarkerFormatProperty);
+        const QTextBlockFormat format = block.blockFormat();
+        const QString markerFormat = format.stringProperty(RichText::listMarkerFormatProperty);
         if (QTextList* list = block.textList()) {
-            m_previousMarkerFormat.clear();
+            m_runListId = 0;
             const auto it = m_listIds.constFind(list);
             if (it != m_listIds.constEnd()) {
                 result.id = *it;
             } else {
-                m_entries.push_back(entryOf(list->format()));
+                ListEntry entry;
+                entry.levels.fill(entryOf(list->format()));
+                entry.used.fill(true);
+                entry.indent = list->format().indent();
+                m_entries.push_back(entry);
                 result.id = int(m_entries.size());
                 m_listIds.insert(list, result.id);
             }
             result.level = std::clamp(list->format().indent() - 1, 0, 8);
         } else if (!markerFormat.isEmpty()) {
-            if (markerFormat != m_previousMarkerFormat) {
-                m_entries.push_back(entryOf(markerFormat));
-                m_previousListId = int(m_entries.size());
-                m_previousMarkerFormat = markerFormat;
+            const int level = std::clamp(format.intProperty(RichText::listLevelProperty), 0, 8);
+            if (m_runListId == 0 || (m_entries[size_t(m_runListId - 1)].used[size_t(level)]
+                                     && m_entries[size_t(m_runListId - 1)].levels[size_t(level)].markerFormat != markerFormat)) {
+                m_entries.emplace_back();
+                m_runListId = int(m_entries.size());
             }
-            result.id = m_previousListId;
+            ListEntry& entry = m_entries[size_t(m_runListId - 1)];
+            if (!entry.used[size_t(level)]) {
+                entry.used[size_t(level)] = true;
+                entry.levels[size_t(level)] = entryOf(markerFormat);
+                const QString text = block.text();
+                const qsizetype length = storedMarkerLength(text);
+                if (length > 2) {
+                    entry.levels[size_t(level)].startAt = RichTextLists::markerNumber(
+                        markerFormat, text.mid(1, length - 2)).value_or(1);
+                }
+            }
+            result.id = m_runListId;
+            result.level = level;
             result.storedMarker = true;
         } else {
-            m_previousMarkerFormat.clear();
+            m_runListId = 0;
         }
         return result;
     }
@@ -328,13 +354,25 @@ private:
             return;
         out += "{\\*\\listtable";
         for (size_t i = 0; i < m_entries.size(); ++i) {
-            const ListEntry& entry = m_entries[i];
+            const ListEntry& list = m_entries[i];
             const QByteArray id = QByteArray::number(qulonglong(i + 1));
-            const QByteArray nfc = QByteArray::number(namesOf(entry.style).nfc);
             out += "\n{\\list\\listtemplateid" + id;
+            // A level no paragraph uses takes the format of the nearest used level above it.
+            const LevelEntry* inherited = nullptr;
+            for (size_t level = 0; level < 9; ++level) {
+                if (list.used[level]) {
+                    inherited = &list.levels[level];
+                    break;
+                }
+            }
             for (int level = 0; level < 9; ++level) {
+                if (list.used[size_t(level)])
+                    inherited = &list.levels[size_t(level)];
+                const LevelEntry& entry = inherited ? *inherited : list.levels[0];
+                const QByteArray nfc = QByteArray::number(namesOf(entry.style).nfc);
                 out += "{\\listlevel\\levelnfc" + nfc + "\\levelnfcn" + nfc
-                    + "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1{\\*\\levelmarker ";
+                    + "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat"
+                    + QByteArray::number(list.used[size_t(level)] ? entry.startAt : 1) + "{\\*\\levelmarker ";
                 appendEscaped(out, entry.markerFormat);
                 out += '}';
                 if (isBullet(entry.style)) {
@@ -342,7 +380,7 @@ private:
                     appendEscaped(out, bulletCharacter(entry.style));
                     out += ";}{\\levelnumbers;}";
                 } else {
-                    // The level text counts its characters first; \'0N stands for the number.
+                    // The level text counts its characters first; \\'0N stands for the number.
                     const qsizetype length = entry.prefix.size() + 1 + entry.suffix.size();
                     out += "{\\leveltext";
                     appendHexByte(out, int(std::min<qsizetype>(length, 255)));
@@ -357,8 +395,8 @@ private:
             }
             out += "{\\listname ;}\\listid" + id;
             // The exact indent of lists whose level cannot say it, for our own reader.
-            if (entry.indent < 1 || entry.indent > 9)
-                out += "{\\*\\tovraindent" + QByteArray::number(entry.indent) + "}";
+            if (list.indent < 1 || list.indent > 9)
+                out += "{\\*\\tovraindent" + QByteArray::number(list.indent) + "}";
             out += '}';
         }
         out += "}\n{\\*\\listoverridetable";
@@ -375,8 +413,8 @@ private:
     QHash<QString, int> m_fontIds;
     std::vector<ListEntry> m_entries;
     QHash<QTextList*, int> m_listIds;
-    QString m_previousMarkerFormat;
-    int m_previousListId = 0;
+    int m_runListId = 0; // the list of the current run of stored-marker paragraphs
+
     QByteArray m_body;
     RunProps m_state;
     RunProps m_fieldSaved;

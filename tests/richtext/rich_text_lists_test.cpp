@@ -1,5 +1,7 @@
 #include <functional>
 #include <memory>
+#include <optional>
+#include <ostream>
 
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -490,4 +492,138 @@ TEST(RichTextLists, PastedQtListsBecomeStoredMarkerLists)
     QTextCursor all = wholeText(doc);
     RichTextLists(doc).toggleList(all, decimal, QTextCharFormat());
     expectParagraphs(doc, {{QStringLiteral("\t1.\tone"), decimal}, {QStringLiteral("\t2.\ttwo"), decimal}});
+}
+
+namespace {
+
+// Paragraphs given as (level, marker format, text); level -1 for a plain paragraph.
+struct Item {
+    int level;
+    QString format;
+    QString text;
+};
+
+std::unique_ptr<QTextDocument> nestedDoc(const std::vector<Item>& items)
+{
+    auto doc = std::make_unique<QTextDocument>();
+    QTextCursor c(doc.get());
+    bool first = true;
+    for (const Item& item : items) {
+        const QTextBlockFormat format = item.level < 0 ? QTextBlockFormat()
+                                                       : RichTextLists::listBlockFormat(item.format, item.level);
+        if (first)
+            c.setBlockFormat(format);
+        else
+            c.insertBlock(format);
+        first = false;
+        c.insertText(item.text);
+    }
+    return doc;
+}
+
+std::vector<Item> itemsOf(const QTextDocument& doc)
+{
+    std::vector<Item> items;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QString format = RichTextLists::markerFormatOf(block);
+        items.push_back({format.isEmpty() ? -1 : RichTextLists::levelOf(block.blockFormat()), format, block.text()});
+    }
+    return items;
+}
+
+bool operator==(const Item& a, const Item& b)
+{
+    return a.level == b.level && a.format == b.format && a.text == b.text;
+}
+
+std::ostream& operator<<(std::ostream& out, const Item& item)
+{
+    return out << item.level << ' ' << item.format.toStdString() << " [" << item.text.toStdString() << ']';
+}
+
+} // namespace
+
+TEST(RichTextLists, NestedLevelsAreIndentedOneHeadIndentEach)
+{
+    const QTextBlockFormat outer = RichTextLists::listBlockFormat(decimal);
+    const QTextBlockFormat inner = RichTextLists::listBlockFormat(disc, 2);
+    EXPECT_EQ(RichTextLists::levelOf(outer), 0);
+    EXPECT_FALSE(outer.hasProperty(RichTextLists::levelProperty)) << "level 0 is stored as before";
+    EXPECT_EQ(RichTextLists::levelOf(inner), 2);
+    EXPECT_EQ(inner.leftMargin(), outer.leftMargin() + 56);
+    EXPECT_EQ(inner.textIndent(), outer.textIndent());
+    EXPECT_EQ(inner.tabPositions().first().position, 8 + 56);
+}
+
+TEST(RichTextLists, MarkerNumbers)
+{
+    const struct {
+        QString format;
+        QString marker;
+        std::optional<int> number;
+    } cases[] = {
+        {decimal, QStringLiteral("3."), 3},
+        {decimal, QStringLiteral("12."), 12},
+        {decimal, QStringLiteral("3)"), std::nullopt},
+        {QStringLiteral("({lower-alpha})"), QStringLiteral("(c)"), 3},
+        {QStringLiteral("{upper-alpha}."), QStringLiteral("AB."), 28},
+        {QStringLiteral("{lower-roman}."), QStringLiteral("iv."), 4},
+        {QStringLiteral("{upper-roman}."), QStringLiteral("XIV."), 14},
+        {QStringLiteral("{lower-roman}."), QStringLiteral("iiii."), std::nullopt},
+        {disc, QStringLiteral("•"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.marker.toStdString());
+        EXPECT_EQ(RichTextLists::markerNumber(c.format, c.marker), c.number);
+        if (c.number)
+            EXPECT_EQ(RichTextLists::markerText(c.format, *c.number), c.marker);
+    }
+}
+
+TEST(RichTextLists, ReturnInNestedListsCountsItsOwnLevel)
+{
+    // "3. a / • aa / • ab / 4. b": Return after b gives 5., after ab a bullet at level 1.
+    const std::vector<Item> start{{0, decimal, QStringLiteral("\t3.\ta")},
+                                  {1, disc, QStringLiteral("\t•\taa")},
+                                  {1, disc, QStringLiteral("\t•\tab")},
+                                  {0, decimal, QStringLiteral("\t4.\tb")}};
+    {
+        auto doc = nestedDoc(start);
+        QTextCursor end(doc.get());
+        end.movePosition(QTextCursor::End);
+        EXPECT_EQ(RichTextLists(*doc).itemNumber(end.position(), decimal), 2);
+        ASSERT_TRUE(RichTextLists(*doc).insertNewline(end));
+        EXPECT_EQ(itemsOf(*doc).back(), (Item{0, decimal, QStringLiteral("\t5.\t")}));
+    }
+    {
+        auto doc = nestedDoc(start);
+        QTextCursor at(doc->findBlockByNumber(2));
+        at.movePosition(QTextCursor::EndOfBlock);
+        ASSERT_TRUE(RichTextLists(*doc).insertNewline(at));
+        EXPECT_EQ(itemsOf(*doc)[3], (Item{1, disc, QStringLiteral("\t•\t")}));
+        EXPECT_EQ(itemsOf(*doc)[4], start[3]);
+
+        // Return again on that empty nested item moves it out, as the next outer item.
+        ASSERT_TRUE(RichTextLists(*doc).insertNewline(at));
+        EXPECT_EQ(itemsOf(*doc)[3], (Item{0, decimal, QStringLiteral("\t4.\t")}));
+        EXPECT_EQ(doc->blockCount(), 5);
+        // And once more, at the outermost level, ends the list as before.
+        ASSERT_TRUE(RichTextLists(*doc).insertNewline(at));
+        EXPECT_EQ(itemsOf(*doc)[3], (Item{-1, QString(), QString()}));
+    }
+}
+
+TEST(RichTextLists, ToggleKeepsEachParagraphsLevel)
+{
+    auto doc = nestedDoc({{0, disc, QStringLiteral("\t•\ta")},
+                          {1, disc, QStringLiteral("\t•\taa")},
+                          {1, disc, QStringLiteral("\t•\tab")},
+                          {0, disc, QStringLiteral("\t•\tb")}});
+    QTextCursor all = wholeText(*doc);
+    RichTextLists(*doc).toggleList(all, decimal, QTextCharFormat());
+    const std::vector<Item> expected{{0, decimal, QStringLiteral("\t1.\ta")},
+                                     {1, decimal, QStringLiteral("\t1.\taa")},
+                                     {1, decimal, QStringLiteral("\t2.\tab")},
+                                     {0, decimal, QStringLiteral("\t2.\tb")}};
+    EXPECT_EQ(itemsOf(*doc), expected);
 }

@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextList>
 #include <QUrl>
 
@@ -306,7 +307,8 @@ TEST(RichTextRoundTrip, NonAsciiHasAnAnsiFallback)
     QTextDocument doc;
     QTextCursor(&doc).insertText(QStringLiteral("é€😀"));
     const QByteArray rtf = *RichText::rtf(doc);
-    EXPECT_TRUE(rtf.contains("\\u233\\'e9\\u8364\\'80\\u-10179?\\u-8704?"));
+    // A hex escape after every \\u, also where no ANSI character fits.
+    EXPECT_TRUE(rtf.contains("\\u233\\'e9\\u8364\\'80\\u-10179\\'3f\\u-8704\\'3f")) << rtf.toStdString();
 }
 
 TEST(RichTextRoundTrip, OutOfRangeSizesAreClamped)
@@ -359,8 +361,18 @@ TEST(RichTextRtfReader, DecodesText)
         {"{\\rtf1 a\\~b\\emdash c\\endash d\\ldblquote q\\rdblquote \\lquote s\\rquote\\bullet}",
          QStringLiteral("a\u00A0b—c–d“q”‘s’•")},
         {"{\\rtf1 {\\*\\unknown secret}{\\colortbl;\\red1\\green2\\blue3;}{\\info{\\title T}{\\author A}}"
-         "{\\stylesheet{\\s0 Normal;}}{\\*\\generator G;}{\\header H}{\\footnote F}visible}",
+         "{\\stylesheet{\\s0 Normal;}}{\\*\\generator G;}{\\header H}visible}",
          QStringLiteral("visible")},
+        // \* marks a destination only at the start of a group; elsewhere just the next word.
+        {"{\\rtf1 {\\b bold \\*\\pnseclvl1 rest}{\\*\\pgdsctbl{\\pgdsc0 Standard;}}\\par end}",
+         QStringLiteral("bold rest\nend")},
+        // Footnotes are the person's text: kept after the body, with their numbers.
+        {"{\\rtf1 text{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} Note {\\b bold}\\par more.}\\par after}",
+         QStringLiteral("text1\nafter\n1 Note bold") + QChar(QChar::LineSeparator) + QStringLiteral("more.")},
+        {"{\\rtf1 {\\*\\footnote\\ftnalt  End note.}}", QStringLiteral("End note.")},
+        // A nested table's cells are read where they stand; its plain copy is not read again.
+        {"{\\rtf1 a\\cell x\\nestcell{\\*\\nesttableprops\\nestrow}{\\nonesttables x\\par}\\cell\\row}",
+         QStringLiteral("a\tx\t\n\t\n")},
         {"{\\rtf1 a{\\pict\\pngblip 89504e470d0a}b{\\*\\shppict{\\pict x}}{\\nonshppict{\\pict y}}c}", QStringLiteral("abc")},
         {"{\\rtf1 a{\\pict\\bin6 {}}\\}b}c}", QStringLiteral("ac")},
         {"{\\rtf1 {\\v hidden}shown}", QStringLiteral("shown")},
@@ -801,4 +813,116 @@ TEST(RichTextHtml, WritesHtmlWithoutColours)
     const auto back = RichText::readHtml(html);
     EXPECT_EQ(formatOf(*back, QStringLiteral("red bold")).fontWeight(), QFont::Bold);
     EXPECT_TRUE(formatOf(*back, QStringLiteral("marked")).fontItalic());
+}
+
+namespace {
+
+// "level format | text" per paragraph; "-" for paragraphs outside any stored-marker list.
+QStringList listLines(const QTextDocument& doc)
+{
+    QStringList lines;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QString format = markerFormat(block);
+        lines.append((format.isEmpty() ? QStringLiteral("-")
+                                       : QString::number(block.blockFormat().intProperty(RichText::listLevelProperty))
+                                             + QLatin1Char(' ') + format)
+                     + QStringLiteral(" | ") + block.text());
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(RichTextLists, NestingAndNumbersSurviveRtfBothWays)
+{
+    // As Word and LibreOffice write "1. a / • aa / • ab / 2. b / 3. c": one list, two levels.
+    const QByteArray word =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}"
+        "{\\*\\listtable{\\list\\listtemplateid1"
+        "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}"
+        "{\\listlevel\\levelnfc23\\levelstartat1{\\leveltext\\'01\\u-3913 ?;}{\\levelnumbers;}\\f1\\fi-360\\li1440}"
+        "\\listid5}}{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}}"
+        "\\pard{\\listtext 1.\\tab}\\ls1\\ilvl0 a\\par"
+        "\\pard{\\listtext\\f1 \\'b7\\tab}\\ls1\\ilvl1 aa\\par"
+        "\\pard{\\listtext\\f1 \\'b7\\tab}\\ls1\\ilvl1 ab\\par"
+        "\\pard{\\listtext 2.\\tab}\\ls1\\ilvl0 b\\par"
+        "\\pard{\\listtext 3.\\tab}\\ls1\\ilvl0 c\\par\\pard after}";
+    const auto doc = RichText::readRtf(word);
+    ASSERT_TRUE(doc);
+    const QStringList expected{QStringLiteral("0 {decimal}. | \t1.\ta"), QStringLiteral("1 {disc} | \t•\taa"),
+                               QStringLiteral("1 {disc} | \t•\tab"), QStringLiteral("0 {decimal}. | \t2.\tb"),
+                               QStringLiteral("0 {decimal}. | \t3.\tc"), QStringLiteral("- | after")};
+    EXPECT_EQ(listLines(*doc), expected);
+
+    // Written back as one list with a level per nesting, so other programs number 1, 2, 3.
+    const QByteArray rtf = *RichText::rtf(*doc);
+    EXPECT_EQ(rtf.count("\\listoverride\\listid"), 1) << rtf.toStdString();
+    EXPECT_EQ(rtf.count("\\ls1\\ilvl1"), 2);
+    EXPECT_EQ(rtf.count("\\ls1\\ilvl0"), 3);
+    EXPECT_TRUE(rtf.contains("{\\listlevel\\levelnfc0\\levelnfcn0\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1"));
+    EXPECT_TRUE(rtf.contains("{\\listlevel\\levelnfc23\\levelnfcn23\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1"));
+    EXPECT_TRUE(rtf.contains("{\\listtext\\tab 2.\\tab }")) << "the fallback for readers without lists";
+    EXPECT_EQ(listLines(*RichText::readRtf(rtf)), expected);
+
+    // A list that starts at 4 says so.
+    const QByteArray later = *RichText::rtf(*RichText::readRtf(
+        "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat4{\\leveltext\\'02\\'00.;}}\\listid1}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}{\\listtext 4.\\tab}\\ls1 four}"));
+    EXPECT_TRUE(later.contains("\\levelstartat4")) << later.toStdString();
+}
+
+TEST(RichTextLists, ListsWithoutMarkerTextKeepTheirMarkers)
+{
+    // LibreOffice leaves the marker text empty for some lists: the list table says what it is.
+    const auto doc = RichText::readRtf(
+        "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc4\\levelstartat2{\\leveltext\\'02\\'00);}}"
+        "{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}}\\listid1}"
+        "{\\list{\\listlevel\\levelnfc255{\\leveltext\\'00;}}\\listid2}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}{\\listoverride\\listid2\\ls2}}"
+        "{\\listtext\\tab}\\ls1 one\\par{\\listtext\\tab}\\ls1\\ilvl1 inner\\par{\\listtext\\tab}\\ls1\\ilvl0 two\\par"
+        "\\pard{\\listtext\\tab}\\ls2 heading without a number}");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(listLines(*doc),
+              (QStringList{QStringLiteral("0 {lower-alpha}) | \tb)\tone"), QStringLiteral("1 {disc} | \t•\tinner"),
+                           QStringLiteral("0 {lower-alpha}) | \tc)\ttwo"), QStringLiteral("- | heading without a number")}));
+
+    // What we write for a list paragraph whose marker the person deleted reads back the same.
+    QTextDocument edited;
+    QTextCursor(&edited).setBlockFormat(editorListFormat(QStringLiteral("{decimal}.")));
+    QTextCursor(&edited).insertText(QStringLiteral("no marker"));
+    const QByteArray rtf = *RichText::rtf(edited);
+    EXPECT_TRUE(rtf.contains("{\\listtext}")) << rtf.toStdString();
+    EXPECT_EQ(listLines(*RichText::readRtf(rtf)), QStringList{QStringLiteral("0 {decimal}. | no marker")});
+}
+
+TEST(RichTextHtml, NestedListsAndStartNumbersBecomeStoredMarkers)
+{
+    const auto doc = RichText::readHtml(QStringLiteral(
+        "<p>Intro</p><ol start=\"3\"><li>a<ul><li>aa</li><li>ab<ol type=\"i\"><li>deep</li></ol></li></ul></li>"
+        "<li>b</li></ol><ul><li>x</li></ul>"));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(listLines(*doc),
+              (QStringList{QStringLiteral("- | Intro"), QStringLiteral("0 {decimal}. | \t3.\ta"),
+                           QStringLiteral("1 {disc} | \t•\taa"), QStringLiteral("1 {disc} | \t•\tab"),
+                           QStringLiteral("2 {lower-roman}. | \ti.\tdeep"), QStringLiteral("0 {decimal}. | \t4.\tb"),
+                           QStringLiteral("0 {disc} | \t•\tx")}));
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        EXPECT_EQ(block.textList(), nullptr) << "Qt would draw a second marker";
+    // And they keep all that through the stored RTF.
+    EXPECT_EQ(listLines(*RichText::readRtf(*RichText::rtf(*doc))), listLines(*doc));
+}
+
+TEST(RichTextHtml, TableRowsBecomeLinesWithTabsBetweenCells)
+{
+    const auto doc = RichText::readHtml(QStringLiteral(
+        "<p>before</p><table><tr><th>Name</th><th>Value</th></tr><tr><td><b>one</b></td><td>1</td></tr>"
+        "<tr><td>nested <table><tr><td>x</td><td>y</td></tr></table></td><td>2</td></tr></table><p>after</p>"));
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(doc->rootFrame()->childFrames().isEmpty());
+    const QString text = blockTexts(*doc);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("before\nName\tValue\none\t1\n"))) << text.toStdString();
+    EXPECT_EQ(text.count(QLatin1Char('x')), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("x\ty"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("after"))) << text.toStdString();
+    EXPECT_EQ(formatOf(*doc, QStringLiteral("one")).fontWeight(), QFont::Bold);
 }
