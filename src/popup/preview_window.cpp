@@ -35,6 +35,7 @@ constexpr qint64 kMaxTextBytes = 1024 * 1024; // enough to read; keeps huge logs
 constexpr int kMeasuredLines = 2000;          // a text's width and height need no more
 constexpr int kHeaderHeight = 40;
 constexpr int kPadding = 12;
+constexpr int kScreenMargin = 24;
 // Text and PDF read best at a bounded width; the screen bounds them further.
 constexpr int kReadingWidth = 820;
 const QSize kMinimumSize(320, 180);
@@ -111,6 +112,7 @@ PreviewWindow::PreviewWindow(QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 0, 1, 1);
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     layout->setSpacing(0);
     auto* header = new QWidget(this);
     header->setFixedHeight(kHeaderHeight);
@@ -126,7 +128,25 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     layout->addWidget(PageParts::divider(this));
 }
 
-PreviewWindow::~PreviewWindow() = default;
+PreviewWindow::~PreviewWindow()
+{
+    discardContent();
+}
+
+void PreviewWindow::discardContent()
+{
+#ifdef TOVRA_HAVE_QTPDF
+    // A PDF document deleted as the view's child reports its closing to the half-destroyed
+    // view, which crashes: let it go first.
+    if (auto* view = qobject_cast<QPdfView*>(m_content)) {
+        QPdfDocument* document = view->document();
+        view->setDocument(nullptr);
+        delete document;
+    }
+#endif
+    delete m_content;
+    m_content = nullptr;
+}
 
 PreviewWindow::Kind PreviewWindow::kindFor(const QString& path)
 {
@@ -148,14 +168,22 @@ void PreviewWindow::showFile(const QString& path, const QRect& over, const QRect
     setWindowTitle(info.fileName());
     m_name->setText(QFontMetrics(m_name->font()).elidedText(info.fileName(), Qt::ElideMiddle, 600));
     m_size->setText(ItemText::byteCount(info.size()));
-    delete m_content;
+    discardContent();
+    // A little of the screen stays in sight around a large preview, where there is room.
+    const QSize screen = available.size();
+    const QSize bounds = screen.width() > 2 * kMinimumSize.width() && screen.height() > 2 * kMinimumSize.height()
+        ? screen - QSize(2 * kScreenMargin, 2 * kScreenMargin) : screen;
     // What the header, the divider and the border take from the room.
     const QSize chrome(2, kHeaderHeight + 2);
-    const QSize room = (available.size() - chrome).expandedTo(QSize(1, 1));
+    const QSize room = (bounds - chrome).expandedTo(QSize(1, 1));
     QSize wanted;
     m_content = makeContent(path, room, wanted);
+    // The content never asks the window to grow: the window's size is decided here.
+    m_content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_content->setMinimumSize(0, 0);
     layout()->addWidget(m_content);
-    const QSize windowSize = (wanted.boundedTo(room) + chrome).expandedTo(kMinimumSize);
+    const QSize windowSize = (wanted.boundedTo(room) + chrome).expandedTo(kMinimumSize).boundedTo(screen);
+    setMaximumSize(screen);
     setGeometry(PreviewLayout::frame(windowSize, over, available));
     show();
     raise();

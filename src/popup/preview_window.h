@@ -50,6 +50,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void discardContent();
     // The content and the size it would like, for a content area of at most `room`.
     QWidget* makeContent(const QString& path, const QSize& room, QSize& wanted);
 

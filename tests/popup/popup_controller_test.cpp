@@ -306,6 +306,45 @@ TEST_F(PopupControllerTest, ThePreviewIsCentredOverThePopupAndFitsItsScreen)
     EXPECT_NEAR(double(shown.width()) / shown.height(), 5000.0 / 3000.0, 0.01);
 }
 
+TEST(PreviewWindowTest, APdfPreviewMakesWayForTheNextFileAndGoesAwayCleanly)
+{
+    // A minimal two-page PDF.
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+    };
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 4\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("pages.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pdf);
+    file.close();
+    QFile text(dir.filePath(QStringLiteral("next.txt")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.close();
+
+    const QRect screen(0, 0, 1280, 800);
+    auto preview = std::make_unique<PreviewWindow>();
+    preview->showFile(file.fileName(), QRect(372, 72, 536, 656), screen);
+    QTest::qWait(50);
+    EXPECT_TRUE(screen.contains(preview->geometry()));
+    preview->showFile(text.fileName(), QRect(372, 72, 536, 656), screen);
+    EXPECT_EQ(preview->kind(), PreviewWindow::Kind::text);
+    preview->showFile(file.fileName(), QRect(372, 72, 536, 656), screen);
+    preview.reset();
+}
+
 TEST_F(PopupControllerTest, KeysReachTheModelOnlyWhileVisibleAndAimedAtThePanel)
 {
     controller.show();
