@@ -128,7 +128,7 @@ LibraryView::LibraryView(Library& library, QWidget* parent)
     m_storeStatus->setTextFormat(Qt::PlainText);
     m_storeStatus->setWordWrap(true);
     m_storeStatus->setContentsMargins(20, 6, 20, 8);
-    setTextColor(m_storeStatus, Palette::error());
+    setTextColors(m_storeStatus, Palette::error());
     column->addWidget(m_storeStatus);
     const auto showStoreStatus = [this] {
         m_storeStatus->setText(m_model->storeStatus());
