@@ -601,6 +601,31 @@ QStringList Item::parseTags(const QString& text)
     return result;
 }
 
+namespace {
+
+// The host part of "scheme://user@host:port/…" exactly as written, or empty.
+QString writtenHost(const QString& address)
+{
+    const qsizetype start = address.indexOf(QStringLiteral("://"));
+    if (start < 0)
+        return QString();
+    QStringView authority = QStringView(address).mid(start + 3);
+    const auto end = std::find_if(authority.begin(), authority.end(),
+                                  [](QChar c) { return c == u'/' || c == u'?' || c == u'#'; });
+    authority = authority.left(end - authority.begin());
+    const qsizetype at = authority.lastIndexOf(u'@');
+    if (at >= 0)
+        authority = authority.mid(at + 1);
+    if (authority.startsWith(u'['))
+        return QString();
+    const qsizetype colon = authority.indexOf(u':');
+    if (colon >= 0)
+        authority = authority.left(colon);
+    return authority.toString();
+}
+
+} // namespace
+
 QString Item::shortURL(const QString& address)
 {
     const QUrl url(address);
@@ -609,6 +634,10 @@ QString Item::shortURL(const QString& address)
     QString host = url.host(QUrl::FullyEncoded);
     if (host.isEmpty())
         return address;
+    // QUrl lower-cases the host; show it as it was written where the text holds it.
+    const QString written = writtenHost(address);
+    if (written.compare(host, Qt::CaseInsensitive) == 0)
+        host = written;
     if (host.startsWith(QStringLiteral("www.")))
         host.remove(0, 4);
     const QString path = url.path(QUrl::FullyEncoded);

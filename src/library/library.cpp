@@ -411,6 +411,11 @@ std::optional<QUrl> Library::linkURL(const QString& text)
     return QUrl(*link);
 }
 
+std::optional<QString> Library::linkAddress(const QString& text)
+{
+    return linkText(text);
+}
+
 // MARK: - Adding
 
 namespace {

@@ -135,6 +135,9 @@ public:
     QStringList allTags() const;
 
     static std::optional<QUrl> linkURL(const QString& text);
+    // The address as a link item stores it: the text's own spelling (QUrl would lower-case
+    // the host), with "https://" put before a bare "www." address; none when not a web address.
+    static std::optional<QString> linkAddress(const QString& text);
 
     // A current copy of a file item's bytes as a real file under the cache folder, or none.
     std::optional<QUrl> cachedFileURL(const Item& item);

@@ -4,8 +4,11 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
 
 #include "library/library.h"
@@ -13,6 +16,8 @@
 #include "popup/popup_panel.h"
 #include "popup/popup_view.h"
 #include "popup/preview_window.h"
+#include "platform/x11/pointer.h"
+#include "ui/look.h"
 
 QPoint centredOrigin(const QRectF& visibleFrame, const QSizeF& panelSize)
 {
@@ -47,8 +52,10 @@ PopupController::PopupController(Library& library, const QString& shortcutLabel,
         if (self)
             self->togglePreview(item);
     };
-    openPanel = [] {
-        QFileDialog dialog(nullptr, QStringLiteral("Choose a file to keep in Tovra"));
+    openPanel = [self] {
+        // Without a folder of its own the dialog would open in the working folder.
+        QFileDialog dialog(nullptr, QStringLiteral("Choose a file to keep in Tovra"),
+                           self ? self->fileChooserFolder() : QDir::homePath());
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
         dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -133,6 +140,8 @@ void PopupController::hide()
         m_preview->hide();
     m_isVisible = false;
     m_hiding = false;
+    m_isMoving = false;
+    m_reclaimingFocus = false;
     m_lastHidden = Clock::current().now();
     const qint64 transition = ++m_transitionID;
     m_model->setPresented(false);
@@ -158,19 +167,79 @@ void PopupController::centreOnActiveScreen()
 
 void PopupController::windowDidResignKey()
 {
-    if (m_previewURL || m_isChoosingFile || m_model->isAddingFile())
+    if (m_previewURL || m_isChoosingFile || m_model->isAddingFile() || m_isMoving || m_reclaimingFocus)
         return;
     hide();
+}
+
+QString PopupController::fileChooserFolder() const
+{
+    if (!m_lastFileFolder.isEmpty() && QFileInfo(m_lastFileFolder).isDir())
+        return m_lastFileFolder;
+    return QDir::homePath();
 }
 
 std::optional<QUrl> PopupController::runOpenPanel()
 {
     m_isChoosingFile = true;
     const std::optional<QUrl> result = openPanel();
+    if (result && result->isLocalFile())
+        m_lastFileFolder = QFileInfo(result->toLocalFile()).absolutePath();
     if (m_panel && m_isVisible)
         activatePanel();
     m_isChoosingFile = false;
     return result;
+}
+
+void PopupController::beginMove()
+{
+    m_isMoving = true;
+    const qint64 move = ++m_moveID;
+    QPointer<PopupController> self(this);
+    Clock::current().schedule(kMovePollMs, [self, move] {
+        if (self)
+            self->pollMove(move);
+    });
+}
+
+void PopupController::pollMove(qint64 move)
+{
+    if (move != m_moveID || !m_isMoving)
+        return;
+    // The window manager holds the pointer while it moves the panel, so no release reaches
+    // us: ask the server until the button is up.
+    if (m_isVisible && X11::pointerButtonDown().value_or(false)) {
+        QPointer<PopupController> self(this);
+        Clock::current().schedule(kMovePollMs, [self, move] {
+            if (self)
+                self->pollMove(move);
+        });
+        return;
+    }
+    m_isMoving = false;
+    reclaimFocus();
+}
+
+void PopupController::reclaimFocus()
+{
+    if (!m_isVisible || !m_panel)
+        return;
+    // Deactivations still on their way (the move's keyboard grab, a preview that was only
+    // just shown, the drag source's focus) must not hide the panel that is taking the
+    // keyboard back.
+    m_reclaimingFocus = true;
+    const qint64 reclaim = ++m_reclaimID;
+    // Also when the panel looks active: a deactivation may be on its way already.
+    activatePanel();
+    QPointer<PopupController> self(this);
+    Clock::current().schedule(kFocusReturnMs, [self, reclaim] {
+        if (!self || self->m_reclaimID != reclaim || !self->m_reclaimingFocus)
+            return;
+        self->m_reclaimingFocus = false;
+        // The window manager never gave the keyboard back: treat it as losing activation.
+        if (self->m_isVisible && self->m_panel && !self->m_panel->isActiveWindow())
+            self->windowDidResignKey();
+    });
 }
 
 void PopupController::togglePreview(const ItemPtr& item)
@@ -192,26 +261,56 @@ void PopupController::togglePreview(const ItemPtr& item)
         m_preview = new PreviewWindow;
         connect(m_preview, &PreviewWindow::closed, this, &PopupController::previewClosed);
     }
-    m_preview->showFile(file->toLocalFile());
+    PopupPanel* over = panel();
+    QScreen* screen = over->screen() ? over->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : over->frameGeometry();
+    m_preview->showFile(file->toLocalFile(), over->frameGeometry(), available);
 }
 
 void PopupController::previewClosed()
 {
     m_previewURL.reset();
     if (m_isVisible && !m_hiding && m_panel)
-        activatePanel();
+        reclaimFocus();
 }
 
 bool PopupController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_panel && event->type() == QEvent::WindowActivate)
+        m_reclaimingFocus = false;
     if (watched == m_panel && event->type() == QEvent::WindowDeactivate && m_isVisible) {
         // Activation moves on before a dialog or preview of ours has had a chance to open;
         // decide once the event loop settles.
         QPointer<PopupController> self(this);
         QMetaObject::invokeMethod(this, [self] {
-            if (self && self->m_isVisible && self->m_panel && !self->m_panel->isActiveWindow())
+            if (!self || !self->m_isVisible || !self->m_panel || self->m_panel->isActiveWindow())
+                return;
+            // Focus moved away after the panel asked for it back (the window manager was
+            // still giving it to a preview that is already gone): ask again.
+            if (self->m_reclaimingFocus)
+                self->activatePanel();
+            else
                 self->windowDidResignKey();
         }, Qt::QueuedConnection);
+        return false;
+    }
+    if (m_isVisible && m_panel
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Drop)) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == m_panel) {
+            if (event->type() == QEvent::MouseButtonPress && qobject_cast<WindowDragArea*>(widget)
+                && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                beginMove();
+            if (event->type() == QEvent::Drop) {
+                // The drag came from another program, which still has the keyboard: take it
+                // back once the drop is handled, so the form's keys work at once.
+                QPointer<PopupController> self(this);
+                QMetaObject::invokeMethod(this, [self] {
+                    if (self)
+                        self->reclaimFocus();
+                }, Qt::QueuedConnection);
+            }
+        }
         return false;
     }
     if (event->type() != QEvent::KeyPress || !m_isVisible || !m_panel)

@@ -71,6 +71,17 @@ public:
     void windowDidResignKey();
     void togglePreview(const ItemPtr& item);
 
+    // True from a press on the panel's drag area until the mouse button is up again: the
+    // window manager's move holds the keyboard meanwhile, which is no reason to hide.
+    bool isMoving() const { return m_isMoving; }
+    // True while the panel is asking for the keyboard back (after a move, a drop from another
+    // program or the preview), until it has it or kFocusReturnMs have passed.
+    bool isReclaimingFocus() const { return m_reclaimingFocus; }
+    static constexpr int kFocusReturnMs = 1000;
+    static constexpr int kMovePollMs = 30;
+    // Where the file chooser opens: the folder of the last chosen file, else the home folder.
+    QString fileChooserFolder() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -79,6 +90,9 @@ private:
     void centreOnActiveScreen();
     void activatePanel();
     void previewClosed();
+    void beginMove();
+    void pollMove(qint64 move);
+    void reclaimFocus();
 
     std::unique_ptr<PopupModel> m_model;
     PopupPanel* m_panel = nullptr;
@@ -90,4 +104,9 @@ private:
     std::optional<QUrl> m_previewURL;
     bool m_isChoosingFile = false;
     bool m_hiding = false;
+    bool m_isMoving = false;
+    qint64 m_moveID = 0;
+    bool m_reclaimingFocus = false;
+    qint64 m_reclaimID = 0;
+    QString m_lastFileFolder;
 };

@@ -196,10 +196,17 @@ void PopupView::setProgress(qreal progress)
     update();
 }
 
-void PopupView::layoutCard()
+QRect PopupView::cardArea() const
 {
     const QPoint topLeft((width() - m_cardSize.width()) / 2, (height() - m_cardSize.height()) / 2);
-    m_card->setGeometry(QRect(topLeft, m_cardSize));
+    return QRect(topLeft, m_cardSize);
+}
+
+void PopupView::layoutCard()
+{
+    // The shadow is drawn by the card itself, in margins around its own rectangle.
+    const QMargins room = m_card->hasShadow() ? GlassCard::shadowMargins() : QMargins();
+    m_card->setGeometry(cardArea().marginsAdded(room));
 }
 
 void PopupView::resizeEvent(QResizeEvent*)
@@ -211,10 +218,19 @@ void PopupView::showEvent(QShowEvent*)
 {
     // Without a compositor the window can't be see-through: shape it to the card instead, so
     // the margin shows what lies beneath and a click there goes to it (and hides the popup).
-    if (Look::compositorRunning())
+    const bool translucent = Look::compositorRunning() && window()->testAttribute(Qt::WA_TranslucentBackground);
+    if (translucent)
         window()->clearMask();
     else
-        window()->setMask(QRegion(Look::roundedPath(QRectF(m_card->geometry()), 26).toFillPolygon().toPolygon()));
+        window()->setMask(QRegion(Look::roundedPath(QRectF(cardArea()), 26).toFillPolygon().toPolygon()));
+    // Only a blending window can show a soft shadow; a shaped one would cut it off.
+    if (m_card->hasShadow() != translucent) {
+        m_card->setShadow(translucent);
+        layoutCard();
+        m_snapshot = QPixmap();
+        if (m_progress < 1.0)
+            m_snapshot = m_card->grab();
+    }
 }
 
 void PopupView::paintEvent(QPaintEvent*)
@@ -226,18 +242,19 @@ void PopupView::paintEvent(QPaintEvent*)
     const qreal clamped = std::clamp(m_progress, 0.0, 1.2);
     const qreal scale = kHiddenScale + (1 - kHiddenScale) * clamped;
     painter.setOpacity(std::clamp(m_progress, 0.0, 1.0));
-    const QPointF centre = QRectF(rect()).center();
+    // Scaled about the card's own centre; the picture may hold the shadow's margins as well.
+    const QPointF centre = QRectF(cardArea()).center();
     painter.translate(centre);
     painter.scale(scale, scale);
     const QSizeF size = QSizeF(m_snapshot.size()) / m_snapshot.devicePixelRatio();
-    painter.drawPixmap(QRectF(QPointF(-size.width() / 2, -size.height() / 2), size), m_snapshot,
+    painter.drawPixmap(QRectF(QPointF(m_card->geometry().topLeft()) - centre, size), m_snapshot,
                        QRectF(m_snapshot.rect()));
 }
 
 void PopupView::mousePressEvent(QMouseEvent* event)
 {
     // Only the transparent margin reaches here: the card takes its own clicks.
-    if (!m_card->geometry().contains(event->position().toPoint()))
+    if (!cardArea().contains(event->position().toPoint()))
         m_model.requestClose();
     event->accept();
 }

@@ -20,6 +20,8 @@ public:
     ~PopupView() override;
 
     QWidget* card() const;
+    // The card's own rectangle, centred in the view (its shadow lies around it).
+    QRect cardArea() const;
     QWidget* currentPage() const { return m_page; }
 
     // Presentation without animation: 0 is shrunk and transparent, 1 is in place.

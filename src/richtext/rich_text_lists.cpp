@@ -475,6 +475,88 @@ bool RichTextLists::outdent(const QTextBlock& block)
     return true;
 }
 
+namespace {
+
+QString markerFormatFor(const QTextListFormat& format)
+{
+    switch (format.style()) {
+    case QTextListFormat::ListCircle: return QStringLiteral("{circle}");
+    case QTextListFormat::ListSquare: return QStringLiteral("{square}");
+    case QTextListFormat::ListDecimal:
+    case QTextListFormat::ListLowerAlpha:
+    case QTextListFormat::ListUpperAlpha:
+    case QTextListFormat::ListLowerRoman:
+    case QTextListFormat::ListUpperRoman: {
+        const char* name = format.style() == QTextListFormat::ListDecimal      ? "decimal"
+                         : format.style() == QTextListFormat::ListLowerAlpha ? "lower-alpha"
+                         : format.style() == QTextListFormat::ListUpperAlpha ? "upper-alpha"
+                         : format.style() == QTextListFormat::ListLowerRoman ? "lower-roman"
+                                                                              : "upper-roman";
+        const QString suffix = format.hasProperty(QTextFormat::ListNumberSuffix) ? format.numberSuffix()
+                                                                                  : QStringLiteral(".");
+        return format.numberPrefix() + QLatin1Char('{') + QLatin1String(name) + QLatin1Char('}') + suffix;
+    }
+    default: return RichTextLists::discFormat;
+    }
+}
+
+} // namespace
+
+void RichTextLists::adoptLists(QTextDocument& text)
+{
+    std::vector<int> starts;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        if (block.textList())
+            starts.push_back(block.position());
+    }
+    if (starts.empty())
+        return;
+    QTextCursor edit(&text);
+    edit.beginEditBlock();
+    // Later paragraphs first: earlier ones keep their positions and their item numbers.
+    for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+        const int start = *it;
+        QTextBlock block = text.findBlock(start);
+        QTextList* list = block.textList();
+        if (!list)
+            continue;
+        const QTextListFormat listFormat = list->format();
+        const QString markerFormat = markerFormatFor(listFormat);
+        const int number = list->itemNumber(block) + 1;
+        const int level = std::clamp(listFormat.indent() - 1, 0, maxLevel);
+        list->remove(block);
+
+        // Sizes of its own would set the line apart from typed ones.
+        for (QTextBlock::iterator part = block.begin(); !part.atEnd(); ++part) {
+            const QTextFragment fragment = part.fragment();
+            QTextCharFormat format = fragment.charFormat();
+            if (!format.hasProperty(QTextFormat::FontPointSize) && !format.hasProperty(QTextFormat::FontPixelSize)
+                && !format.hasProperty(QTextFormat::FontSizeAdjustment))
+                continue;
+            format.clearProperty(QTextFormat::FontPointSize);
+            format.clearProperty(QTextFormat::FontPixelSize);
+            format.clearProperty(QTextFormat::FontSizeAdjustment);
+            QTextCursor span(&text);
+            span.setPosition(fragment.position());
+            span.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            span.setCharFormat(format);
+        }
+
+        edit.setPosition(start);
+        QTextCharFormat markerChars = edit.charFormat();
+        if (!block.text().isEmpty()) {
+            QTextCursor first(&text);
+            first.setPosition(start + 1);
+            markerChars = first.charFormat();
+        }
+        edit.insertText(QLatin1Char('\t') + markerText(markerFormat, number) + QLatin1Char('\t'), markerChars);
+        QTextBlockFormat style = listBlockFormat(markerFormat, level);
+        edit.setPosition(start);
+        edit.setBlockFormat(style);
+    }
+    edit.endEditBlock();
+}
+
 std::unique_ptr<QTextDocument> RichTextLists::withoutColours(const QTextDocument& text)
 {
     return RichText::withoutColours(text);

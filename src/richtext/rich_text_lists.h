@@ -84,6 +84,11 @@ public:
     // its ordinary Return.
     bool insertNewline(QTextCursor& cursor);
 
+    // Turns Qt's own lists (pasted HTML or RTF, where Qt draws the markers) into list
+    // paragraphs as the editor types them: stored markers, the list block format (deeper
+    // levels one head indent further each) and the editor's font size.
+    static void adoptLists(QTextDocument& text);
+
     // A copy of `text` without foreground or background colours.
     static std::unique_ptr<QTextDocument> withoutColours(const QTextDocument& text);
     // Removes foreground and background colours in place (as one joined edit when

@@ -7,6 +7,14 @@ set_tests_properties(app_e2e PROPERTIES LABELS e2e TIMEOUT 240 RUN_SERIAL TRUE)
 add_test(NAME form_e2e COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/form.sh $<TARGET_FILE:tovra> ${CMAKE_BINARY_DIR})
 set_tests_properties(form_e2e PROPERTIES LABELS e2e TIMEOUT 60 RUN_SERIAL TRUE)
 
+# The popup's window in the real program: moved by its header, a quick preview, a drop from
+# another program.
+add_executable(drag_source ${CMAKE_CURRENT_LIST_DIR}/drag_source.cpp)
+target_link_libraries(drag_source PRIVATE Qt6::Widgets)
+add_test(NAME popup_e2e
+    COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/popup.sh $<TARGET_FILE:tovra> $<TARGET_FILE:drag_source> ${CMAKE_BINARY_DIR})
+set_tests_properties(popup_e2e PROPERTIES LABELS e2e TIMEOUT 120 RUN_SERIAL TRUE)
+
 # The clipboard seen by a real X11 client (Xvfb + xclip); skipped where those are missing.
 add_executable(clipboard_e2e_helper ${CMAKE_CURRENT_LIST_DIR}/clipboard_helper.cpp)
 target_link_libraries(clipboard_e2e_helper PRIVATE tovra_library Qt6::Gui)

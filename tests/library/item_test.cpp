@@ -223,6 +223,11 @@ TEST(ItemTest, ShortURL)
         {"example.com/path", "example.com/path"},
         {"https://example.com/a%20b//", "example.com/a%20b"},
         {"mailto:a@b.com", "mailto:a@b.com"},
+        // The host keeps its spelling; only a lower-case "www." is removed.
+        {"https://www.Example.com/docs?q=1", "Example.com/docs"},
+        {"https://WWW.Example.com/", "WWW.Example.com"},
+        {"HTTPS://Docs.Example.ORG:8443/A/b", "Docs.Example.ORG/A/b"},
+        {"https://u@Www.Example.com", "Www.Example.com"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(Item::shortURL(in), out) << in.toStdString();

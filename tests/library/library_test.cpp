@@ -92,7 +92,16 @@ TEST(LibraryLinkTest, LinkURL)
         const auto url = Library::linkURL(text);
         EXPECT_EQ(url ? url->toString() : QString(), expected.isEmpty() ? QString() : QUrl(expected).toString())
             << text.toStdString();
+        EXPECT_EQ(Library::linkAddress(text).has_value(), url.has_value()) << text.toStdString();
     }
+    // The stored form keeps the spelling that QUrl would normalise away.
+    const std::vector<std::pair<QString, QString>> spelled{
+        {" www.Example.com/docs?q=1\n", "https://www.Example.com/docs?q=1"},
+        {"HTTP://Example.COM/A", "HTTP://Example.COM/A"},
+        {"https://bücher.example/ä", "https://bücher.example/ä"},
+    };
+    for (const auto& [text, expected] : spelled)
+        EXPECT_EQ(Library::linkAddress(text).value_or(QString()), expected) << text.toStdString();
 }
 
 TEST_F(LibraryTest, AddOrdersNewestFirstAndSignals)

@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -7,7 +10,9 @@
 #include "popup/popup_controller.h"
 #include "popup/model/popup_model.h"
 #include "popup/popup_panel.h"
+#include "popup/popup_view.h"
 #include "popup/preview_window.h"
+#include "ui/look.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 
@@ -153,6 +158,191 @@ TEST_F(PopupControllerTest, PreviewKeepsThePopupAndAMissingFileShowsANotice)
     EXPECT_TRUE(controller.isVisible());
     controller.togglePreview(file); // second toggle closes it, which ends the preview
     EXPECT_FALSE(controller.previewURL());
+}
+
+TEST_F(PopupControllerTest, ClosingThePreviewRightAfterOpeningItKeepsThePopup)
+{
+    // Space Space on a file row: the second press closes the preview before the deferred
+    // check of the first deactivation has run; that check must not hide the panel.
+    controller.show();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quick.txt"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("quick");
+    out.close();
+    const ItemPtr file = library.addFile(QUrl::fromLocalFile(path));
+    controller.togglePreview(file);
+    controller.togglePreview(file);
+    ASSERT_FALSE(controller.previewURL());
+    EXPECT_TRUE(controller.isReclaimingFocus());
+    controller.windowDidResignKey();
+    EXPECT_TRUE(controller.isVisible());
+
+    // The keyboard came back: from now on losing it hides again.
+    QApplication::setActiveWindow(controller.panel());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isReclaimingFocus(); }, 2000));
+    controller.windowDidResignKey();
+    EXPECT_FALSE(controller.isVisible());
+}
+
+TEST_F(PopupControllerTest, PressingTheDragAreaMovesWithoutHiding)
+{
+    controller.show();
+    QApplication::setActiveWindow(controller.panel());
+    auto* area = controller.panel()->findChild<WindowDragArea*>();
+    ASSERT_TRUE(area);
+    QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    EXPECT_TRUE(controller.isMoving());
+    // The window manager's move holds the keyboard: not a reason to hide.
+    controller.windowDidResignKey();
+    EXPECT_TRUE(controller.isVisible());
+    // Without a server to ask, the button counts as released at the first look.
+    clock.clock.advanceMs(PopupController::kMovePollMs);
+    EXPECT_FALSE(controller.isMoving());
+    EXPECT_TRUE(controller.isVisible());
+    QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+
+    // The next show from hidden centres the panel again.
+    controller.panel()->move(controller.panel()->pos() + QPoint(40, 30));
+    const QPoint moved = controller.panel()->pos();
+    controller.show();
+    EXPECT_EQ(controller.panel()->pos(), moved);
+    controller.hide();
+    clock.clock.advanceMs(PopupController::kOrderOutDelayMs);
+    controller.show();
+    EXPECT_NE(controller.panel()->pos(), moved);
+}
+
+TEST_F(PopupControllerTest, TheFileChooserStartsAtHomeThenWhereTheLastFileWas)
+{
+    EXPECT_EQ(controller.fileChooserFolder(), QDir::homePath());
+    QTemporaryDir dir;
+    controller.openPanel = [&] {
+        return std::optional<QUrl>(QUrl::fromLocalFile(dir.filePath(QStringLiteral("picked.txt"))));
+    };
+    controller.show();
+    controller.model().chooseFile();
+    EXPECT_EQ(controller.fileChooserFolder(), QDir(dir.path()).absolutePath());
+    controller.openPanel = [] { return std::optional<QUrl>(); };
+    controller.model().chooseFile(); // cancelled: the folder stays
+    EXPECT_EQ(controller.fileChooserFolder(), QDir(dir.path()).absolutePath());
+}
+
+TEST(PopupCardShadow, DrawnOnlyWhereACompositorBlendsTheWindow)
+{
+    testsupport::IsolatedHome home;
+    for (const bool compositor : {true, false}) {
+        SCOPED_TRACE(compositor);
+        Look::setCompositorOverride(compositor);
+        Library library(true);
+        PopupController controller(library, QStringLiteral("⌃⌥Space"));
+        controller.show();
+        auto* view = controller.panel()->findChild<PopupView*>();
+        ASSERT_TRUE(view);
+        auto* card = qobject_cast<GlassCard*>(view->card());
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->hasShadow(), compositor);
+        // The card itself stays 440 × 560 in the middle; the shadow lies around it.
+        const QRect area = view->cardArea();
+        EXPECT_EQ(area.size(), PopupController::kCardSize);
+        EXPECT_EQ(area.center(), view->rect().center());
+        EXPECT_EQ(card->geometry(), compositor ? area.marginsAdded(GlassCard::shadowMargins()) : area);
+        EXPECT_EQ(card->mapTo(view, card->cardRect().topLeft()), area.topLeft());
+        EXPECT_TRUE(view->rect().contains(card->geometry()));
+        controller.hide();
+    }
+    Look::setCompositorOverride(std::nullopt);
+}
+
+TEST(PreviewLayoutTest, FitsTheContentCentredOverThePopupInsideTheScreen)
+{
+    struct Case
+    {
+        QSize wanted;
+        QRect over;
+        QRect available;
+        QRect frame;
+    };
+    const QRect screen(0, 24, 1280, 776);
+    const Case cases[] = {
+        {QSize(400, 300), QRect(372, 96, 536, 656), screen, QRect(440, 274, 400, 300)},
+        // Larger than the screen: the screen's available area, no more.
+        {QSize(3000, 2000), QRect(372, 96, 536, 656), screen, screen},
+        // A popup dragged to the edge: the preview stays on the screen.
+        {QSize(600, 400), QRect(-200, 500, 536, 656), screen, QRect(0, 400, 600, 400)},
+        // On the second screen.
+        {QSize(500, 500), QRect(1700, 200, 536, 656), QRect(1280, 0, 1920, 1080), QRect(1718, 278, 500, 500)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PreviewLayout::frame(c.wanted, c.over, c.available), c.frame) << c.wanted.width();
+
+    EXPECT_EQ(PreviewLayout::fitted(QSize(4000, 2000), QSize(1000, 1000)), QSize(1000, 500));
+    EXPECT_EQ(PreviewLayout::fitted(QSize(200, 100), QSize(1000, 1000)), QSize(200, 100)); // never enlarged
+    EXPECT_EQ(PreviewLayout::fitted(QSize(500, 3000), QSize(1000, 600)), QSize(100, 600));
+}
+
+TEST_F(PopupControllerTest, ThePreviewIsCentredOverThePopupAndFitsItsScreen)
+{
+    controller.show();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("huge.png"));
+    QImage huge(5000, 3000, QImage::Format_RGB32);
+    huge.fill(Qt::darkCyan);
+    ASSERT_TRUE(huge.save(path));
+    const ItemPtr file = library.addFile(QUrl::fromLocalFile(path));
+    controller.togglePreview(file);
+    PreviewWindow* preview = controller.previewWindow();
+    ASSERT_TRUE(preview && preview->isVisible());
+    EXPECT_EQ(preview->kind(), PreviewWindow::Kind::image);
+    const QRect available = controller.panel()->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(preview->geometry()));
+    EXPECT_LE(std::abs(preview->geometry().center().x() - controller.panel()->geometry().center().x()), 1);
+    auto* label = qobject_cast<QLabel*>(preview->content());
+    ASSERT_TRUE(label);
+    const QSize shown = label->pixmap().size();
+    EXPECT_LE(shown.width(), available.width());
+    EXPECT_LE(shown.height(), available.height());
+    EXPECT_NEAR(double(shown.width()) / shown.height(), 5000.0 / 3000.0, 0.01);
+}
+
+TEST(PreviewWindowTest, APdfPreviewMakesWayForTheNextFileAndGoesAwayCleanly)
+{
+    // A minimal two-page PDF.
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+    };
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 4\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("pages.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pdf);
+    file.close();
+    QFile text(dir.filePath(QStringLiteral("next.txt")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.close();
+
+    const QRect screen(0, 0, 1280, 800);
+    auto preview = std::make_unique<PreviewWindow>();
+    preview->showFile(file.fileName(), QRect(372, 72, 536, 656), screen);
+    QTest::qWait(50);
+    EXPECT_TRUE(screen.contains(preview->geometry()));
+    preview->showFile(text.fileName(), QRect(372, 72, 536, 656), screen);
+    EXPECT_EQ(preview->kind(), PreviewWindow::Kind::text);
+    preview->showFile(file.fileName(), QRect(372, 72, 536, 656), screen);
+    preview.reset();
 }
 
 TEST_F(PopupControllerTest, KeysReachTheModelOnlyWhileVisibleAndAimedAtThePanel)

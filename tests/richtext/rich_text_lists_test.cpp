@@ -627,3 +627,30 @@ TEST(RichTextLists, ToggleKeepsEachParagraphsLevel)
                                      {0, decimal, QStringLiteral("\t2.\tb")}};
     EXPECT_EQ(itemsOf(*doc), expected);
 }
+
+TEST(RichTextListsAdopt, QtListsBecomeStoredMarkersNumberedAsShown)
+{
+    auto doc = RichText::readHtml(QStringLiteral(
+        "<p>intro</p><ol><li>one</li><li>two<ul><li>inner</li></ul></li><li>three</li></ol>"
+        "<ul style=\"list-style-type:square\"><li>box</li></ul>"));
+    RichTextLists::adoptLists(*doc);
+    QStringList texts;
+    QStringList formats;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        EXPECT_EQ(block.textList(), nullptr) << block.text().toStdString();
+        texts << block.text();
+        formats << RichTextLists::markerFormatOf(block);
+    }
+    EXPECT_EQ(texts, (QStringList{"intro", "\t1.\tone", "\t2.\ttwo", "\t•\tinner", "\t3.\tthree", "\t▪\tbox"}));
+    EXPECT_EQ(formats, (QStringList{"", decimal, decimal, disc, decimal, "{square}"}));
+    // A nested line sits one head indent further in; a top-level one where a typed one does.
+    const QTextBlockFormat typed = RichTextLists::listBlockFormat(decimal);
+    EXPECT_EQ(doc->findBlockByNumber(1).blockFormat().leftMargin(), typed.leftMargin());
+    EXPECT_EQ(doc->findBlockByNumber(3).blockFormat().leftMargin(), typed.leftMargin() + RichTextLists::headIndent);
+    // Stored as the editor's lists: the RTF carries the markers as text, once.
+    const std::optional<QByteArray> rtf = RichText::rtf(*doc);
+    ASSERT_TRUE(rtf);
+    auto back = RichText::readRtf(*rtf);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->toPlainText(), doc->toPlainText());
+}

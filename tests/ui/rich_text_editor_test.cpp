@@ -269,6 +269,44 @@ TEST_F(EditorFixture, PasteDropsColours)
     EXPECT_TRUE(copied->data(QStringLiteral("text/rtf")).startsWith("{\\rtf"));
 }
 
+TEST_F(EditorFixture, ListLinesPastedFromHtmlMatchTypedOnes)
+{
+    QTest::keyClick(view(), Qt::Key_Ampersand, Qt::ControlModifier | Qt::ShiftModifier);
+    typeText(QStringLiteral("typed"));
+    QTest::keyClick(view(), Qt::Key_Return);
+    QTest::keyClick(view(), Qt::Key_Return); // ends the list
+    auto* data = new QMimeData;
+    data->setHtml(QStringLiteral("<ul><li><span style=\"font-size:18pt\">pasted</span></li><li>second</li></ul>"));
+    data->setText(QStringLiteral("pasted\nsecond"));
+    QApplication::clipboard()->setMimeData(data);
+    view()->paste();
+    QTest::keyClick(view(), Qt::Key_Return);
+    typeText(QStringLiteral("continued"));
+
+    const QStringList lines = paragraphs();
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines.at(0), QStringLiteral("\t•\ttyped"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("\t•\tpasted")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("\t•\tsecond")));
+    EXPECT_EQ(lines.last(), QStringLiteral("\t•\tcontinued")); // Return continues it like a typed list
+    const QTextBlock typed = doc()->begin();
+    const auto effectiveFont = [&](const QTextBlock& block) {
+        return (--block.end()).fragment().charFormat().font().resolve(doc()->defaultFont());
+    };
+    for (QTextBlock block = typed.next(); block.isValid(); block = block.next()) {
+        if (block.text().isEmpty())
+            continue;
+        SCOPED_TRACE(qPrintable(block.text()));
+        EXPECT_EQ(block.textList(), nullptr); // no second marker drawn by Qt
+        EXPECT_EQ(block.blockFormat().leftMargin(), typed.blockFormat().leftMargin());
+        EXPECT_EQ(block.blockFormat().textIndent(), typed.blockFormat().textIndent());
+        EXPECT_EQ(block.blockFormat().tabPositions(), typed.blockFormat().tabPositions());
+        EXPECT_EQ(block.blockFormat().topMargin(), typed.blockFormat().topMargin());
+        EXPECT_EQ(effectiveFont(block).pixelSize(), effectiveFont(typed).pixelSize());
+        EXPECT_EQ(effectiveFont(block).pointSizeF(), effectiveFont(typed).pointSizeF());
+    }
+}
+
 TEST_F(EditorFixture, BoundValueReloadsOnlyWhenChangedFromOutside)
 {
     typeText(QStringLiteral("hello"));

@@ -800,10 +800,10 @@ std::optional<QString> PopupModel::storeDraft()
             return QStringLiteral("Enter the text to keep.");
         break;
     case ItemKind::link: {
-        const std::optional<QUrl> link = Library::linkURL(content);
+        const std::optional<QString> link = Library::linkAddress(content);
         if (!link)
             return QString::fromUtf8(kLinkMessage);
-        content = QString::fromUtf8(link->toEncoded());
+        content = *link;
         break;
     }
     case ItemKind::note:

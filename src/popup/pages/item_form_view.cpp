@@ -564,9 +564,15 @@ void ItemFormView::applyInitialFocus()
         m_title->setFocus(Qt::OtherFocusReason);
     else if (kind == ItemKind::link)
         m_web->setFocus(Qt::OtherFocusReason);
-    else if (ItemFormPage::middle(kind) == ItemFormPage::Middle::textBlock)
-        // The text is what the person came to type; its editor takes the keyboard.
-        m_editor->view()->setFocus(Qt::OtherFocusReason);
+    else if (ItemFormPage::middle(kind) == ItemFormPage::Middle::textBlock) {
+        // The text is what the person came to type; its editor takes the keyboard, with the
+        // caret after what is already there (a search handed over, a stored text).
+        RichTextView* view = m_editor->view();
+        QTextCursor cursor = view->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        view->setTextCursor(cursor);
+        view->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 std::optional<ItemFormPage::Field> ItemFormView::focus() const

@@ -245,6 +245,9 @@ QWidget* NoteEditorView::makeHeader()
     const PageParts::PageHeader parts = PageParts::pageHeader(this);
     QWidget* header = parts.widget;
     QHBoxLayout* row = parts.row;
+    // Tab walks the fields, each showing its caret; the capsule shows no focus, and Esc
+    // already goes back.
+    parts.back->setFocusPolicy(Qt::NoFocus);
     // Going back tears this page down; let the click finish first.
     connect(parts.back, &QPushButton::clicked, this,
             [this] { QTimer::singleShot(0, this, [this] { m_model.backToList(); }); });
@@ -262,6 +265,8 @@ QWidget* NoteEditorView::makeChecklist()
     m_checklistArea->setFrameShape(QFrame::NoFrame);
     m_checklistArea->setWidgetResizable(true);
     m_checklistArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Its entries take the keyboard; the area itself would be a Tab stop that shows nothing.
+    m_checklistArea->setFocusPolicy(Qt::NoFocus);
     m_checklistArea->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
@@ -457,7 +462,11 @@ void NoteEditorView::showEvent(QShowEvent* event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    QTimer::singleShot(0, this, [this] { setFocusField(NoteEditorPage::initialFocus(m_model.draft())); });
+    QTimer::singleShot(0, this, [this] {
+        // A stored note opens with the caret after its text, ready to go on writing.
+        m_body->moveCursor(QTextCursor::End);
+        setFocusField(NoteEditorPage::initialFocus(m_model.draft()));
+    });
 }
 
 QAbstractButton* NoteEditorView::backButton() const

@@ -83,6 +83,9 @@ TEST_F(Drafts, SaveValidation)
         {ItemKind::link, "L", "https://exa mple.com", link, {}},
         {ItemKind::link, "L", "not a link", link, {}},
         {ItemKind::link, "L", " www.example.com/x \n", std::nullopt, "https://www.example.com/x"},
+        // A typed address is stored as typed: the host's case is kept.
+        {ItemKind::link, "L", "www.Example.com/docs?q=1", std::nullopt, "https://www.Example.com/docs?q=1"},
+        {ItemKind::link, "L", "HTTPS://Example.COM/A", std::nullopt, "HTTPS://Example.COM/A"},
         {ItemKind::text, " T ", " body\n", std::nullopt, "body"},
     };
     for (const Case& c : cases) {

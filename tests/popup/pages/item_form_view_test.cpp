@@ -298,6 +298,24 @@ TEST_F(ItemFormViewTest, FocusOnShowGoesToTheTitleForFilesAndTheAddressForLinks)
     EXPECT_TRUE(testsupport::waitUntil([&] { return view->textEditor()->view()->hasFocus(); }));
 }
 
+TEST_F(ItemFormViewTest, ThePrefilledTextKeepsTheCaretAtItsEnd)
+{
+    // A search handed over to the form: typing goes on after it.
+    model.beginAdd(QStringLiteral("milk and"));
+    auto view = showPage();
+    RichTextView* editor = view->textEditor()->view();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return editor->hasFocus(); }));
+    EXPECT_EQ(editor->textCursor().position(), 8);
+    QTest::keyClicks(editor, QStringLiteral(" bread"));
+    EXPECT_EQ(model.draft().content, QStringLiteral("milk and bread"));
+
+    // A link's address field: the caret after the address.
+    model.beginAdd(QStringLiteral("https://a.example/path"));
+    auto link = showPage();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return link->focus() == Field::content; }));
+    EXPECT_EQ(link->webAddressField()->cursorPosition(), link->webAddressField()->text().size());
+}
+
 TEST_F(ItemFormViewTest, BackCommitsAndReturnsToTheList)
 {
     model.beginAdd(QStringLiteral("kept text"));

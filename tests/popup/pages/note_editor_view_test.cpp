@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -265,6 +266,10 @@ TEST_F(NoteEditorViewTest, OpeningAStoredItemFocusesWhereTheWorkContinues)
         auto view = showPage();
         EXPECT_EQ(view->bodyEditor()->toPlainText(), QStringLiteral("body"));
         EXPECT_TRUE(focusBecomes(*view, Field::body()));
+        // The caret waits after the stored text, so typing goes on from there.
+        EXPECT_EQ(view->bodyEditor()->textCursor().position(), 4);
+        QTest::keyClicks(view->bodyEditor(), QStringLiteral(" more"));
+        EXPECT_EQ(model.draft().content, QStringLiteral("body more"));
     }
     // Untrimmed for focus, trimmed for the caption.
     model.openEditor(spaces);
@@ -275,6 +280,29 @@ TEST_F(NoteEditorViewTest, OpeningAStoredItemFocusesWhereTheWorkContinues)
     }
     model.openEditor(untitled);
     EXPECT_TRUE(focusBecomes(*showPage(), Field::title()));
+}
+
+TEST_F(NoteEditorViewTest, TabOnlyStopsAtFieldsThatShowTheirCaret)
+{
+    const ItemPtr list = add(ItemKind::list, QStringLiteral("Shop"), QStringLiteral("- [ ] a\n- [x] b\n- [ ] c"));
+    model.openEditor(list);
+    auto view = showPage();
+    ASSERT_TRUE(focusBecomes(*view, Field::forEntry(entryIDs().last())));
+    QList<QLineEdit*> fields = view->entryFields();
+    fields.prepend(view->titleField());
+    // Twice round: every stop is one of the page's text fields, and all of them are reached.
+    QSet<QWidget*> reached;
+    for (int i = 0; i < 2 * fields.size(); ++i) {
+        QWidget* before = QApplication::focusWidget();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now);
+        EXPECT_TRUE(fields.contains(qobject_cast<QLineEdit*>(now)))
+            << "Tab went to " << now->metaObject()->className() << " " << qPrintable(now->objectName());
+        EXPECT_TRUE(now->isVisible());
+        reached.insert(now);
+    }
+    EXPECT_EQ(reached.size(), fields.size());
 }
 
 TEST_F(NoteEditorViewTest, BackStoresTheNote)
