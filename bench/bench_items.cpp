@@ -69,6 +69,16 @@ QString words(std::mt19937& rng, int chars)
     return text;
 }
 
+StoreShape bigTextShape()
+{
+    StoreShape shape;
+    shape.items = 200;
+    shape.files = 0;
+    shape.bigTexts = 200;
+    shape.seed = 5;
+    return shape;
+}
+
 void generateStore(const QString& folder, const StoreShape& shape)
 {
     QDir().mkpath(folder + "/Blobs");
@@ -98,6 +108,10 @@ void generateStore(const QString& folder, const StoreShape& shape)
         } else if (i < shape.files + shape.largeTexts) {
             v.kindRaw = "text";
             v.content = words(rng, 50000);
+        } else if (i < shape.files + shape.largeTexts + shape.bigTexts) {
+            v.kindRaw = "text";
+            v.content = words(rng, shape.bigTextChars);
+            v.content.truncate(shape.bigTextChars);
         } else if (i % 10 == 0) {
             v.kindRaw = "note";
             v.content = words(rng, length(rng)) + "\n" + words(rng, 60);

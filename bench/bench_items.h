@@ -41,11 +41,16 @@ struct StoreShape
     int files = 1000;
     qint64 fileBytes = 256 * 1024;
     int largeTexts = 0;     // 50,000-character texts
+    int bigTexts = 0;       // texts of bigTextChars characters, after the large ones
+    int bigTextChars = 700 * 1024;
     int minLength = 100;    // text and link length range
     int maxLength = 300;
     int pinEvery = 0;       // 0: none pinned
     unsigned seed = 42;
 };
+
+// The big-text profile: 200 texts of 700 KB of everyday words and nothing else.
+StoreShape bigTextShape();
 
 // Writes the rows straight into a store in `folder` (going through Library would save per item).
 void generateStore(const QString& folder, const StoreShape& shape);

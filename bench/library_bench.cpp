@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <sys/mman.h>
 #include <time.h>
@@ -52,6 +53,35 @@ double firstTouchMs(size_t bytes)
     return ms;
 }
 
+struct Opened
+{
+    double ms = 0;  // median
+    double rss = 0; // median
+};
+
+// Opens the store in three fresh processes.
+std::optional<Opened> openInFreshProcesses(const QString& program, const QString& folder, int expectedItems)
+{
+    std::vector<double> times;
+    std::vector<double> rss;
+    Opened opened;
+    for (int run = 0; run < 3; ++run) {
+        QProcess child;
+        child.start(program, {"--open-only", folder});
+        child.waitForFinished(300000);
+        const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
+        if (parts.size() != 4 || parts[0] != "OPEN" || parts[3].toInt() != expectedItems) {
+            std::fprintf(stderr, "open-only run failed\n");
+            return std::nullopt;
+        }
+        times.push_back(parts[1].toDouble());
+        rss.push_back(parts[2].toDouble());
+    }
+    opened.ms = bench::median(times);
+    opened.rss = bench::median(rss);
+    return opened;
+}
+
 int openOnly(const QString& folder)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -61,6 +91,11 @@ int openOnly(const QString& folder)
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
     std::printf("OPEN %f %f %zu\n", ms, bench::rssMb(), library->items().size());
     std::fprintf(stderr, "open-only process CPU time so far: %.0f ms\n", cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6);
+    if (qEnvironmentVariableIsSet("TOVRA_BENCH_DETAIL")) {
+        QFile rollup("/proc/self/smaps_rollup");
+        if (rollup.open(QIODevice::ReadOnly))
+            std::fprintf(stderr, "%s", rollup.readAll().constData());
+    }
     return 0;
 }
 
@@ -82,24 +117,26 @@ int main(int argc, char** argv)
     generate(folder);
 
     // Open in fresh processes; the median of three runs.
-    std::vector<double> times;
-    double rss = 0;
-    for (int run = 0; run < 3; ++run) {
-        QProcess child;
-        child.start(app.applicationFilePath(), {"--open-only", folder});
-        child.waitForFinished(120000);
-        const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
-        if (parts.size() != 4 || parts[0] != "OPEN" || parts[3].toInt() != kItems) {
-            std::fprintf(stderr, "open-only run failed\n");
-            return 1;
-        }
-        times.push_back(parts[1].toDouble());
-        rss = std::max(rss, parts[2].toDouble());
-    }
-    bench::report("library open 100k", bench::median(times), "ms", 300);
+    const std::optional<Opened> opened = openInFreshProcesses(app.applicationFilePath(), folder, kItems);
+    if (!opened)
+        return 1;
+    bench::report("library open 100k", opened->ms, "ms", 150);
     std::fprintf(stderr, "context: first touch of 100 MB of fresh memory takes %.0f ms on this machine\n",
                  firstTouchMs(100u << 20));
-    bench::report("library rss after open 100k", rss, "MB", 150);
+    bench::report("library rss after open 100k", opened->rss, "MB", 90);
+
+    {
+        // Few items, each of 700 KB: memory must follow the stored text, not a multiple of it.
+        QTemporaryDir bigTemp;
+        const QString bigFolder = bigTemp.path() + "/store";
+        const bench::StoreShape shape = bench::bigTextShape();
+        bench::generateStore(bigFolder, shape);
+        const std::optional<Opened> big = openInFreshProcesses(app.applicationFilePath(), bigFolder, shape.items);
+        if (!big)
+            return 1;
+        std::fprintf(stderr, "big texts open: %.0f ms\n", big->ms);
+        bench::report("big texts rss", big->rss, "MB", 200);
+    }
 
     auto library = Library::openAt(folder);
     const QString query = "kitchen agenda";
@@ -111,7 +148,7 @@ int main(int argc, char** argv)
     };
     // Opening folds every search text, so the first search is like any other.
     bench::report("search all items first run", bench::medianMs(1, search), "ms", 16);
-    bench::report("search all items", bench::medianMs(15, search), "ms", 16);
+    bench::report("search all items", bench::medianMs(15, search), "ms", 5);
     // CPU time too: on a busy machine the wall time above also counts waiting for a core.
     std::vector<double> cpu;
     for (int run = 0; run < 15; ++run) {

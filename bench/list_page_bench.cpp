@@ -1,5 +1,5 @@
-// How fast the popup's list page follows a large library: building its rows, and refiltering
-// them on each keystroke with the page on screen.
+// How fast the popup's list page follows a large library: building the page, and refiltering
+// its rows on each keystroke with the page on screen.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -40,16 +40,13 @@ int main(int argc, char** argv)
     if (model.visibleItems().size() != size_t(kItems))
         return 1;
 
-    // Rows for every item: the copy of the visible list and the section boundaries.
-    std::vector<double> builds;
-    for (int run = 0; run < 15; ++run) {
-        const auto start = std::chrono::steady_clock::now();
+    // The rows read the popup model's list in place, so building them costs next to nothing; the
+    // keystroke figures below time the model's and the page's real work.
+    {
         ItemListModel rows(model);
-        builds.push_back(msSince(start));
         if (rows.rowCount() != kItems || rows.headerRows().size() != 2)
             return 1;
     }
-    bench::report(QStringLiteral("list page model build 100k"), median(builds), QStringLiteral("ms"), 16);
 
     // The whole page over the same list: widgets, the table and its entry heights, first layout.
     std::vector<double> pages;

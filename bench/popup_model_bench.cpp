@@ -74,7 +74,7 @@ int main(int argc, char** argv)
         if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
             std::printf("  \"%s\": %.2f ms\n", qPrintable(keystrokes[qsizetype(k)]), middle);
     }
-    bench::report(QStringLiteral("popup visible items 100k keystroke"), worst, QStringLiteral("ms"), 16);
+    bench::report(QStringLiteral("popup visible items 100k keystroke"), worst, QStringLiteral("ms"), 8);
 
     // A change to the library while a search is shown rebuilds the list.
     model.setQuery(QStringLiteral("report"));

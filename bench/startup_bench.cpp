@@ -63,6 +63,23 @@ void generateStore(const QString& folder)
     bench::generateStore(folder, shape);
 }
 
+// Times the program's threads went to sleep so far: each follows one wake-up.
+long long sleepsSoFar(pid_t pid)
+{
+    long long total = 0;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks + u'/' + task + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                total += line.mid(24).trimmed().toLongLong();
+        }
+    }
+    return total;
+}
+
 QString windowName(Display* dpy, Window w)
 {
     static const Atom netWmName = XInternAtom(dpy, "_NET_WM_NAME", False);
@@ -387,7 +404,7 @@ int main(int argc, char** argv)
                          "%.0f ms\n",
                  started->grabbedMs, started->shownMs, started->dockedMs);
     bench::report(QStringLiteral("startup to hot key ready 100k"), std::max(started->shownMs, started->dockedMs),
-                  QStringLiteral("ms"), 500);
+                  QStringLiteral("ms"), 250);
 
     // (b) Hide, let the re-open guard pass, press, wait for the popup.
     std::vector<double> times;
@@ -409,17 +426,45 @@ int main(int argc, char** argv)
     }
     keys.press();
     waitFor(*watch, 3000, [&] { return !watch->popupViewable(); });
-    stop(pid);
-    if (times.empty())
+    if (times.empty()) {
+        stop(pid);
         return 1;
+    }
     std::fprintf(stderr, "hot key to popup: min %.1f ms, max %.1f ms over %zu presses\n",
                  *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()),
                  times.size());
     bench::report(QStringLiteral("hot key to popup shown"), bench::median(times), QStringLiteral("ms"), 50);
 
+    // Hidden, with nothing happening: every wake-up now is the program's own. Threads that exit
+    // meanwhile take their count with them, which only leaves out finished work.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    watch->pump();
+    constexpr int kIdleSeconds = 30;
+    const long long before = sleepsSoFar(pid);
+    std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
+    const long long wakeups = sleepsSoFar(pid) - before;
+    bench::report(QStringLiteral("idle wakeups hidden"), double(wakeups) * 60 / kIdleSeconds, QStringLiteral("/min"),
+                  6);
+    stop(pid);
+
     QFile logFile(log);
     if (logFile.open(QIODevice::ReadOnly) && logFile.size() > 0)
         std::fprintf(stderr, "tovra log:\n%s", logFile.readAll().constData());
+
+    // Few items, each of 700 KB.
+    QDir(dataHome + "/Tovra").removeRecursively();
+    bench::generateStore(dataHome + "/Tovra", bench::bigTextShape());
+    const std::optional<Started> big = start(root + "/tovra-big.log");
+    if (!big)
+        return 1;
+    std::fprintf(stderr, "big texts: hot key grabbed after %.0f ms, popup shown after %.0f ms, tray icon docked after "
+                         "%.0f ms\n",
+                 big->grabbedMs, big->shownMs, big->dockedMs);
+    bench::report(QStringLiteral("big texts startup to hot key ready"), std::max(big->shownMs, big->dockedMs),
+                  QStringLiteral("ms"), 1500);
+    keys.press();
+    waitFor(*watch, 3000, [&] { return !watch->popupViewable(); });
+    stop(big->pid);
     XCloseDisplay(dpy);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -11,6 +12,8 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include "library/item_arena.h"
+#include "library/text_finder.h"
 #include "library/library.h"
 #include "richtext/rich_text.h"
 
@@ -78,6 +81,23 @@ const std::array<uchar, 256>& latin1Lower()
         std::array<uchar, 256> t {};
         for (int c = 0; c < 256; ++c)
             t[size_t(c)] = uchar(QChar::toLower(char32_t(c)));
+        return t;
+    }();
+    return table;
+}
+
+// The character that latin1Lower() maps to each one, where it maps any other (A for a, À for à).
+const std::array<uchar, 256>& latin1Upper()
+{
+    static const std::array<uchar, 256> table = [] {
+        std::array<uchar, 256> t {};
+        const auto& lower = latin1Lower();
+        for (int c = 0; c < 256; ++c)
+            t[size_t(c)] = uchar(c);
+        for (int c = 0; c < 256; ++c) {
+            if (lower[size_t(c)] != c)
+                t[lower[size_t(c)]] = uchar(c);
+        }
         return t;
     }();
     return table;
@@ -291,8 +311,99 @@ Item::Item(Stored values) : m_v(std::move(values))
     m_v.kindRaw = internedKind(m_v.kindRaw);
 }
 
+QString Item::content() const
+{
+    if (m_bodyStart < 0)
+        return m_v.content;
+    // The folded body with its capitals put back.
+    const char* folded = m_searchLatin1.constData() + m_bodyStart;
+    const qsizetype n = m_bodySize;
+    QString text(n, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = uchar(folded[i]);
+    const auto& upper = latin1Upper();
+    qsizetype at = -1;
+    const uchar* p = reinterpret_cast<const uchar*>(m_capitals.constData());
+    const uchar* stop = p + m_capitals.size();
+    while (p < stop) {
+        qsizetype gap = 0;
+        int shift = 0;
+        while (p < stop) {
+            const uchar b = *p++;
+            gap |= qsizetype(b & 0x7f) << shift;
+            shift += 7;
+            if (!(b & 0x80))
+                break;
+        }
+        at += gap + 1;
+        if (at < n)
+            out[at] = upper[uchar(folded[at])];
+    }
+    return text;
+}
+
+Item::Stored Item::stored() const
+{
+    Stored v = m_v;
+    if (m_bodyStart >= 0)
+        v.content = content();
+    return v;
+}
+
+void Item::compactContent()
+{
+    if (m_bodyStart >= 0 || kind() == ItemKind::list || !QtPrivate::isLatin1(QStringView(m_v.content)))
+        return;
+    if (m_v.title.size() + m_v.tagsRaw.size() + m_v.content.size() >= std::numeric_limits<qint32>::max() - 2)
+        return;
+    // Only the table fold (every field Latin-1) keeps the body's length and place; a field beyond
+    // Latin-1 may still fold into it, at another length.
+    const auto latin1 = [](const QString& text) { return QtPrivate::isLatin1(QStringView(text)); };
+    if (!latin1(m_v.title) || !latin1(m_v.tagsRaw) || (m_v.fileName && !latin1(*m_v.fileName)))
+        return;
+    if (!m_searchValid)
+        buildSearchText();
+    if (!m_searchText.isNull())
+        return;
+    const qsizetype start = m_v.title.size() + 1 + m_v.tagsRaw.size() + 1;
+    if (start + m_v.content.size() > m_searchLatin1.size())
+        return;
+    const auto& lower = latin1Lower();
+    const char16_t* p = reinterpret_cast<const char16_t*>(m_v.content.utf16());
+    QByteArray capitals;
+    qsizetype last = -1;
+    for (qsizetype i = 0, n = m_v.content.size(); i < n; ++i) {
+        if (lower[p[i]] == p[i])
+            continue;
+        quint64 gap = quint64(i - last - 1);
+        last = i;
+        do {
+            const uchar b = uchar(gap & 0x7f);
+            gap >>= 7;
+            capitals.append(char(gap ? b | 0x80 : b));
+        } while (gap);
+    }
+    capitals.squeeze();
+    m_capitals = std::move(capitals);
+    m_bodyStart = qint32(start);
+    m_bodySize = qint32(m_v.content.size());
+    m_v.content = QString();
+}
+
+void Item::expandContent()
+{
+    if (m_bodyStart < 0)
+        return;
+    m_v.content = content();
+    m_bodyStart = -1;
+    m_capitals = QByteArray();
+}
+
 void Item::changed()
 {
+    // The folded text is about to go; a compact content goes back to its own string first.
+    expandContent();
     m_searchValid = false;
     m_searchText = QString();
     m_searchLatin1 = QByteArray();
@@ -308,6 +419,8 @@ void Item::setTitle(const QString& title)
 
 void Item::setContent(const QString& content)
 {
+    m_bodyStart = -1;
+    m_capitals = QByteArray();
     m_v.content = content;
     changed();
 }
@@ -370,8 +483,18 @@ ItemKind Item::kind() const { return itemKindFromRaw(m_v.kindRaw).value_or(ItemK
 
 QString Item::firstLine() const
 {
-    const QStringList lines = ItemText::splitLines(m_v.content);
-    return lines.isEmpty() ? QString() : lines.first();
+    // splitLines(...).first() without splitting a long text whole.
+    const QString text = content();
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i == n || isLineBreak(text.at(i).unicode())) {
+            if (i > start)
+                return text.mid(start, i - start);
+            start = i + 1;
+        }
+    }
+    return QString();
 }
 
 QString Item::displayTitle() const
@@ -402,8 +525,8 @@ QString Item::subtitle() const
     case ItemKind::text:
         if (m_v.title.isEmpty())
             return QStringLiteral("Text");
-        return QStringLiteral("Text") + kSeparator + QString(m_v.content).replace(u'\n', u' ');
-    case ItemKind::link: return QStringLiteral("Link") + kSeparator + shortURL(m_v.content);
+        return QStringLiteral("Text") + kSeparator + content().replace(u'\n', u' ');
+    case ItemKind::link: return QStringLiteral("Link") + kSeparator + shortURL(content());
     case ItemKind::note: {
         const QString line = firstLine();
         if (m_v.title.isEmpty() || line.isEmpty())
@@ -437,7 +560,7 @@ QList<ChecklistEntry> Item::checklist() const
 {
     if (kind() != ItemKind::list)
         return {};
-    return Checklist::parse(m_v.content);
+    return Checklist::parse(content());
 }
 
 QStringList Item::tags() const { return parseTags(m_v.tagsRaw); }
@@ -452,7 +575,7 @@ std::unique_ptr<QTextDocument> Item::attributedText() const
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSizeF(14);
     doc->setDefaultFont(font);
-    doc->setPlainText(m_v.content);
+    doc->setPlainText(content());
     return doc;
 }
 
@@ -476,7 +599,8 @@ struct Folded
     QString text; // null when latin1 holds it
 };
 
-Folded fold(const QString& title, const QString& tagsRaw, const QString& body, const QString* fileName)
+Folded fold(const QString& title, const QString& tagsRaw, const QString& body, const QString* fileName,
+            TextRoom* room = nullptr)
 {
     const QString* fields[] = {&title, &tagsRaw, &body, fileName};
     // The common case, all Latin-1: fold by table straight into the stored bytes, no copies.
@@ -491,8 +615,9 @@ Folded fold(const QString& title, const QString& tagsRaw, const QString& body, c
     Folded folded;
     if (latin1) {
         const auto& lower = latin1Lower();
-        QByteArray bytes(total - 1, Qt::Uninitialized);
-        char* out = bytes.data();
+        char* roomy = room && total < Item::kOwnTextBlock ? room->take(size_t(total)) : nullptr;
+        QByteArray bytes = roomy ? QByteArray::fromRawData(roomy, total - 1) : QByteArray(total - 1, Qt::Uninitialized);
+        char* out = roomy ? roomy : bytes.data();
         bool first = true;
         for (const QString* field : fields) {
             if (!field)
@@ -504,6 +629,7 @@ Folded fold(const QString& title, const QString& tagsRaw, const QString& body, c
             for (qsizetype i = 0, n = field->size(); i < n; ++i)
                 *out++ = char(lower[p[i]]);
         }
+        *out = '\0';
         folded.latin1 = std::move(bytes);
         return folded;
     }
@@ -528,7 +654,22 @@ Folded fold(const QString& title, const QString& tagsRaw, const QString& body, c
 
 } // namespace
 
-QString Item::searchBody() const { return searchBodyOf(kind(), m_v.content); }
+QString Item::searchBody() const { return searchBodyOf(kind(), content()); }
+
+void Item::foldInto(TextRoom& room)
+{
+    Folded folded = fold(m_v.title, m_v.tagsRaw, searchBody(), m_v.fileName ? &*m_v.fileName : nullptr, &room);
+    m_searchLatin1 = std::move(folded.latin1);
+    m_searchText = std::move(folded.text);
+    m_searchValid = true;
+    compactContent();
+    if (!m_capitals.isEmpty() && m_capitals.size() < kOwnTextBlock) {
+        if (char* at = room.take(size_t(m_capitals.size()))) {
+            std::memcpy(at, m_capitals.constData(), size_t(m_capitals.size()));
+            m_capitals = QByteArray::fromRawData(at, m_capitals.size());
+        }
+    }
+}
 
 void Item::buildSearchText() const
 {
@@ -554,22 +695,22 @@ bool Item::matches(const QString& query) const
     {
         QString query;
         QString folded;
-        QStringMatcher matcher;
-        QByteArray latin1Query;
-        bool latin1 = false; // the query can occur in a Latin-1 text at all
+        std::optional<TextFinder> finder; // over `folded`
         bool hasNul = false;
     };
     thread_local Prepared p;
     // Same data as last time means same text: our copy keeps that data alive and unchanged.
     const bool same = query.constData() == p.query.constData() && query.size() == p.query.size();
     if (!same && query != p.query) {
+        p.finder.reset();
         p.query = query;
         p.folded = query.normalized(QString::NormalizationForm_C);
-        p.matcher.setPattern(p.folded);
-        p.latin1 = QtPrivate::isLatin1(QStringView(p.folded));
-        p.latin1Query = p.latin1 ? p.folded.toLatin1() : QByteArray();
         p.hasNul = p.folded.contains(QChar(0));
+        if (!p.folded.isEmpty())
+            p.finder.emplace(QStringView(p.folded));
     }
+    if (!p.finder)
+        return false;
     if (p.hasNul) {
         const auto has = [](const QString& field) { return ItemText::searchFold(field).contains(p.folded); };
         return has(m_v.title) || has(m_v.tagsRaw) || has(searchBody()) || (m_v.fileName && has(*m_v.fileName));
@@ -577,11 +718,8 @@ bool Item::matches(const QString& query) const
     if (!m_searchValid)
         buildSearchText();
     if (m_searchText.isNull())
-        return p.latin1
-               && ::memmem(m_searchLatin1.constData(), size_t(m_searchLatin1.size()), p.latin1Query.constData(),
-                           size_t(p.latin1Query.size()))
-                      != nullptr;
-    return p.matcher.indexIn(QStringView(m_searchText)) >= 0;
+        return p.finder->in(QLatin1StringView(m_searchLatin1.constData(), m_searchLatin1.size()));
+    return p.finder->in(QStringView(m_searchText));
 }
 
 QStringList Item::parseTags(const QString& text)

@@ -16,6 +16,7 @@
 class Item;
 class Library;
 class QTextDocument;
+class TextRoom;
 using ItemPtr = std::shared_ptr<Item>;
 
 enum class ItemKind { file, text, link, note, list };
@@ -115,7 +116,7 @@ public:
     QString kindRaw() const { return m_v.kindRaw; }
     QString title() const { return m_v.title; }
     void setTitle(const QString& title);
-    QString content() const { return m_v.content; }
+    QString content() const;
     void setContent(const QString& content);
     // Readable (ItemText::readableFileName); stored().fileName keeps the name's bytes.
     std::optional<QString> fileName() const
@@ -139,7 +140,7 @@ public:
     void setLastUsedAt(Timestamp t);
     void setId(const QUuid& id);  // restore only
 
-    const Stored& stored() const { return m_v; }
+    Stored stored() const;
 
     // Derived texts; computed on every read (the folded search text is kept until the next write).
     ItemKind kind() const;
@@ -160,6 +161,8 @@ public:
         QString text;
     };
     SearchText foldedSearchText() const;
+    // Folded texts this long keep a block of their own rather than a place shared with others.
+    static constexpr qsizetype kOwnTextBlock = 64 * 1024;
 
     static QStringList parseTags(const QString& text);
     static QString shortURL(const QString& address);
@@ -172,17 +175,28 @@ private:
     QString firstLine() const;
     QString searchBody() const;
     void buildSearchText() const;
+    // Folds into `room` (opening a store), then keeps the content compact where it can.
+    void foldInto(TextRoom& room);
+    // Keeps the content only inside the folded search text when that can give it back exactly
+    // (all Latin-1, body equal to content): one byte per character instead of two plus a copy.
+    void compactContent();
+    void expandContent();
     void changed();
 
-    Stored m_v;
+    Stored m_v; // content is null while compact
     Library* m_library = nullptr;
-    bool m_deleted = false;
     // lastUsedAt at which the library last placed this item in its order.
     Timestamp m_sortKey = 0;
     // Folded title, tags, body and file name joined by NUL, rebuilt after any write; kept as
     // Latin-1 bytes when every character fits (half the memory to build and to scan).
     mutable QString m_searchText;
     mutable QByteArray m_searchLatin1;
+    // While compact: where the content lies in m_searchLatin1, and the places (as LEB128 gaps)
+    // of its characters that folding lower-cased.
+    qint32 m_bodyStart = -1;
+    qint32 m_bodySize = 0;
+    bool m_deleted = false;
     mutable bool m_searchValid = false;
+    QByteArray m_capitals;
 };
 

@@ -1,6 +1,7 @@
 #include "library/library.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <thread>
@@ -181,6 +182,7 @@ void Library::reload()
         placed.resize(count);
         // The slot holds the item and its shared count (a few words); a bigger need falls back to the heap.
         const auto arena = ItemArena::create(count, sizeof(Item) + 48);
+        std::vector<TextRoom> rooms(readers);
         d->store->readRanges(ranges, [&](std::size_t range, qint64 rowid, Item::Stored&& values) {
             if (heap)
                 heap->poll();
@@ -194,17 +196,51 @@ void Library::reload()
             ItemPtr item = arena ? std::allocate_shared<Item>(ArenaSlotAllocator<Item>(arena, place), std::move(values))
                                  : std::make_shared<Item>(std::move(values));
             item->m_sortKey = item->lastUsedAt();
+            // Folded here, so the first search finds the texts ready and the content's wide copy
+            // is gone before the next row is read.
+            item->foldInto(rooms[range]);
             placed[place] = std::move(item);
         });
         if (std::find(placed.begin(), placed.end(), nullptr) != placed.end())
             throw std::runtime_error("the index lists a row that is missing");
 
-        // Search texts are folded now, so the first search finds them ready; in list order, as
-        // searches walk the list that way and find the texts one after another in memory.
+        // The readers' folded texts (and where their capitals were), one after another in list
+        // order in one block the items' arena keeps: a search walks them in order. Without the
+        // block each gets a copy of its own, as the readers' rooms go now.
+        std::vector<std::size_t> offsets(count + 1, 0);
+        const auto gathered = [](const Item& item) {
+            return item.m_searchText.isNull() && !item.m_searchLatin1.isNull()
+                   && item.m_searchLatin1.size() + 1 < Item::kOwnTextBlock;
+        };
+        const auto capitalsGathered = [](const Item& item) {
+            return !item.m_capitals.isEmpty() && item.m_capitals.size() < Item::kOwnTextBlock;
+        };
+        for (std::size_t i = 0; i < count; ++i) {
+            const Item& item = *placed[i];
+            std::size_t bytes = gathered(item) ? std::size_t(item.m_searchLatin1.size()) + 1 : 0;
+            bytes += capitalsGathered(item) ? std::size_t(item.m_capitals.size()) : 0;
+            offsets[i + 1] = offsets[i] + bytes;
+        }
+        char* block = arena && offsets[count] > 0 ? arena->textBlock(offsets[count]) : nullptr;
         runSideBySide(readers, [&](std::size_t part) {
-            LargePageHeap::adviseThisThread();
-            for (std::size_t i = count * part / readers; i < count * (part + 1) / readers; ++i)
-                placed[i]->buildSearchText();
+            for (std::size_t i = count * part / readers; i < count * (part + 1) / readers; ++i) {
+                Item& item = *placed[i];
+                const bool inBlock = block && arena->owns(&item);
+                char* at = inBlock ? block + offsets[i] : nullptr;
+                const auto settle = [&](QByteArray& bytes, std::size_t withNul) {
+                    if (!inBlock) {
+                        bytes = QByteArray(bytes.constData(), bytes.size());
+                        return;
+                    }
+                    std::memcpy(at, bytes.constData(), withNul);
+                    bytes = QByteArray::fromRawData(at, bytes.size());
+                    at += withNul;
+                };
+                if (gathered(item))
+                    settle(item.m_searchLatin1, std::size_t(item.m_searchLatin1.size()) + 1);
+                if (capitalsGathered(item))
+                    settle(item.m_capitals, std::size_t(item.m_capitals.size()));
+            }
         });
     } catch (const std::exception& e) {
         // An unreadable store is refused rather than shown empty and written over; a damaged
@@ -292,14 +328,18 @@ bool Library::writePending(bool notify)
             Q_EMIT changeNotSaved(message);
         return false;
     }
+    std::vector<Item::Stored> rows; // full copies: a compact item keeps its content elsewhere
+    rows.reserve(size_t(d->dirty.size()));
     std::vector<const Item::Stored*> upserts;
     std::vector<QUuid> removals;
     for (const QUuid& id : std::as_const(d->dirty)) {
         const ItemPtr item = d->known.value(id);
-        if (item && !item->m_deleted)
-            upserts.push_back(&item->m_v);
-        else
+        if (item && !item->m_deleted) {
+            rows.push_back(item->stored());
+            upserts.push_back(&rows.back());
+        } else {
             removals.push_back(id);
+        }
     }
     try {
         d->store->write(upserts, removals);
@@ -584,7 +624,7 @@ void Library::commitChanges() { save(); }
 Library::Snapshot Library::deleteItem(Item& item)
 {
     const Item::Stored& v = item.m_v;
-    Snapshot snapshot{v.id,       v.kindRaw,  v.title,    v.content,   v.fileName,  v.fileSize,
+    Snapshot snapshot{v.id,       v.kindRaw,  v.title,    item.content(), v.fileName,  v.fileSize,
                       v.fileData, v.isPinned, v.tagsRaw, v.richText, v.createdAt, v.lastUsedAt};
     if (item.m_deleted || item.m_library != this || refusedAsReadOnly())
         return snapshot;
@@ -627,6 +667,8 @@ ItemPtr Library::restore(const Snapshot& snapshot)
         item->m_searchValid = false;
         item->m_searchText = QString();
         item->m_searchLatin1 = QByteArray();
+        item->m_bodyStart = -1;
+        item->m_capitals = QByteArray();
     } else {
         item = std::make_shared<Item>(std::move(v));
     }

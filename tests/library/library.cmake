@@ -7,3 +7,6 @@ tovra_add_test(library_store_test
 tovra_add_test(library_actions_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/item_actions_test.cpp ${CMAKE_CURRENT_LIST_DIR}/library_test_support.h
     LIBS tovra_library)
+tovra_add_test(item_search_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/item_search_test.cpp
+    LIBS tovra_library)

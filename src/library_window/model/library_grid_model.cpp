@@ -68,19 +68,23 @@ void LibraryGridModel::refresh()
 {
     m_refreshPending = false;
     const QString query = LibraryRules::searchQuery(m_window.search());
-    std::vector<ItemPtr> next;
     // Typing on: every match of the longer query was a match of the shorter one, so only the
     // shown cards need testing, and their order (pinned first) carries over.
     const bool narrowing = m_rowsCurrent && m_filter == m_window.filter() && !m_query.isEmpty()
                            && query.contains(m_query) && !query.contains(QChar(0));
+    std::vector<quint32> positions;
     if (narrowing) {
-        for (const ItemPtr& item : m_items) {
-            if (item->matches(query))
-                next.push_back(item);
-        }
+        positions = m_positions;
+        m_window.narrow(positions, query);
     } else {
-        next = m_window.visibleItems();
+        positions = m_window.visiblePositions();
     }
+    const std::vector<ItemPtr>& items = m_window.library().items();
+    std::vector<ItemPtr> next;
+    next.reserve(positions.size());
+    for (quint32 position : positions)
+        next.push_back(items[position]);
+    m_positions = std::move(positions);
     m_query = query;
     m_filter = m_window.filter();
     m_rowsCurrent = true;

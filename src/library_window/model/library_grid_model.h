@@ -40,6 +40,7 @@ private:
 
     LibraryWindowModel& m_window;
     std::vector<ItemPtr> m_items;
+    std::vector<quint32> m_positions; // library positions of m_items while m_rowsCurrent
     LibraryFilter m_filter = LibraryFilter::all();
     bool m_refreshPending = false;
 };

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "library/item_search.h"
+
 LibraryFilter LibraryFilter::kind(ItemFilter filter)
 {
     LibraryFilter f(Case::kind);
@@ -93,24 +95,7 @@ QList<LibraryFilter> chipList(const QStringList& allTags)
 
 QString searchQuery(const QString& search)
 {
-    return ItemText::searchFold(ItemText::trimWhitespace(search));
-}
-
-std::vector<ItemPtr> visibleItems(const std::vector<ItemPtr>& items, const LibraryFilter& filter,
-                                  const QString& search)
-{
-    const QString query = searchQuery(search);
-    std::vector<ItemPtr> pinned;
-    std::vector<ItemPtr> rest;
-    for (const ItemPtr& item : items) {
-        if (!filter.admits(*item))
-            continue;
-        if (!query.isEmpty() && !item->matches(query))
-            continue;
-        (item->isPinned() ? pinned : rest).push_back(item);
-    }
-    pinned.insert(pinned.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
-    return pinned;
+    return ItemSearch::foldedTerm(search);
 }
 
 int columnCount(double gridWidth)

@@ -55,10 +55,6 @@ QList<LibraryFilter> chipList(const QStringList& allTags);
 // The search text as Item::matches wants it: spaces and tabs trimmed (not line breaks), folded.
 QString searchQuery(const QString& search);
 
-// Items the filter admits and the query matches, pinned first, each group in library order.
-std::vector<ItemPtr> visibleItems(const std::vector<ItemPtr>& items, const LibraryFilter& filter,
-                                  const QString& search);
-
 // Grid columns for a grid width: cards of 224 with 14 between, 20 of margin each side.
 int columnCount(double gridWidth);
 double detailWidth(double areaWidth);

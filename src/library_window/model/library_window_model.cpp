@@ -38,8 +38,12 @@ private:
 LibraryWindowModel::LibraryWindowModel(Library& library, QObject* parent)
     : QObject(parent)
     , m_library(library)
+    , m_itemSearch(std::make_unique<ItemSearch>(library))
 {
     connect(&m_library, &Library::saveStateChanged, this, &LibraryWindowModel::storeStatusChanged);
+    // Connected ahead of any view of this model, so results are never read from a stale index.
+    connect(&library, &Library::itemsChanged, this, [this] { m_itemSearch->itemsChanged(); });
+    connect(&library, &Library::itemChanged, this, [this](const QUuid& id) { m_itemSearch->itemChanged(id); });
 }
 
 QString LibraryWindowModel::storeStatus() const
@@ -80,7 +84,26 @@ QList<LibraryFilter> LibraryWindowModel::chips() const
 
 std::vector<ItemPtr> LibraryWindowModel::visibleItems() const
 {
-    return LibraryRules::visibleItems(m_library.items(), m_filter, m_search);
+    const std::vector<ItemPtr>& items = m_library.items();
+    std::vector<ItemPtr> visible;
+    const std::vector<quint32> positions = visiblePositions();
+    visible.reserve(positions.size());
+    for (quint32 position : positions)
+        visible.push_back(items[position]);
+    return visible;
+}
+
+std::vector<quint32> LibraryWindowModel::visiblePositions() const
+{
+    ItemSearch::Admits admits;
+    if (m_filter.filterCase() != LibraryFilter::Case::all)
+        admits = [filter = m_filter](const Item& item) { return filter.admits(item); };
+    return m_itemSearch->collect(admits, LibraryRules::searchQuery(m_search));
+}
+
+void LibraryWindowModel::narrow(std::vector<quint32>& positions, const QString& query) const
+{
+    m_itemSearch->narrow(positions, query);
 }
 
 ItemPtr LibraryWindowModel::singleSelectedItem() const

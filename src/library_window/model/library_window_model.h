@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <QObject>
@@ -9,11 +10,12 @@
 #include <QUrl>
 #include <QUuid>
 
+#include "library/item_search.h"
 #include "library/library.h"
 #include "library_window/model/library_rules.h"
 
 // The Library window's own state (filter, selection, search) and its operations on the shared
-// library. Items always come from the library; nothing here caches them.
+// library. Items always come from the library; the search keeps only the items' places.
 class LibraryWindowModel final : public QObject
 {
     Q_OBJECT
@@ -32,7 +34,13 @@ public:
 
     // Rebuilt on every call, so tag chips follow the items.
     QList<LibraryFilter> chips() const;
+    // Items the filter admits and the search matches, pinned first, each group in library order.
     std::vector<ItemPtr> visibleItems() const;
+    // The same as library positions, valid until the library changes.
+    std::vector<quint32> visiblePositions() const;
+    // Keeps the positions whose items match `query` (folded, see LibraryRules::searchQuery):
+    // a longer search only narrows a shorter one's result.
+    void narrow(std::vector<quint32>& positions, const QString& query) const;
     // The one selected item when exactly one identifier is selected and it still resolves.
     ItemPtr singleSelectedItem() const;
 
@@ -64,6 +72,7 @@ Q_SIGNALS:
 
 private:
     Library& m_library;
+    std::unique_ptr<ItemSearch> m_itemSearch;
     LibraryFilter m_filter = LibraryFilter::all();
     QSet<QUuid> m_selection;
     QString m_search;

@@ -21,7 +21,6 @@ namespace {
 constexpr quint32 systemTrayRequestDock = 0;
 constexpr quint32 xembedVersion = 0;
 constexpr quint32 xembedMapped = 1;
-constexpr int pollIntervalMs = 1000;
 constexpr quint32 sizeHintFlags = (1 << 3) | (1 << 4) | (1 << 8) | (1 << 9); // PSize PMinSize PBaseSize PWinGravity
 
 xcb_connection_t* connection()
@@ -152,15 +151,17 @@ private:
     Qt::MouseButton m_pressed = Qt::NoButton;
 };
 
-// Watches the root window for a new tray host (a MANAGER message; polling alone would leave
-// the icon missing for up to a second) and our window for being taken in or given back.
+// Watches the root window for a new tray host (a MANAGER message), the host's window for its
+// end and our window for being taken in or given back: events only, so a hidden program sleeps.
 class XEmbedTrayIcon::TrayEventFilter final : public QAbstractNativeEventFilter
 {
 public:
     xcb_atom_t manager = XCB_ATOM_NONE;
     xcb_atom_t selection = XCB_ATOM_NONE;
     xcb_window_t window = XCB_NONE;
+    xcb_window_t host = XCB_NONE;
     std::function<void()> onManager;
+    std::function<void()> onHostGone;
     std::function<void(xcb_window_t parent)> onReparented;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
@@ -173,6 +174,12 @@ public:
             auto* client = reinterpret_cast<xcb_client_message_event_t*>(event);
             if (client->type == manager && client->format == 32 && client->data.data32[1] == selection)
                 onManager();
+            break;
+        }
+        case XCB_DESTROY_NOTIFY: {
+            auto* destroyed = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
+            if (host != XCB_NONE && destroyed->window == host)
+                onHostGone();
             break;
         }
         case XCB_REPARENT_NOTIFY: {
@@ -195,8 +202,6 @@ XEmbedTrayIcon::XEmbedTrayIcon(QObject* parent)
     m_widget->onClick = [this](Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
         Q_EMIT clicked(button, modifiers);
     };
-    m_poll.setInterval(pollIntervalMs);
-    connect(&m_poll, &QTimer::timeout, this, [this] { followTray(); });
 }
 
 XEmbedTrayIcon::~XEmbedTrayIcon()
@@ -258,12 +263,12 @@ void XEmbedTrayIcon::show()
         m_filter->window = xcb_window_t(m_widget->winId());
         // A new host may reuse the old one's window id, so its announcement always re-docks.
         m_filter->onManager = [this] { QTimer::singleShot(0, this, [this] { followTray(true); }); };
+        m_filter->onHostGone = [this] { QTimer::singleShot(0, this, [this] { followTray(); }); };
         m_filter->onReparented = [this, root](xcb_window_t parent) {
             QTimer::singleShot(0, this, [this, docked = parent != root] { embedded(docked); });
         };
         QCoreApplication::instance()->installNativeEventFilter(m_filter.get());
     }
-    m_poll.start();
     followTray();
 }
 
@@ -278,8 +283,18 @@ void XEmbedTrayIcon::followTray(bool force)
     m_tray = owner;
     // A dead host hands our window back to the root window, where it must not linger.
     m_widget->hide();
+    if (m_filter)
+        m_filter->host = owner;
     if (owner == XCB_NONE)
         return;
+    // Told when this host ends, so nothing needs to look for it meanwhile.
+    const quint32 hostEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, owner, XCB_CW_EVENT_MASK, &hostEvents);
+    if (trayOwner(c) != owner) {
+        // It ended before it could tell us.
+        QTimer::singleShot(0, this, [this] { followTray(); });
+        return;
+    }
 
     const xcb_window_t window = xcb_window_t(m_widget->winId());
     const xcb_atom_t info = internAtom(c, "_XEMBED_INFO");

@@ -45,7 +45,6 @@ private:
     std::unique_ptr<TrayIconWidget> m_widget;
     MenuBuilder m_menuBuilder;
     QPointer<QMenu> m_menu;
-    QTimer m_poll;
     quint32 m_tray = 0;
     bool m_wanted = false;
     class TrayEventFilter;

@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "platform/pasteboard.h"
 #include "popup/model/downloader.h"
-#include "popup/model/popup_search_index.h"
+#include "library/item_search.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ PopupModel::PopupModel(Library& library, QString shortcutLabel, QObject* parent)
     : QObject(parent), m_library(library), m_shortcutLabel(std::move(shortcutLabel))
 {
     pointerLocation = [] { return QPointF(QCursor::pos()); };
-    m_index = std::make_unique<PopupSearchIndex>(m_library);
+    m_index = std::make_unique<ItemSearch>(m_library);
     // The first search after start would otherwise build the index on the spot; it is built
     // once start-up is done.
     QTimer::singleShot(0, this, [this] { m_index->warm(); });
@@ -243,7 +243,7 @@ void PopupModel::invalidateVisibleItems()
 const std::vector<ItemPtr>& PopupModel::visibleItems() const
 {
     constexpr size_t kHistoryLimit = 24;
-    const QString term = ItemText::searchFold(ItemText::trimWhitespace(m_queryStorage));
+    const QString term = ItemSearch::foldedTerm(m_queryStorage);
     if (m_visibleValid && m_visibleFilter == m_filterStorage && term == m_visibleTerm)
         return m_visible;
     if (!m_visibleValid || m_visibleFilter != m_filterStorage)

@@ -17,7 +17,7 @@
 #include "popup/model/popup_key.h"
 
 class Downloader;
-class PopupSearchIndex;
+class ItemSearch;
 class Pasteboard;
 
 // State and logic of the popup: page, search, filter, visible rows, selection, key map, item
@@ -211,7 +211,7 @@ private:
     Pasteboard* m_pasteboard = nullptr;
     // visibleItems() cache: rebuilt when the library changes, narrowed while the search grows.
     void invalidateVisibleItems();
-    std::unique_ptr<PopupSearchIndex> m_index;
+    std::unique_ptr<ItemSearch> m_index;
     mutable std::vector<ItemPtr> m_visible;
     mutable std::vector<quint32> m_visiblePositions; // library positions of m_visible
     // Earlier results under the same filter and library state, so deleting characters or

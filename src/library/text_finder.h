@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QLatin1StringView>
+#include <QStringView>
+
+// A substring finder for one needle: finds its rarest character with a vectorised scan and
+// compares the rest around it. The needle is kept in UTF-16 and, when it fits, in Latin-1; it
+// must outlive the finder.
+class TextFinder final
+{
+public:
+    explicit TextFinder(QStringView needle);
+
+    bool in(QStringView haystack) const;
+    // A character beyond Latin-1 can't occur in Latin-1 text.
+    bool in(QLatin1StringView haystack) const;
+
+private:
+    QStringView m_needle;
+    QByteArray m_latin1;
+    bool m_fitsLatin1 = false;
+    qsizetype m_anchor = 0;
+};
