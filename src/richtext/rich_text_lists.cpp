@@ -502,8 +502,48 @@ QString markerFormatFor(const QTextListFormat& format)
 
 } // namespace
 
+namespace {
+
+void clearFontSizes(QTextDocument& text, const QTextBlock& block)
+{
+    for (QTextBlock::iterator part = block.begin(); !part.atEnd(); ++part) {
+        const QTextFragment fragment = part.fragment();
+        QTextCharFormat format = fragment.charFormat();
+        if (!format.hasProperty(QTextFormat::FontPointSize) && !format.hasProperty(QTextFormat::FontPixelSize)
+            && !format.hasProperty(QTextFormat::FontSizeAdjustment))
+            continue;
+        format.clearProperty(QTextFormat::FontPointSize);
+        format.clearProperty(QTextFormat::FontPixelSize);
+        format.clearProperty(QTextFormat::FontSizeAdjustment);
+        QTextCursor span(&text);
+        span.setPosition(fragment.position());
+        span.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+        span.setCharFormat(format);
+    }
+}
+
+} // namespace
+
 void RichTextLists::adoptLists(QTextDocument& text)
 {
+    // Lines the readers already turned into stored markers keep their marker and level but take
+    // the typed lines' paragraph format and size.
+    {
+        QTextCursor edit(&text);
+        edit.beginEditBlock();
+        for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+            const QString markerFormat = markerFormatOf(block);
+            if (block.textList() || markerFormat.isEmpty())
+                continue;
+            clearFontSizes(text, block);
+            QTextBlockFormat style = listBlockFormat(markerFormat, levelOf(block.blockFormat()));
+            style.setAlignment(block.blockFormat().alignment());
+            QTextCursor at(block);
+            at.setBlockFormat(style);
+        }
+        edit.endEditBlock();
+    }
+
     std::vector<int> starts;
     for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
         if (block.textList())
@@ -527,20 +567,7 @@ void RichTextLists::adoptLists(QTextDocument& text)
         list->remove(block);
 
         // Sizes of its own would set the line apart from typed ones.
-        for (QTextBlock::iterator part = block.begin(); !part.atEnd(); ++part) {
-            const QTextFragment fragment = part.fragment();
-            QTextCharFormat format = fragment.charFormat();
-            if (!format.hasProperty(QTextFormat::FontPointSize) && !format.hasProperty(QTextFormat::FontPixelSize)
-                && !format.hasProperty(QTextFormat::FontSizeAdjustment))
-                continue;
-            format.clearProperty(QTextFormat::FontPointSize);
-            format.clearProperty(QTextFormat::FontPixelSize);
-            format.clearProperty(QTextFormat::FontSizeAdjustment);
-            QTextCursor span(&text);
-            span.setPosition(fragment.position());
-            span.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
-            span.setCharFormat(format);
-        }
+        clearFontSizes(text, block);
 
         edit.setPosition(start);
         QTextCharFormat markerChars = edit.charFormat();
