@@ -152,6 +152,8 @@ if wait_for 10 tray_icon; then
     xdotool key Return
     check "the first press after start takes the keys typed right after it" wait_for 5 clipboard_is 'second entry'
     # Ctrl+Q, as the tray menu shows it, quits while that menu is open.
+    # The popup closes after copying; count Tovra's windows once it has gone.
+    wait_for 5 popup_hidden
     ICON=$(tray_icon)
     eval "$(xdotool getwindowgeometry --shell "$ICON")"
     tovra_windows() { xdotool search --onlyvisible --class '^tovra$' 2>/dev/null | wc -l; }
