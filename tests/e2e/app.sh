@@ -7,9 +7,7 @@ TOVRA=$1
 SHOTS=${2:-.}
 source "$(dirname "$0")/lib.sh"
 
-for tool in xdotool xclip openbox trayer import sqlite3; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; echo "0 passed, 0 failed"; exit 0; }
-done
+e2e_need xdotool xclip openbox trayer import sqlite3
 
 e2e_isolate
 e2e_start_wm || exit 1
@@ -17,16 +15,8 @@ e2e_start_tray || exit 1
 STORE="$XDG_DATA_HOME/Tovra/Tovra.store"
 
 # The first-run login offer is a modal dialog; it has its own tests.
-mkdir -p "$XDG_CONFIG_HOME/Tovra"
-printf '[General]\ndidOfferLaunchAtLogin=true\n' > "$XDG_CONFIG_HOME/Tovra/Tovra.conf"
+e2e_tovra_config
 
-TOVRA_PID=
-start_tovra() {
-    LOG="$E2E_ROOT/tovra-$RANDOM.log"
-    "$TOVRA" "$@" >"$LOG" 2>&1 &
-    TOVRA_PID=$!
-    E2E_PIDS+=($TOVRA_PID)
-}
 popup_visible() { xdotool search --onlyvisible --name '^Tovra Popup$' >/dev/null 2>&1; }
 popup_hidden() { ! popup_visible; }
 # Keys go to the popup only once the window manager has given it the focus.
@@ -53,12 +43,6 @@ tray_icon() {
     return 1
 }
 clipboard_is() { [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$1" ]; }
-stop_tovra() {
-    kill -TERM "$TOVRA_PID" 2>/dev/null
-    local end=$((SECONDS + 10))
-    while kill -0 "$TOVRA_PID" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.1; done
-    ! kill -0 "$TOVRA_PID" 2>/dev/null
-}
 
 # --- Hot key shows the popup and hides it again ---
 start_tovra

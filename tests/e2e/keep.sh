@@ -9,9 +9,7 @@ TOVRA=$1
 SHOTS=${2:-.}
 source "$(dirname "$0")/lib.sh"
 
-for tool in xdotool xclip openbox trayer import sqlite3; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; echo "0 passed, 0 failed"; exit 0; }
-done
+e2e_need xdotool xclip openbox trayer import sqlite3
 
 e2e_isolate
 MOUNTED=
@@ -25,22 +23,8 @@ e2e_start_tray || exit 1
 DATA="$XDG_DATA_HOME/Tovra"
 STORE="$DATA/Tovra.store"
 BLOBS="$DATA/Blobs"
-mkdir -p "$XDG_CONFIG_HOME/Tovra"
-printf '[General]\ndidOfferLaunchAtLogin=true\n' > "$XDG_CONFIG_HOME/Tovra/Tovra.conf"
+e2e_tovra_config
 
-TOVRA_PID=
-start_tovra() {
-    LOG="$E2E_ROOT/tovra-$RANDOM.log"
-    "$TOVRA" "$@" >"$LOG" 2>&1 &
-    TOVRA_PID=$!
-    E2E_PIDS+=($TOVRA_PID)
-}
-stop_tovra() {
-    kill -TERM "$TOVRA_PID" 2>/dev/null
-    local end=$((SECONDS + 10))
-    while kill -0 "$TOVRA_PID" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.1; done
-    ! kill -0 "$TOVRA_PID" 2>/dev/null
-}
 gone() { ! kill -0 "$1" 2>/dev/null; }
 window_named() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 popup_window() { xdotool search --onlyvisible --name '^Tovra Popup$' 2>/dev/null | head -n1; }

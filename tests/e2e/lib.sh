@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Shared helpers for end-to-end scripts. Source it from a script that runs under
 # `dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash script.sh`.
-# Provides: e2e_isolate, e2e_start_wm, e2e_start_tray, wait_for, check, e2e_finish.
+# Provides: e2e_need, e2e_isolate, e2e_tovra_config, e2e_start_wm, e2e_start_tray, start_tovra,
+# stop_tovra, wait_for, check, e2e_finish.
 
 E2E_PASSED=0
 E2E_FAILED=0
@@ -24,6 +25,36 @@ e2e_isolate() {
     chmod 700 "$XDG_RUNTIME_DIR"
     export QT_QPA_PLATFORM=xcb
     unset QT_FORCE_STDERR_LOGGING
+}
+
+# e2e_need <tool...>: skips the whole script (as passed) where a tool is missing.
+e2e_need() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; echo "0 passed, 0 failed"; exit 0; }
+    done
+}
+
+# Settings that keep Tovra from offering launch at login on its first start.
+e2e_tovra_config() {
+    mkdir -p "$XDG_CONFIG_HOME/Tovra"
+    printf '[General]\ndidOfferLaunchAtLogin=true\n' > "$XDG_CONFIG_HOME/Tovra/Tovra.conf"
+}
+
+# start_tovra [args…]: runs $TOVRA in the background, its output in $LOG; stop_tovra ends it with
+# SIGTERM and answers whether it went within 10 s.
+TOVRA_PID=
+start_tovra() {
+    LOG="$E2E_ROOT/tovra-$RANDOM.log"
+    "$TOVRA" "$@" >"$LOG" 2>&1 &
+    TOVRA_PID=$!
+    E2E_PIDS+=($TOVRA_PID)
+}
+stop_tovra() {
+    kill -TERM "$TOVRA_PID" 2>/dev/null
+    local end=$((SECONDS + 10))
+    while kill -0 "$TOVRA_PID" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.1; done
+    ! kill -0 "$TOVRA_PID" 2>/dev/null
 }
 
 # wait_for <seconds> <command...>: polls until the command succeeds.

@@ -7,30 +7,14 @@ TOVRA=$1
 SHOTS=${2:-.}
 source "$(dirname "$0")/lib.sh"
 
-for tool in xdotool xwininfo openbox trayer import sqlite3; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; echo "0 passed, 0 failed"; exit 0; }
-done
+e2e_need xdotool xwininfo openbox trayer import sqlite3
 
 e2e_isolate
 e2e_start_wm || exit 1
 e2e_start_tray || exit 1
 STORE="$XDG_DATA_HOME/Tovra/Tovra.store"
-mkdir -p "$XDG_CONFIG_HOME/Tovra"
-printf '[General]\ndidOfferLaunchAtLogin=true\n' > "$XDG_CONFIG_HOME/Tovra/Tovra.conf"
+e2e_tovra_config
 
-TOVRA_PID=
-start_tovra() {
-    LOG="$E2E_ROOT/tovra-$RANDOM.log"
-    "$TOVRA" "$@" >"$LOG" 2>&1 &
-    TOVRA_PID=$!
-    E2E_PIDS+=($TOVRA_PID)
-}
-stop_tovra() {
-    kill -TERM "$TOVRA_PID" 2>/dev/null
-    local end=$((SECONDS + 10))
-    while kill -0 "$TOVRA_PID" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.1; done
-    ! kill -0 "$TOVRA_PID" 2>/dev/null
-}
 
 # A first run makes the store; eight notes go in while Tovra is down, newest first: Card 1 … 8.
 start_tovra

@@ -8,16 +8,13 @@ SOURCE=$2
 SHOTS=${3:-.}
 source "$(dirname "$0")/lib.sh"
 
-for tool in xdotool openbox trayer import sqlite3; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; echo "0 passed, 0 failed"; exit 0; }
-done
+e2e_need xdotool openbox trayer import sqlite3
 
 e2e_isolate
 e2e_start_wm || exit 1
 e2e_start_tray || exit 1
 STORE="$XDG_DATA_HOME/Tovra/Tovra.store"
-mkdir -p "$XDG_CONFIG_HOME/Tovra"
-printf '[General]\ndidOfferLaunchAtLogin=true\n' > "$XDG_CONFIG_HOME/Tovra/Tovra.conf"
+e2e_tovra_config
 DATA="$E2E_ROOT/clips"
 mkdir -p "$DATA"
 

@@ -12,8 +12,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_isolate
 e2e_start_wm || exit 1
 e2e_start_tray || exit 1
-mkdir -p "$XDG_CONFIG_HOME/Tovra"
-printf '[General]\ndidOfferLaunchAtLogin=true\n' > "$XDG_CONFIG_HOME/Tovra/Tovra.conf"
+e2e_tovra_config
 CONF="$XDG_CONFIG_HOME/Tovra/Tovra.conf"
 
 HELD="$E2E_ROOT/holder.log"
