@@ -1,38 +1,28 @@
 #include "platform/x11/compositor.h"
 
-#include <cstdlib>
-
 #include <QByteArray>
 #include <QGuiApplication>
 
 #include <X11/Xlib.h>
-#include <xcb/xcb.h>
+
+#include "platform/x11/xcb_support.h"
 
 namespace X11 {
 
 bool compositorRunning()
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    xcb_connection_t* c = connection();
+    if (!c)
         return false;
-    xcb_connection_t* connection = x11->connection();
-    const int screen = x11->display() ? DefaultScreen(x11->display()) : 0;
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()), nullptr);
-    if (!atom)
-        return false;
-    const xcb_atom_t selection = atom->atom;
-    free(atom);
+    const int screen = x11 && x11->display() ? DefaultScreen(x11->display()) : 0;
+    // Only if it exists: an atom nobody ever made has no owner either.
+    const xcb_atom_t selection = internAtom(c, "_NET_WM_CM_S" + QByteArray::number(screen), true);
     if (selection == XCB_ATOM_NONE)
-        return false; // only_if_exists: nobody ever claimed it
-    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
-        connection, xcb_get_selection_owner(connection, selection), nullptr);
-    if (!owner)
         return false;
-    const bool running = owner->owner != XCB_WINDOW_NONE;
-    free(owner);
-    return running;
+    const Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+    return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
 } // namespace X11

@@ -10,6 +10,8 @@
 #include <poll.h>
 #include <xcb/xcb.h>
 
+#include "platform/x11/xcb_support.h"
+
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -21,12 +23,8 @@ namespace {
 // The owner must answer each step (and each chunk of a large transfer) within this time.
 constexpr int kStepTimeoutMs = 5000;
 
-struct FreeDeleter
-{
-    void operator()(void* p) const { std::free(p); }
-};
 template <typename T>
-using XcbReply = std::unique_ptr<T, FreeDeleter>;
+using XcbReply = X11::Reply<T>;
 
 struct Format
 {
@@ -105,9 +103,7 @@ public:
 private:
     xcb_atom_t atom(const char* name)
     {
-        XcbReply<xcb_intern_atom_reply_t> reply(
-            xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, uint16_t(std::strlen(name)), name), nullptr));
-        return reply ? reply->atom : XCB_NONE;
+        return X11::internAtom(m_c, QByteArray(name));
     }
 
     // The next event of `type` that `match` accepts; others are dropped.

@@ -10,6 +10,7 @@
 #include <xcb/xcb_keysyms.h>
 
 #include "platform/key_positions.h"
+#include "platform/x11/xcb_support.h"
 
 namespace {
 
@@ -40,12 +41,10 @@ QString xErrorText(std::uint8_t code)
 
 std::unique_ptr<X11GlobalShortcuts> X11GlobalShortcuts::create()
 {
-    if (!qGuiApp)
+    xcb_connection_t* connection = X11::connection();
+    if (!connection)
         return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection())
-        return nullptr;
-    return std::unique_ptr<X11GlobalShortcuts>(new X11GlobalShortcuts(x11->connection()));
+    return std::unique_ptr<X11GlobalShortcuts>(new X11GlobalShortcuts(connection));
 }
 
 X11GlobalShortcuts::X11GlobalShortcuts(xcb_connection_t* connection)

@@ -16,6 +16,8 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/x11/xcb_support.h"
+
 namespace {
 
 constexpr quint32 systemTrayRequestDock = 0;
@@ -23,22 +25,8 @@ constexpr quint32 xembedVersion = 0;
 constexpr quint32 xembedMapped = 1;
 constexpr quint32 sizeHintFlags = (1 << 3) | (1 << 4) | (1 << 8) | (1 << 9); // PSize PMinSize PBaseSize PWinGravity
 
-xcb_connection_t* connection()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t internAtom(xcb_connection_t* c, const QByteArray& name)
-{
-    const auto cookie = xcb_intern_atom(c, false, quint16(name.size()), name.constData());
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
+using X11::connection;
+using X11::internAtom;
 
 // The screen part of DISPLAY (":0.1" is screen 1); the tray selection is per screen.
 int screenNumber()
