@@ -452,6 +452,8 @@ QWidget* ItemListView::makeEmptyShelf()
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignHCenter);
     text->setFixedWidth(280);
+    // Both lines, whatever height the column would hand a one-line label.
+    text->setMinimumHeight(text->heightForWidth(280));
     column->addWidget(text, 0, Qt::AlignHCenter);
     column->addSpacing(4);
     m_emptyShelfButton = new QPushButton(QStringLiteral("New Item"), page);
