@@ -9,6 +9,8 @@
 #include "library/library.h"
 #include "library/store.h"
 
+using namespace Qt::StringLiterals;
+
 namespace bench {
 
 void isolateHome(const QString& folder)
@@ -19,10 +21,10 @@ void isolateHome(const QString& folder)
 
 void fillWithWords(Library& library, int count, unsigned seed)
 {
-    const QStringList words = {"apple",  "budget", "meeting", "invoice", "recipe", "garden", "project",
-                               "travel", "ticket", "report",  "summary", "design", "coffee", "photo",
-                               "music",  "school", "doctor",  "rental",  "paper",  "window", "Zürich",
-                               "straße", "café",   "naïve",   "résumé",  "daily",  "weekly", "notes"};
+    const QStringList words = {u"apple"_s,  u"budget"_s, u"meeting"_s, u"invoice"_s, u"recipe"_s, u"garden"_s, u"project"_s,
+                               u"travel"_s, u"ticket"_s, u"report"_s,  u"summary"_s, u"design"_s, u"coffee"_s, u"photo"_s,
+                               u"music"_s,  u"school"_s, u"doctor"_s,  u"rental"_s,  u"paper"_s,  u"window"_s, u"Zürich"_s,
+                               u"straße"_s, u"café"_s,   u"naïve"_s,   u"résumé"_s,  u"daily"_s,  u"weekly"_s, u"notes"_s};
     std::mt19937 random(seed);
     const auto phrase = [&](int n) {
         QStringList out;
@@ -81,8 +83,8 @@ StoreShape bigTextShape()
 
 void generateStore(const QString& folder, const StoreShape& shape)
 {
-    QDir().mkpath(folder + "/Blobs");
-    Store store(folder + "/Tovra.store", folder + "/Blobs");
+    QDir().mkpath(folder + u"/Blobs"_s);
+    Store store(folder + u"/Tovra.store"_s, folder + u"/Blobs"_s);
     std::mt19937 rng(shape.seed);
     std::uniform_int_distribution<int> length(shape.minLength, shape.maxLength);
     std::vector<Item::Stored> rows(size_t(shape.items));
@@ -97,37 +99,37 @@ void generateStore(const QString& folder, const StoreShape& shape)
         if (i % 3 == 0)
             v.title = words(rng, 20);
         if (i < shape.files) {
-            v.kindRaw = "file";
+            v.kindRaw = u"file"_s;
             const QString blob = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-            QFile out(folder + "/Blobs/" + blob);
+            QFile out(folder + u"/Blobs/"_s + blob);
             if (!out.open(QIODevice::WriteOnly) || out.write(fileBytes) != fileBytes.size())
                 qFatal("cannot write %s", qPrintable(out.fileName()));
-            v.fileName = words(rng, 12).replace(' ', '-') + ".pdf";
+            v.fileName = words(rng, 12).replace(u' ', u'-') + u".pdf"_s;
             v.fileSize = fileBytes.size();
             v.fileData = std::make_shared<const Blob>(Blob{out.fileName(), fileBytes.size()});
         } else if (i < shape.files + shape.largeTexts) {
-            v.kindRaw = "text";
+            v.kindRaw = u"text"_s;
             v.content = words(rng, 50000);
         } else if (i < shape.files + shape.largeTexts + shape.bigTexts) {
-            v.kindRaw = "text";
+            v.kindRaw = u"text"_s;
             v.content = words(rng, shape.bigTextChars);
             v.content.truncate(shape.bigTextChars);
         } else if (i % 10 == 0) {
-            v.kindRaw = "note";
-            v.content = words(rng, length(rng)) + "\n" + words(rng, 60);
+            v.kindRaw = u"note"_s;
+            v.content = words(rng, length(rng)) + u"\n"_s + words(rng, 60);
         } else if (i % 10 == 1) {
-            v.kindRaw = "list";
+            v.kindRaw = u"list"_s;
             for (int e = 0; e < 5; ++e)
-                v.content += (e % 2 ? "- [x] " : "- [ ] ") + words(rng, 30) + "\n";
+                v.content += (e % 2 ? u"- [x] "_s : u"- [ ] "_s) + words(rng, 30) + u"\n"_s;
         } else if (i % 10 < 5) {
-            v.kindRaw = "link";
-            v.content = "https://www.example.com/" + words(rng, length(rng) - 24).replace(' ', '/');
+            v.kindRaw = u"link"_s;
+            v.content = u"https://www.example.com/"_s + words(rng, length(rng) - 24).replace(u' ', u'/');
         } else {
-            v.kindRaw = "text";
+            v.kindRaw = u"text"_s;
             v.content = words(rng, length(rng));
         }
         if (i % 7 == 0)
-            v.tagsRaw = "work,home";
+            v.tagsRaw = u"work,home"_s;
     }
     std::vector<const Item::Stored*> upserts;
     upserts.reserve(rows.size());

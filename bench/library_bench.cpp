@@ -20,6 +20,8 @@
 #include "library/library.h"
 #include "library/store.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int kItems = 100000;
@@ -67,7 +69,7 @@ std::optional<Opened> openInFreshProcesses(const QString& program, const QString
     Opened opened;
     for (int run = 0; run < 3; ++run) {
         QProcess child;
-        child.start(program, {"--open-only", folder});
+        child.start(program, {u"--open-only"_s, folder});
         child.waitForFinished(300000);
         const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
         if (parts.size() != 4 || parts[0] != "OPEN" || parts[3].toInt() != expectedItems) {
@@ -92,7 +94,7 @@ int openOnly(const QString& folder)
     std::printf("OPEN %f %f %zu\n", ms, bench::rssMb(), library->items().size());
     std::fprintf(stderr, "open-only process CPU time so far: %.0f ms\n", cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6);
     if (qEnvironmentVariableIsSet("TOVRA_BENCH_DETAIL")) {
-        QFile rollup("/proc/self/smaps_rollup");
+        QFile rollup(u"/proc/self/smaps_rollup"_s);
         if (rollup.open(QIODevice::ReadOnly))
             std::fprintf(stderr, "%s", rollup.readAll().constData());
     }
@@ -105,41 +107,41 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 3 && args[1] == "--open-only")
+    if (args.size() == 3 && args[1] == u"--open-only"_s)
         return openOnly(args[2]);
-    if (args.size() == 3 && args[1] == "--generate") {
+    if (args.size() == 3 && args[1] == u"--generate"_s) {
         generate(args[2]);
         return 0;
     }
 
     QTemporaryDir temp;
-    const QString folder = temp.path() + "/store";
+    const QString folder = temp.path() + u"/store"_s;
     generate(folder);
 
     // Open in fresh processes; the median of three runs.
     const std::optional<Opened> opened = openInFreshProcesses(app.applicationFilePath(), folder, kItems);
     if (!opened)
         return 1;
-    bench::report("library open 100k", opened->ms, "ms", 150);
+    bench::report(u"library open 100k"_s, opened->ms, u"ms"_s, 150);
     std::fprintf(stderr, "context: first touch of 100 MB of fresh memory takes %.0f ms on this machine\n",
                  firstTouchMs(100u << 20));
-    bench::report("library rss after open 100k", opened->rss, "MB", 90);
+    bench::report(u"library rss after open 100k"_s, opened->rss, u"MB"_s, 90);
 
     {
         // Few items, each of 700 KB: memory must follow the stored text, not a multiple of it.
         QTemporaryDir bigTemp;
-        const QString bigFolder = bigTemp.path() + "/store";
+        const QString bigFolder = bigTemp.path() + u"/store"_s;
         const bench::StoreShape shape = bench::bigTextShape();
         bench::generateStore(bigFolder, shape);
         const std::optional<Opened> big = openInFreshProcesses(app.applicationFilePath(), bigFolder, shape.items);
         if (!big)
             return 1;
         std::fprintf(stderr, "big texts open: %.0f ms\n", big->ms);
-        bench::report("big texts rss", big->rss, "MB", 200);
+        bench::report(u"big texts rss"_s, big->rss, u"MB"_s, 200);
     }
 
     auto library = Library::openAt(folder);
-    const QString query = "kitchen agenda";
+    const QString query = u"kitchen agenda"_s;
     int hits = 0;
     const auto search = [&] {
         hits = 0;
@@ -147,8 +149,8 @@ int main(int argc, char** argv)
             hits += item->matches(query) ? 1 : 0;
     };
     // Opening folds every search text, so the first search is like any other.
-    bench::report("search all items first run", bench::medianMs(1, search), "ms", 16);
-    bench::report("search all items", bench::medianMs(15, search), "ms", 5);
+    bench::report(u"search all items first run"_s, bench::medianMs(1, search), u"ms"_s, 16);
+    bench::report(u"search all items"_s, bench::medianMs(15, search), u"ms"_s, 5);
     // CPU time too: on a busy machine the wall time above also counts waiting for a core.
     std::vector<double> cpu;
     for (int run = 0; run < 15; ++run) {
@@ -162,9 +164,9 @@ int main(int argc, char** argv)
 
     std::mt19937 rng(7);
     const auto pick = [&] { return library->items()[size_t(rng() % library->items().size())]; };
-    bench::report("markUsed", bench::medianMs(31, [&] { library->markUsed(*pick()); }), "ms", 5);
-    bench::report("togglePin", bench::medianMs(31, [&] { library->togglePin(*pick()); }), "ms", 5);
-    bench::report("add", bench::medianMs(31, [&] { library->add(ItemKind::text, "", "a new text item"); }), "ms", 5);
-    bench::report("delete", bench::medianMs(31, [&] { library->deleteItem(*pick()); }), "ms", 5);
+    bench::report(u"markUsed"_s, bench::medianMs(31, [&] { library->markUsed(*pick()); }), u"ms"_s, 5);
+    bench::report(u"togglePin"_s, bench::medianMs(31, [&] { library->togglePin(*pick()); }), u"ms"_s, 5);
+    bench::report(u"add"_s, bench::medianMs(31, [&] { library->add(ItemKind::text, u""_s, u"a new text item"_s); }), u"ms"_s, 5);
+    bench::report(u"delete"_s, bench::medianMs(31, [&] { library->deleteItem(*pick()); }), u"ms"_s, 5);
     return 0;
 }

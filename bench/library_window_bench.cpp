@@ -19,6 +19,8 @@
 #include "library_window/library_view.h"
 #include "library_window/model/library_window_model.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int kItems = 100000;
@@ -27,8 +29,8 @@ using bench::words;
 
 void generate(const QString& folder)
 {
-    QDir().mkpath(folder + "/Blobs");
-    Store store(folder + "/Tovra.store", folder + "/Blobs");
+    QDir().mkpath(folder + u"/Blobs"_s);
+    Store store(folder + u"/Tovra.store"_s, folder + u"/Blobs"_s);
     std::mt19937 rng(7);
     std::vector<Item::Stored> rows(kItems);
     const Timestamp base = 1'700'000'000'000'000;
@@ -41,28 +43,28 @@ void generate(const QString& folder)
         v.isPinned = i % 97 == 0;
         switch (i % 5) {
         case 0:
-            v.kindRaw = "note";
+            v.kindRaw = u"note"_s;
             v.content = words(rng, 160);
             break;
         case 1:
-            v.kindRaw = "list";
+            v.kindRaw = u"list"_s;
             for (int e = 0; e < 5; ++e)
-                v.content += (e % 2 ? "- [x] " : "- [ ] ") + words(rng, 24) + "\n";
+                v.content += (e % 2 ? u"- [x] "_s : u"- [ ] "_s) + words(rng, 24) + u"\n"_s;
             break;
         case 2:
-            v.kindRaw = "link";
-            v.content = "https://www.example.com/" + words(rng, 40).replace(' ', '/');
+            v.kindRaw = u"link"_s;
+            v.content = u"https://www.example.com/"_s + words(rng, 40).replace(u' ', u'/');
             break;
         default:
-            v.kindRaw = "text";
+            v.kindRaw = u"text"_s;
             v.content = words(rng, 200);
         }
         if (i % 7 == 0)
-            v.tagsRaw = "work,home";
+            v.tagsRaw = u"work,home"_s;
         else if (i % 11 == 0)
-            v.tagsRaw = "Travel";
+            v.tagsRaw = u"Travel"_s;
         else if (i % 13 == 0)
-            v.tagsRaw = "errands,kitchen";
+            v.tagsRaw = u"errands,kitchen"_s;
     }
     std::vector<const Item::Stored*> upserts;
     for (const Item::Stored& v : rows)
@@ -78,8 +80,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir temp;
-    qputenv("XDG_CACHE_HOME", (temp.path() + "/cache").toUtf8());
-    const QString folder = temp.path() + "/store";
+    qputenv("XDG_CACHE_HOME", (temp.path() + u"/cache"_s).toUtf8());
+    const QString folder = temp.path() + u"/store"_s;
     generate(folder);
     auto library = Library::openAt(folder);
     if (!library || library->items().size() != size_t(kItems)) {
@@ -95,7 +97,7 @@ int main(int argc, char** argv)
         if (grid.rowCount() != kItems || chips.size() < 6)
             std::abort();
     });
-    bench::report("library window open 100k", open, "ms", 50);
+    bench::report(u"library window open 100k"_s, open, u"ms"_s, 50);
 
     LibraryWindowModel window(*library);
     LibraryGridModel grid(window);
@@ -117,17 +119,17 @@ int main(int argc, char** argv)
         }
     }
 
-    const QStringList queries{"invoice", "berlin monday", "quarterly", "zzz no match", "feed", "kitchen"};
+    const QStringList queries{u"invoice"_s, u"berlin monday"_s, u"quarterly"_s, u"zzz no match"_s, u"feed"_s, u"kitchen"_s};
     int q = 0;
     const double search = bench::medianMs(9, [&] { window.setSearch(queries[q++ % queries.size()]); });
-    bench::report("library window search 100k", search, "ms", 50);
+    bench::report(u"library window search 100k"_s, search, u"ms"_s, 50);
     window.setSearch(QString());
 
-    const QList<LibraryFilter> tags{LibraryFilter::tag("work"), LibraryFilter::tag("travel"),
-                                    LibraryFilter::tag("Errands")};
+    const QList<LibraryFilter> tags{LibraryFilter::tag(u"work"_s), LibraryFilter::tag(u"travel"_s),
+                                    LibraryFilter::tag(u"Errands"_s)};
     int t = 0;
     const double tag = bench::medianMs(9, [&] { window.setFilter(tags[t++ % tags.size()]); });
-    bench::report("library window tag filter 100k", tag, "ms", 50);
+    bench::report(u"library window tag filter 100k"_s, tag, u"ms"_s, 50);
 
     // The whole window, built and painted once (informative; no target of its own).
     const double shown = bench::medianMs(3, [&] {
@@ -137,7 +139,7 @@ int main(int argc, char** argv)
         if (shot.isNull())
             std::abort();
     });
-    bench::report("library window first paint 100k", shown, "ms", 100);
+    bench::report(u"library window first paint 100k"_s, shown, u"ms"_s, 100);
 
     // Scrolling deep into the grid paints only the rows in view.
     LibraryView view(*library);
@@ -151,6 +153,6 @@ int main(int argc, char** argv)
         if (view.gridView()->viewport()->grab().isNull())
             std::abort();
     });
-    bench::report("library window scroll paint 100k", scroll, "ms", 8);
+    bench::report(u"library window scroll paint 100k"_s, scroll, u"ms"_s, 8);
     return 0;
 }

@@ -17,6 +17,8 @@
 #include "platform/clock.h"
 #include "popup/model/popup_model.h"
 
+using namespace Qt::StringLiterals;
+
 using bench::median;
 using bench::msSince;
 
@@ -73,8 +75,8 @@ int main(int argc, char** argv)
     page.resize(440, 560);
     page.show();
     QApplication::processEvents();
-    const QStringList keystrokes = {"r", "re", "rep", "repo", "report", "report4", "report", "re", "",
-                                    "c", "ca", "caf", "café", "caf", "", "z", "zü", ""};
+    const QStringList keystrokes = {u"r"_s, u"re"_s, u"rep"_s, u"repo"_s, u"report"_s, u"report4"_s, u"report"_s, u"re"_s, u""_s,
+                                    u"c"_s, u"ca"_s, u"caf"_s, u"café"_s, u"caf"_s, u""_s, u"z"_s, u"zü"_s, u""_s};
     std::vector<std::vector<double>> pageTimes(size_t(keystrokes.size()));
     std::vector<std::vector<double>> totalTimes(size_t(keystrokes.size()));
     for (int run = 0; run < 11; ++run) {

@@ -14,6 +14,8 @@
 #include "platform/clock.h"
 #include "popup/model/popup_model.h"
 
+using namespace Qt::StringLiterals;
+
 using bench::msSince;
 
 int main(int argc, char** argv)
@@ -34,8 +36,8 @@ int main(int argc, char** argv)
     model.pointerLocation = [] { return QPointF(); };
 
     // The person types a word, corrects it and types another: every step is one keystroke.
-    const QStringList keystrokes = {"r", "re", "rep", "repo", "repor", "report", "report4", "report", "repor",
-                                    "re", "", "c", "ca", "caf", "café", "café ", "caf", "", "z", "zü"};
+    const QStringList keystrokes = {u"r"_s, u"re"_s, u"rep"_s, u"repo"_s, u"repor"_s, u"report"_s, u"report4"_s, u"report"_s, u"repor"_s,
+                                    u"re"_s, u""_s, u"c"_s, u"ca"_s, u"caf"_s, u"café"_s, u"café "_s, u"caf"_s, u""_s, u"z"_s, u"zü"_s};
     const auto typeAll = [&](std::vector<std::vector<double>>& times) {
         // Each session starts after a library change (a copy marks an item used), so nothing
         // from the last session's searches can be reused.

@@ -37,6 +37,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+using namespace Qt::StringLiterals;
+
 extern char** environ;
 
 namespace {
@@ -342,18 +344,18 @@ int main(int argc, char** argv)
     // A home of its own: fresh XDG folders, a config that skips the first-run offer.
     QTemporaryDir temp;
     const QString root = temp.path();
-    const QString dataHome = root + "/data", configHome = root + "/config", runtime = root + "/runtime";
-    for (const QString& dir : QStringList{root + "/home", dataHome, configHome + "/Tovra", root + "/cache", runtime})
+    const QString dataHome = root + u"/data"_s, configHome = root + u"/config"_s, runtime = root + u"/runtime"_s;
+    for (const QString& dir : QStringList{root + u"/home"_s, dataHome, configHome + u"/Tovra"_s, root + u"/cache"_s, runtime})
         QDir().mkpath(dir);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("HOME", QFile::encodeName(root + "/home"));
+    qputenv("HOME", QFile::encodeName(root + u"/home"_s));
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(root + "/cache"));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(root + u"/cache"_s));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     qputenv("QT_QPA_PLATFORM", "xcb");
     {
-        QFile conf(configHome + "/Tovra/Tovra.conf");
+        QFile conf(configHome + u"/Tovra/Tovra.conf"_s);
         if (!conf.open(QIODevice::WriteOnly) || conf.write("[General]\ndidOfferLaunchAtLogin=true\n") < 0)
             qFatal("cannot write the config");
     }
@@ -381,21 +383,21 @@ int main(int argc, char** argv)
     };
 
     // What start-up costs without items, to tell the library's share from the rest.
-    if (const std::optional<Started> empty = start(root + "/tovra-empty.log")) {
+    if (const std::optional<Started> empty = start(root + u"/tovra-empty.log"_s)) {
         std::fprintf(stderr, "empty store: hot key grabbed after %.0f ms, popup shown after %.0f ms, tray icon docked "
                              "after %.0f ms\n",
                      empty->grabbedMs, empty->shownMs, empty->dockedMs);
         keys.press();
         waitFor(*watch, 3000, [&] { return !watch->popupViewable(); });
         stop(empty->pid);
-        QDir(dataHome + "/Tovra").removeRecursively();
+        QDir(dataHome + u"/Tovra"_s).removeRecursively();
     }
 
     const auto genStart = Steady::now();
-    generateStore(dataHome + "/Tovra");
+    generateStore(dataHome + u"/Tovra"_s);
     std::fprintf(stderr, "generated %d items in %.0f ms\n", kItems, msSince(genStart));
 
-    const QString log = root + "/tovra.log";
+    const QString log = root + u"/tovra.log"_s;
     const std::optional<Started> started = start(log);
     if (!started)
         return 1;
@@ -452,9 +454,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tovra log:\n%s", logFile.readAll().constData());
 
     // Few items, each of 700 KB.
-    QDir(dataHome + "/Tovra").removeRecursively();
-    bench::generateStore(dataHome + "/Tovra", bench::bigTextShape());
-    const std::optional<Started> big = start(root + "/tovra-big.log");
+    QDir(dataHome + u"/Tovra"_s).removeRecursively();
+    bench::generateStore(dataHome + u"/Tovra"_s, bench::bigTextShape());
+    const std::optional<Started> big = start(root + u"/tovra-big.log"_s);
     if (!big)
         return 1;
     std::fprintf(stderr, "big texts: hot key grabbed after %.0f ms, popup shown after %.0f ms, tray icon docked after "

@@ -20,6 +20,8 @@
 #include "richtext/rich_text.h"
 #include "ui/rich_text_editor.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct Source
@@ -39,12 +41,12 @@ std::unique_ptr<QMimeData> html(const QString& markup, const QString& plain)
 std::vector<Source> sources(const QString& fixtures)
 {
     std::vector<Source> out;
-    out.push_back({"list", html("<ul><li>alpha</li><li>beta</li></ul>", "alpha\nbeta")});
-    out.push_back({"numbered", html("<ol><li>one<ol><li>inner</li></ol></li><li>two</li></ol><p>after</p>", "one")});
-    out.push_back({"empty items", html("<ul><li></li><li></li></ul>", "")});
-    out.push_back({"table", html("<table><tr><td>a</td><td><b>b</b></td></tr><tr><td><ul><li>c</li></ul></td></tr></table>", "a b c")});
-    out.push_back({"deep", html(QStringLiteral("<div><ul><li>").repeated(200) + "x", "x")});
-    out.push_back({"colours", html("<p style='color:red;background:yellow'>red <a href='https://example.com'>link</a></p>", "red link")});
+    out.push_back({u"list"_s, html(u"<ul><li>alpha</li><li>beta</li></ul>"_s, u"alpha\nbeta"_s)});
+    out.push_back({u"numbered"_s, html(u"<ol><li>one<ol><li>inner</li></ol></li><li>two</li></ol><p>after</p>"_s, u"one"_s)});
+    out.push_back({u"empty items"_s, html(u"<ul><li></li><li></li></ul>"_s, u""_s)});
+    out.push_back({u"table"_s, html(u"<table><tr><td>a</td><td><b>b</b></td></tr><tr><td><ul><li>c</li></ul></td></tr></table>"_s, u"a b c"_s)});
+    out.push_back({u"deep"_s, html(QStringLiteral("<div><ul><li>").repeated(200) + u"x"_s, u"x"_s)});
+    out.push_back({u"colours"_s, html(u"<p style='color:red;background:yellow'>red <a href='https://example.com'>link</a></p>"_s, u"red link"_s)});
     for (const QString& name : QDir(fixtures).entryList({QStringLiteral("*.rtf")}, QDir::Files, QDir::Name)) {
         QFile file(QDir(fixtures).filePath(name));
         if (!file.open(QIODevice::ReadOnly))

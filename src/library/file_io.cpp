@@ -88,7 +88,7 @@ QString decodeName(const QByteArray& bytes)
         char32_t cp = 0;
         char32_t min = 0;
         if (b < 0x80) {
-            name.append(QChar(b));
+            name.append(QLatin1Char(char(b)));
             ++i;
             continue;
         }

@@ -71,7 +71,7 @@ TEST_F(AppDelegateTest, UnreadableStoreFallsBackToMemoryWithTheAlertAndKeepsTheF
 
     ASSERT_TRUE(store.open(QIODevice::ReadOnly));
     EXPECT_EQ(QCryptographicHash::hash(store.readAll(), QCryptographicHash::Sha256), before);
-    EXPECT_TRUE(testsupport::warnings().join('\n').contains(QStringLiteral("Tovra: could not open library: ")));
+    EXPECT_TRUE(testsupport::warnings().join(u'\n').contains(QStringLiteral("Tovra: could not open library: ")));
 }
 
 TEST_F(AppDelegateTest, ArgumentsShowThePopupThenTheLibraryWhichHidesIt)

@@ -18,6 +18,8 @@
 #include "app/main_menu.h"
 #include "ui/rich_text_editor.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QMenu* submenu(QMenuBar* bar, const QString& title)
@@ -101,20 +103,20 @@ TEST_F(MainMenuTest, MenusItemsAndShortcutsInOrder)
     QStringList titles;
     for (QAction* action : bar->actions())
         titles << action->text();
-    EXPECT_EQ(titles, (QStringList{"Tovra", "File", "Edit", "Format", "Window"}));
+    EXPECT_EQ(titles, (QStringList{u"Tovra"_s, u"File"_s, u"Edit"_s, u"Format"_s, u"Window"_s}));
 
     const std::pair<QString, QStringList> menus[] = {
-        {"Tovra",
-         {"About Tovra||orderFrontStandardAboutPanel:", "-", "Settings…|Ctrl+,|openSettings", "-",
-          "Hide Tovra|Ctrl+H|hide:", "Quit Tovra|Ctrl+Q|terminate:"}},
-        {"File", {"Open Library|Ctrl+L|openLibrary", "Close Window|Ctrl+W|performClose:"}},
-        {"Edit",
-         {"Undo|Ctrl+Z|undo:", "Redo|Ctrl+Shift+Z|redo:", "-", "Cut|Ctrl+X|cut:", "Copy|Ctrl+C|copy:",
-          "Paste|Ctrl+V|paste:", "Select All|Ctrl+A|selectAll:"}},
-        {"Format",
-         {"Bold|Ctrl+B|toggleBoldface:", "Italic|Ctrl+I|toggleItalics:", "Underline|Ctrl+U|underline:", "-",
-          "Bulleted List|Ctrl+Shift+7|toggleBulletList:", "Numbered List|Ctrl+Shift+9|toggleNumberedList:"}},
-        {"Window", {"Minimize|Ctrl+M|performMiniaturize:"}},
+        {u"Tovra"_s,
+         {u"About Tovra||orderFrontStandardAboutPanel:"_s, u"-"_s, u"Settings…|Ctrl+,|openSettings"_s, u"-"_s,
+          u"Hide Tovra|Ctrl+H|hide:"_s, u"Quit Tovra|Ctrl+Q|terminate:"_s}},
+        {u"File"_s, {u"Open Library|Ctrl+L|openLibrary"_s, u"Close Window|Ctrl+W|performClose:"_s}},
+        {u"Edit"_s,
+         {u"Undo|Ctrl+Z|undo:"_s, u"Redo|Ctrl+Shift+Z|redo:"_s, u"-"_s, u"Cut|Ctrl+X|cut:"_s, u"Copy|Ctrl+C|copy:"_s,
+          u"Paste|Ctrl+V|paste:"_s, u"Select All|Ctrl+A|selectAll:"_s}},
+        {u"Format"_s,
+         {u"Bold|Ctrl+B|toggleBoldface:"_s, u"Italic|Ctrl+I|toggleItalics:"_s, u"Underline|Ctrl+U|underline:"_s, u"-"_s,
+          u"Bulleted List|Ctrl+Shift+7|toggleBulletList:"_s, u"Numbered List|Ctrl+Shift+9|toggleNumberedList:"_s}},
+        {u"Window"_s, {u"Minimize|Ctrl+M|performMiniaturize:"_s}},
     };
     for (const auto& [title, rows] : menus) {
         QMenu* menu = submenu(bar.get(), title);
@@ -195,11 +197,11 @@ TEST_F(MainMenuTest, OpenMenusDisableWhatTheFocusedWidgetCannotDo)
 
     scratch.focus(scratch.line);
     Q_EMIT edit->aboutToShow();
-    EXPECT_EQ(enabled(edit), (QStringList{"cut:", "copy:", "paste:", "selectAll:"})); // nothing to undo yet
+    EXPECT_EQ(enabled(edit), (QStringList{u"cut:"_s, u"copy:"_s, u"paste:"_s, u"selectAll:"_s})); // nothing to undo yet
     Q_EMIT edit->aboutToHide();
     QTest::keyClicks(scratch.line, QStringLiteral("x"));
     Q_EMIT edit->aboutToShow();
-    EXPECT_EQ(enabled(edit), (QStringList{"undo:", "cut:", "copy:", "paste:", "selectAll:"}));
+    EXPECT_EQ(enabled(edit), (QStringList{u"undo:"_s, u"cut:"_s, u"copy:"_s, u"paste:"_s, u"selectAll:"_s}));
     Q_EMIT edit->aboutToHide();
 
     scratch.focus(scratch.rich);

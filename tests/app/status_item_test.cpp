@@ -121,7 +121,8 @@ TEST_F(StatusItemTest, CtrlQQuitsWhileTheMenuIsOpen)
     icon->click(Qt::RightButton);
     QMenu* menu = icon->lastMenu.get();
     int quits = 0;
-    QObject::connect(entry(QStringLiteral("Quit Tovra")), &QAction::triggered, [&quits] { ++quits; });
+    QAction* quit = entry(QStringLiteral("Quit Tovra"));
+    QObject::connect(quit, &QAction::triggered, quit, [&quits] { ++quits; });
     menu->popup(QPoint(100, 100));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
     QTest::keyClick(menu, Qt::Key_Q, Qt::ControlModifier);

@@ -18,6 +18,8 @@
 #include "richtext/rich_text.h"
 #include "platform/pasteboard.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 void save(const QString& path, const QByteArray& bytes)
@@ -49,7 +51,7 @@ int main(int argc, char** argv)
     const ItemPtr file = library.addFile(QUrl::fromLocalFile(source));
 
     QSocketNotifier input(0, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+    QObject::connect(&input, &QSocketNotifier::activated, &input, [&] {
         std::string line;
         if (!std::getline(std::cin, line) || line == "quit") {
             input.setEnabled(false);
@@ -57,7 +59,7 @@ int main(int argc, char** argv)
             return;
         }
         const QString name = QString::fromStdString(line);
-        const ItemPtr item = name == "text" ? text : name == "link" ? link : name == "file" ? file : nullptr;
+        const ItemPtr item = name == u"text"_s ? text : name == u"link"_s ? link : name == u"file"_s ? file : nullptr;
         bool ok = item && ItemActions::copy(*item, library);
         if (ok) {
             const QMimeData* put = Pasteboard::general().contents();

@@ -32,7 +32,7 @@ int main(int argc, char** argv)
         return 1;
     }
     QSocketNotifier input(0, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+    QObject::connect(&input, &QSocketNotifier::activated, &input, [&] {
         char buffer[256];
         if (std::fgets(buffer, sizeof buffer, stdin) == nullptr)
             QGuiApplication::quit();

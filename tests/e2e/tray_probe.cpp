@@ -117,7 +117,7 @@ int main(int argc, char** argv)
     auto* xembed = qobject_cast<XEmbedTrayIcon*>(icon.get());
     say(xembed ? QStringLiteral("icon xembed") : QStringLiteral("icon system-tray"));
     if (xembed) {
-        QObject::connect(xembed, &XEmbedTrayIcon::docked, [xembed](quintptr tray) {
+        QObject::connect(xembed, &XEmbedTrayIcon::docked, xembed, [xembed](quintptr tray) {
             say(QStringLiteral("docked 0x%1 tray 0x%2").arg(xembed->windowId(), 0, 16).arg(tray, 0, 16));
         });
     }

@@ -11,6 +11,8 @@
 #include "library/item_search.h"
 #include "library/library.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString wordsOf(std::mt19937& rng, qsizetype chars)
@@ -113,10 +115,10 @@ TEST(ItemSearchTest, BigTextsReopenedSearchAndReadBackUnchanged)
     for (const ItemPtr& item : library->items())
         refs.emplace_back(*item);
     auto search = std::make_unique<ItemSearch>(*library);
-    const QStringList terms = {"zürich", "zurich", "straße", "résumé", "resume", "àéîõü", "µ", "ÿ", "big one",
-                               "meeting project", "line\nbreak", "tab\th", "東京 tower", "grüße", "milk\nzürich",
-                               "work, home", "plain", "example.com/path", "nul", QStringLiteral("nul") + QChar(0),
-                               "x x x", "monday berlin", "cafe\u0301", "café ÿ", "kelvin", "scale", "not there at all", ""};
+    const QStringList terms = {u"zürich"_s, u"zurich"_s, u"straße"_s, u"résumé"_s, u"resume"_s, u"àéîõü"_s, u"µ"_s, u"ÿ"_s, u"big one"_s,
+                               u"meeting project"_s, u"line\nbreak"_s, u"tab\th"_s, u"東京 tower"_s, u"grüße"_s, u"milk\nzürich"_s,
+                               u"work, home"_s, u"plain"_s, u"example.com/path"_s, u"nul"_s, QStringLiteral("nul") + QChar(0),
+                               u"x x x"_s, u"monday berlin"_s, u"cafe\u0301"_s, u"café ÿ"_s, u"kelvin"_s, u"scale"_s, u"not there at all"_s, u""_s};
     const auto tagged = [](const Item& item) { return !item.tagsRaw().isEmpty() || item.isPinned(); };
     for (const QString& term : terms) {
         EXPECT_EQ(search->collect(ItemFilter::all, term), expected(*library, refs, term, nullptr)) << qPrintable(term);

@@ -6,6 +6,8 @@
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 Item::Stored stored(const QString& kindRaw, const QString& title, const QString& content)
@@ -44,18 +46,18 @@ struct TextCase
 
 TEST(ItemKindTest, RawValuesTitlesAndFilters)
 {
-    const QStringList raws{"file", "text", "link", "note", "list"};
-    const QStringList titles{"File", "Text", "Link", "Note", "List"};
+    const QStringList raws{u"file"_s, u"text"_s, u"link"_s, u"note"_s, u"list"_s};
+    const QStringList titles{u"File"_s, u"Text"_s, u"Link"_s, u"Note"_s, u"List"_s};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(rawValue(kAllItemKinds[i]), raws[i]);
         EXPECT_EQ(title(kAllItemKinds[i]), titles[i]);
         EXPECT_EQ(itemKindFromRaw(raws[i]), kAllItemKinds[i]);
     }
-    EXPECT_FALSE(itemKindFromRaw("File").has_value());
-    EXPECT_FALSE(itemKindFromRaw("").has_value());
+    EXPECT_FALSE(itemKindFromRaw(u"File"_s).has_value());
+    EXPECT_FALSE(itemKindFromRaw(u""_s).has_value());
 
-    const QStringList ids{"all", "files", "text", "links", "notes"};
-    const QStringList filterTitles{"All", "Files", "Text", "Links", "Notes"};
+    const QStringList ids{u"all"_s, u"files"_s, u"text"_s, u"links"_s, u"notes"_s};
+    const QStringList filterTitles{u"All"_s, u"Files"_s, u"Text"_s, u"Links"_s, u"Notes"_s};
     // Rows: filters; columns: file, text, link, note, list.
     const bool expected[5][5] = {{1, 1, 1, 1, 1}, {1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0, 0, 1, 1}};
     for (int f = 0; f < 5; ++f) {
@@ -69,8 +71,8 @@ TEST(ItemKindTest, RawValuesTitlesAndFilters)
 TEST(ItemTest, NewItemTakesDefaultsAndClockTime)
 {
     ScopedFakeClock fake;
-    Item item(ItemKind::note, "T", "C");
-    EXPECT_EQ(item.kindRaw(), "note");
+    Item item(ItemKind::note, u"T"_s, u"C"_s);
+    EXPECT_EQ(item.kindRaw(), u"note"_s);
     EXPECT_EQ(item.createdAt(), fake.clock.now());
     EXPECT_EQ(item.lastUsedAt(), fake.clock.now());
     EXPECT_FALSE(item.fileName().has_value());
@@ -79,34 +81,34 @@ TEST(ItemTest, NewItemTakesDefaultsAndClockTime)
     EXPECT_FALSE(item.isPinned());
     EXPECT_TRUE(item.tagsRaw().isEmpty());
     EXPECT_FALSE(item.id().isNull());
-    EXPECT_NE(Item(ItemKind::text, "", "").id(), item.id());
+    EXPECT_NE(Item(ItemKind::text, u""_s, u""_s).id(), item.id());
 }
 
 TEST(ItemTest, DisplayTitleAndSubtitleByKind)
 {
     const QString dot = QStringLiteral(" · ");
     const std::vector<TextCase> cases{
-        {"titled text keeps untrimmed title", "text", "  ", "a\nb", {}, 0, "  ", "Text · a b"},
-        {"text title subtitle keeps other breaks", "text", "T", "a\rb\u2028c\nd", {}, 0, "T", "Text · a\rb\u2028c d"},
-        {"untitled text shows first line", "text", "", "\n\r\nfirst\nsecond", {}, 0, "first", "Text"},
-        {"unknown kind reads as text", "clip", "", "hello", {}, 0, "hello", "Text"},
-        {"untitled note", "note", "", "\n\nmilk\n", {}, 0, "milk", "Note"},
-        {"titled note", "note", "Shop", "\n\nmilk\n", {}, 0, "Shop", "Note · milk"},
-        {"titled empty note", "note", "Shop", "", {}, 0, "Shop", "Note"},
-        {"empty note", "note", "", "\n \n", {}, 0, " ", "Note"},
-        {"empty note words", "note", "", "", {}, 0, "Empty note", "Note"},
-        {"list counts done", "list", "", "- [x] a\n- [ ] b\nc", {}, 0, "a", "List · 1 of 3 done"},
-        {"empty list", "list", "", "", {}, 0, "Empty list", "List"},
-        {"list first entry text even if spaces", "list", "", "- [ ]   x", {}, 0, "  x", "List · 0 of 1 done"},
-        {"link short address", "link", "", "https://www.example.com/", {}, 0, "https://www.example.com/",
-         "Link · example.com"},
-        {"file with extension", "file", "", "", QString("report.final.pdf"), 1500000, "report.final.pdf",
-         "PDF · 1.5 MB"},
-        {"file without dot", "file", "", "", QString("README"), 12, "README", "12 bytes"},
-        {"file without name", "file", "", "", std::nullopt, 0, "", "Zero KB"},
-        {"file name present but empty wins", "file", "", "ignored", QString(""), 1, "", "1 byte"},
-        {"hidden file has no extension", "file", "", "", QString(".bashrc"), 1000, ".bashrc", "1 KB"},
-        {"title before file name", "file", "Mine", "", QString("a.txt"), 999, "Mine", "TXT · 999 bytes"},
+        {"titled text keeps untrimmed title", u"text"_s, u"  "_s, u"a\nb"_s, {}, 0, u"  "_s, u"Text · a b"_s},
+        {"text title subtitle keeps other breaks", u"text"_s, u"T"_s, u"a\rb\u2028c\nd"_s, {}, 0, u"T"_s, u"Text · a\rb\u2028c d"_s},
+        {"untitled text shows first line", u"text"_s, u""_s, u"\n\r\nfirst\nsecond"_s, {}, 0, u"first"_s, u"Text"_s},
+        {"unknown kind reads as text", u"clip"_s, u""_s, u"hello"_s, {}, 0, u"hello"_s, u"Text"_s},
+        {"untitled note", u"note"_s, u""_s, u"\n\nmilk\n"_s, {}, 0, u"milk"_s, u"Note"_s},
+        {"titled note", u"note"_s, u"Shop"_s, u"\n\nmilk\n"_s, {}, 0, u"Shop"_s, u"Note · milk"_s},
+        {"titled empty note", u"note"_s, u"Shop"_s, u""_s, {}, 0, u"Shop"_s, u"Note"_s},
+        {"empty note", u"note"_s, u""_s, u"\n \n"_s, {}, 0, u" "_s, u"Note"_s},
+        {"empty note words", u"note"_s, u""_s, u""_s, {}, 0, u"Empty note"_s, u"Note"_s},
+        {"list counts done", u"list"_s, u""_s, u"- [x] a\n- [ ] b\nc"_s, {}, 0, u"a"_s, u"List · 1 of 3 done"_s},
+        {"empty list", u"list"_s, u""_s, u""_s, {}, 0, u"Empty list"_s, u"List"_s},
+        {"list first entry text even if spaces", u"list"_s, u""_s, u"- [ ]   x"_s, {}, 0, u"  x"_s, u"List · 0 of 1 done"_s},
+        {"link short address", u"link"_s, u""_s, u"https://www.example.com/"_s, {}, 0, u"https://www.example.com/"_s,
+         u"Link · example.com"_s},
+        {"file with extension", u"file"_s, u""_s, u""_s, u"report.final.pdf"_s, 1500000, u"report.final.pdf"_s,
+         u"PDF · 1.5 MB"_s},
+        {"file without dot", u"file"_s, u""_s, u""_s, u"README"_s, 12, u"README"_s, u"12 bytes"_s},
+        {"file without name", u"file"_s, u""_s, u""_s, std::nullopt, 0, u""_s, u"Zero KB"_s},
+        {"file name present but empty wins", u"file"_s, u""_s, u"ignored"_s, u""_s, 1, u""_s, u"1 byte"_s},
+        {"hidden file has no extension", u"file"_s, u""_s, u""_s, u".bashrc"_s, 1000, u".bashrc"_s, u"1 KB"_s},
+        {"title before file name", u"file"_s, u"Mine"_s, u""_s, u"a.txt"_s, 999, u"Mine"_s, u"TXT · 999 bytes"_s},
     };
     for (const TextCase& c : cases) {
         Item::Stored v = stored(c.kindRaw, c.title, c.content);
@@ -117,7 +119,7 @@ TEST(ItemTest, DisplayTitleAndSubtitleByKind)
         EXPECT_EQ(item.subtitle(), c.subtitle) << c.what;
         EXPECT_EQ(item.kindRaw(), c.kindRaw) << "stored kind name is kept: " << c.what;
     }
-    Item odd(stored("clip", "", ""));
+    Item odd(stored(u"clip"_s, u""_s, u""_s));
     EXPECT_EQ(odd.kind(), ItemKind::text);
     EXPECT_TRUE(includes(ItemFilter::text, odd.kind()));
     EXPECT_FALSE(includes(ItemFilter::notes, odd.kind()));
@@ -125,23 +127,23 @@ TEST(ItemTest, DisplayTitleAndSubtitleByKind)
 
 TEST(ItemTextTest, LineBreaksAndTrimming)
 {
-    EXPECT_EQ(ItemText::splitLines("a\r\nb\x0B" "c\x0C" "d\u0085e\u2028f\u2029g\n\n"),
-              QStringList({"a", "b", "c", "d", "e", "f", "g"}));
-    EXPECT_EQ(ItemText::splitLines(" a \n\n b "), QStringList({" a ", " b "}));
-    EXPECT_TRUE(ItemText::splitLines("\n\r\n").isEmpty());
+    EXPECT_EQ(ItemText::splitLines(u"a\r\nb\x0B" "c\x0C" "d\u0085e\u2028f\u2029g\n\n"_s),
+              QStringList({u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"g"_s}));
+    EXPECT_EQ(ItemText::splitLines(u" a \n\n b "_s), QStringList({u" a "_s, u" b "_s}));
+    EXPECT_TRUE(ItemText::splitLines(u"\n\r\n"_s).isEmpty());
     // U+00A0 and U+3000 are space separators; line breaks are not trimmed by the first set.
-    EXPECT_EQ(ItemText::trimWhitespace("\t\u00A0\u3000 a b \u2003"), "a b");
-    EXPECT_EQ(ItemText::trimWhitespace("\na\n"), "\na\n");
-    EXPECT_EQ(ItemText::trimWhitespaceAndNewlines("\u2028\r\n\t a \u0085\n"), "a");
+    EXPECT_EQ(ItemText::trimWhitespace(u"\t\u00A0\u3000 a b \u2003"_s), u"a b"_s);
+    EXPECT_EQ(ItemText::trimWhitespace(u"\na\n"_s), u"\na\n"_s);
+    EXPECT_EQ(ItemText::trimWhitespaceAndNewlines(u"\u2028\r\n\t a \u0085\n"_s), u"a"_s);
 }
 
 TEST(ItemTextTest, ByteCountFileStyle)
 {
     const std::vector<std::pair<qint64, QString>> cases{
-        {0, "Zero KB"},          {1, "1 byte"},         {12, "12 bytes"},         {999, "999 bytes"},
-        {1000, "1 KB"},          {1499, "1 KB"},        {1500, "2 KB"},           {999499, "999 KB"},
-        {999999, "1 MB"},        {1500000, "1.5 MB"},   {1000000, "1 MB"},        {104857600, "104.9 MB"},
-        {1234567890, "1.23 GB"}, {2000000000, "2 GB"},  {262144, "262 KB"},
+        {0, u"Zero KB"_s},          {1, u"1 byte"_s},         {12, u"12 bytes"_s},         {999, u"999 bytes"_s},
+        {1000, u"1 KB"_s},          {1499, u"1 KB"_s},        {1500, u"2 KB"_s},           {999499, u"999 KB"_s},
+        {999999, u"1 MB"_s},        {1500000, u"1.5 MB"_s},   {1000000, u"1 MB"_s},        {104857600, u"104.9 MB"_s},
+        {1234567890, u"1.23 GB"_s}, {2000000000, u"2 GB"_s},  {262144, u"262 KB"_s},
     };
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(ItemText::byteCount(bytes), text) << bytes;
@@ -155,12 +157,12 @@ TEST(ChecklistTest, ParseRules)
         bool done;
     };
     const std::vector<std::pair<QString, std::vector<Entry>>> cases{
-        {"- [x] a\n- [ ] b\nc", {{"a", true}, {"b", false}, {"c", false}}},
-        {"  - [X]   milk  ", {{"  milk", true}}},
-        {"- [ ] ", {{"- [ ]", false}}},
-        {"\n\n\r\n", {}},
-        {"- [y] z\r\n\u2028- [x] ", {{"- [y] z", false}, {"- [x]", false}}},
-        {"\t- [ ] tab", {{"tab", false}}},
+        {u"- [x] a\n- [ ] b\nc"_s, {{u"a"_s, true}, {u"b"_s, false}, {u"c"_s, false}}},
+        {u"  - [X]   milk  "_s, {{u"  milk"_s, true}}},
+        {u"- [ ] "_s, {{u"- [ ]"_s, false}}},
+        {u"\n\n\r\n"_s, {}},
+        {u"- [y] z\r\n\u2028- [x] "_s, {{u"- [y] z"_s, false}, {u"- [x]"_s, false}}},
+        {u"\t- [ ] tab"_s, {{u"tab"_s, false}}},
     };
     for (const auto& [text, expected] : cases) {
         const QList<ChecklistEntry> entries = Checklist::parse(text);
@@ -171,63 +173,63 @@ TEST(ChecklistTest, ParseRules)
         }
     }
     // Fresh identifiers on every parse.
-    const auto a = Checklist::parse("x\ny");
-    const auto b = Checklist::parse("x\ny");
+    const auto a = Checklist::parse(u"x\ny"_s);
+    const auto b = Checklist::parse(u"x\ny"_s);
     EXPECT_NE(a[0].id, a[1].id);
     EXPECT_NE(a[0].id, b[0].id);
-    Item list(stored("list", "", "x"));
+    Item list(stored(u"list"_s, u""_s, u"x"_s));
     EXPECT_NE(list.checklist()[0].id, list.checklist()[0].id);
-    EXPECT_TRUE(Item(stored("note", "", "- [ ] x")).checklist().isEmpty());
+    EXPECT_TRUE(Item(stored(u"note"_s, u""_s, u"- [ ] x"_s)).checklist().isEmpty());
 }
 
 TEST(ChecklistTest, SerializeAndRoundTrip)
 {
-    EXPECT_EQ(Checklist::serialize({{QUuid::createUuid(), " milk ", true}, {QUuid::createUuid(), "   ", false}}),
-              "- [x] milk");
-    EXPECT_EQ(Checklist::serialize({}), "");
-    EXPECT_EQ(Checklist::serialize({{QUuid::createUuid(), "a", false}, {QUuid::createUuid(), "b\u3000", true}}),
-              "- [ ] a\n- [x] b");
-    const QList<ChecklistEntry> entries{{QUuid::createUuid(), "one", true}, {QUuid::createUuid(), "", false},
-                                        {QUuid::createUuid(), "two", false}};
+    EXPECT_EQ(Checklist::serialize({{QUuid::createUuid(), u" milk "_s, true}, {QUuid::createUuid(), u"   "_s, false}}),
+              u"- [x] milk"_s);
+    EXPECT_EQ(Checklist::serialize({}), u""_s);
+    EXPECT_EQ(Checklist::serialize({{QUuid::createUuid(), u"a"_s, false}, {QUuid::createUuid(), u"b\u3000"_s, true}}),
+              u"- [ ] a\n- [x] b"_s);
+    const QList<ChecklistEntry> entries{{QUuid::createUuid(), u"one"_s, true}, {QUuid::createUuid(), u""_s, false},
+                                        {QUuid::createUuid(), u"two"_s, false}};
     const QList<ChecklistEntry> back = Checklist::parse(Checklist::serialize(entries));
     ASSERT_EQ(back.size(), 2);
-    EXPECT_EQ(back[0].text, "one");
+    EXPECT_EQ(back[0].text, u"one"_s);
     EXPECT_TRUE(back[0].done);
-    EXPECT_EQ(back[1].text, "two");
+    EXPECT_EQ(back[1].text, u"two"_s);
     EXPECT_FALSE(back[1].done);
 }
 
 TEST(ItemTest, ParseTags)
 {
     const std::vector<std::pair<QString, QStringList>> cases{
-        {"Work, work ,home,,", {"Work", "home"}},
-        {"", {}},
-        {" , \t,", {}},
-        {"a\u00A0, b ,A,B,c", {"a", "b", "c"}},
-        {"x y,X Y", {"x y"}},
+        {u"Work, work ,home,,"_s, {u"Work"_s, u"home"_s}},
+        {u""_s, {}},
+        {u" , \t,"_s, {}},
+        {u"a\u00A0, b ,A,B,c"_s, {u"a"_s, u"b"_s, u"c"_s}},
+        {u"x y,X Y"_s, {u"x y"_s}},
     };
     for (const auto& [text, tags] : cases)
         EXPECT_EQ(Item::parseTags(text), tags) << text.toStdString();
-    Item item(stored("text", "", ""));
-    item.setTagsRaw("b,a,B");
-    EXPECT_EQ(item.tags(), QStringList({"b", "a"}));
+    Item item(stored(u"text"_s, u""_s, u""_s));
+    item.setTagsRaw(u"b,a,B"_s);
+    EXPECT_EQ(item.tags(), QStringList({u"b"_s, u"a"_s}));
 }
 
 TEST(ItemTest, ShortURL)
 {
     const std::vector<std::pair<QString, QString>> cases{
-        {"https://www.example.com/", "example.com"},
-        {"https://example.com/a/b/?q=1#frag", "example.com/a/b"},
-        {"http://user:pw@sub.example.org:8080/x", "sub.example.org/x"},
-        {"not a url", "not a url"},
-        {"example.com/path", "example.com/path"},
-        {"https://example.com/a%20b//", "example.com/a%20b"},
-        {"mailto:a@b.com", "mailto:a@b.com"},
+        {u"https://www.example.com/"_s, u"example.com"_s},
+        {u"https://example.com/a/b/?q=1#frag"_s, u"example.com/a/b"_s},
+        {u"http://user:pw@sub.example.org:8080/x"_s, u"sub.example.org/x"_s},
+        {u"not a url"_s, u"not a url"_s},
+        {u"example.com/path"_s, u"example.com/path"_s},
+        {u"https://example.com/a%20b//"_s, u"example.com/a%20b"_s},
+        {u"mailto:a@b.com"_s, u"mailto:a@b.com"_s},
         // The host keeps its spelling; only a lower-case "www." is removed.
-        {"https://www.Example.com/docs?q=1", "Example.com/docs"},
-        {"https://WWW.Example.com/", "WWW.Example.com"},
-        {"HTTPS://Docs.Example.ORG:8443/A/b", "Docs.Example.ORG/A/b"},
-        {"https://u@Www.Example.com", "Www.Example.com"},
+        {u"https://www.Example.com/docs?q=1"_s, u"Example.com/docs"_s},
+        {u"https://WWW.Example.com/"_s, u"WWW.Example.com"_s},
+        {u"HTTPS://Docs.Example.ORG:8443/A/b"_s, u"Docs.Example.ORG/A/b"_s},
+        {u"https://u@Www.Example.com"_s, u"Www.Example.com"_s},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(Item::shortURL(in), out) << in.toStdString();
@@ -235,15 +237,15 @@ TEST(ItemTest, ShortURL)
 
 TEST(ItemTest, MatchesFieldsInOrderWithFolding)
 {
-    Item::Stored v = stored("file", "Quarterly Report", "");
-    v.tagsRaw = "Work,Finance";
-    v.fileName = QString("Résumé.PDF");
+    Item::Stored v = stored(u"file"_s, u"Quarterly Report"_s, u""_s);
+    v.tagsRaw = u"Work,Finance"_s;
+    v.fileName = u"Résumé.PDF"_s;
     Item file(v);
-    Item list(stored("list", "", "- [ ] Milk\n- [x] Eggs"));
-    Item note(stored("note", "", "İstanbul trip"));
-    Item text(stored("text", "", "cafe\u0301 au lait"));
-    Item untitled(stored("text", "", "hello"));
-    Item wide(stored("note", "Grüße", "東京 Tower"));
+    Item list(stored(u"list"_s, u""_s, u"- [ ] Milk\n- [x] Eggs"_s));
+    Item note(stored(u"note"_s, u""_s, u"İstanbul trip"_s));
+    Item text(stored(u"text"_s, u""_s, u"cafe\u0301 au lait"_s));
+    Item untitled(stored(u"text"_s, u""_s, u"hello"_s));
+    Item wide(stored(u"note"_s, u"Grüße"_s, u"東京 Tower"_s));
 
     struct Case
     {
@@ -252,27 +254,27 @@ TEST(ItemTest, MatchesFieldsInOrderWithFolding)
         bool expected;
     };
     const std::vector<Case> cases{
-        {&file, "report", true},
-        {&file, "Report", false},     // the query is not lower-cased here
-        {&file, "finance", true},
-        {&file, "résumé.pdf", true},
-        {&file, "", false},
-        {&file, "work,finance", true},
+        {&file, u"report"_s, true},
+        {&file, u"Report"_s, false},     // the query is not lower-cased here
+        {&file, u"finance"_s, true},
+        {&file, u"résumé.pdf"_s, true},
+        {&file, u""_s, false},
+        {&file, u"work,finance"_s, true},
         {&file, QStringLiteral("report") + QChar(0) + QStringLiteral("work"), false},
-        {&file, "reportwork", false}, // no match across fields
-        {&list, "milk", true},
-        {&list, "milk\neggs", true},
-        {&list, "- [", false},
-        {&note, ItemText::searchFold("İstanbul"), true},
-        {&text, "café", true},        // composed query, decomposed content
-        {&text, "cafe\u0301", true},  // decomposed query
-        {&text, "cafe ", false},
-        {&untitled, "HELLO", false},
-        {&untitled, "hellö", false},
-        {&untitled, "東", false},
-        {&wide, "grüße", true},   // Latin-1 query in a text that is not all Latin-1
-        {&wide, "京 tower", true},
-        {&wide, "tokyo", false},
+        {&file, u"reportwork"_s, false}, // no match across fields
+        {&list, u"milk"_s, true},
+        {&list, u"milk\neggs"_s, true},
+        {&list, u"- ["_s, false},
+        {&note, ItemText::searchFold(u"İstanbul"_s), true},
+        {&text, u"café"_s, true},        // composed query, decomposed content
+        {&text, u"cafe\u0301"_s, true},  // decomposed query
+        {&text, u"cafe "_s, false},
+        {&untitled, u"HELLO"_s, false},
+        {&untitled, u"hellö"_s, false},
+        {&untitled, u"東"_s, false},
+        {&wide, u"grüße"_s, true},   // Latin-1 query in a text that is not all Latin-1
+        {&wide, u"京 tower"_s, true},
+        {&wide, u"tokyo"_s, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.item->matches(c.query), c.expected) << c.query.toStdString() << " #" << (&c - cases.data());
@@ -280,20 +282,20 @@ TEST(ItemTest, MatchesFieldsInOrderWithFolding)
 
 TEST(ItemTest, MatchesSeesEveryWrite)
 {
-    Item item(stored("text", "Old", "body"));
-    EXPECT_TRUE(item.matches("old"));
-    item.setTitle("New");
-    EXPECT_FALSE(item.matches("old"));
-    EXPECT_TRUE(item.matches("new"));
-    item.setContent("fresh words");
-    EXPECT_TRUE(item.matches("fresh"));
-    EXPECT_FALSE(item.matches("body"));
-    item.setTagsRaw("Errand");
-    EXPECT_TRUE(item.matches("errand"));
-    item.setFileName(QString("Scan.JPG"));
-    EXPECT_TRUE(item.matches("scan.jpg"));
+    Item item(stored(u"text"_s, u"Old"_s, u"body"_s));
+    EXPECT_TRUE(item.matches(u"old"_s));
+    item.setTitle(u"New"_s);
+    EXPECT_FALSE(item.matches(u"old"_s));
+    EXPECT_TRUE(item.matches(u"new"_s));
+    item.setContent(u"fresh words"_s);
+    EXPECT_TRUE(item.matches(u"fresh"_s));
+    EXPECT_FALSE(item.matches(u"body"_s));
+    item.setTagsRaw(u"Errand"_s);
+    EXPECT_TRUE(item.matches(u"errand"_s));
+    item.setFileName(u"Scan.JPG"_s);
+    EXPECT_TRUE(item.matches(u"scan.jpg"_s));
     item.setFileName(std::nullopt);
-    EXPECT_FALSE(item.matches("scan"));
+    EXPECT_FALSE(item.matches(u"scan"_s));
 }
 
 TEST(ItemTextTest, SearchFoldOfLatin1IsFullUnicodeFolding)
@@ -308,33 +310,33 @@ TEST(ItemTextTest, SearchFoldOfLatin1IsFullUnicodeFolding)
 
 TEST(ItemTest, FoldedSearchTextJoinsFoldedFields)
 {
-    Item::Stored v = stored("list", "Großes Haus", "- [ ] Milk\n- [x] Eggs");
-    v.tagsRaw = "Work";
-    v.fileName = QString("Scan.JPG");
+    Item::Stored v = stored(u"list"_s, u"Großes Haus"_s, u"- [ ] Milk\n- [x] Eggs"_s);
+    v.tagsRaw = u"Work"_s;
+    v.fileName = u"Scan.JPG"_s;
     Item latin1(v);
-    const QString expected = QStringLiteral("großes haus") + QChar(0) + "work" + QChar(0) + "milk\neggs" + QChar(0)
-                             + "scan.jpg";
+    const QString expected = QStringLiteral("großes haus") + QChar(0) + u"work"_s + QChar(0) + u"milk\neggs"_s + QChar(0)
+                             + u"scan.jpg"_s;
     EXPECT_TRUE(isLatin1(latin1.foldedSearchText()));
     EXPECT_EQ(joined(latin1.foldedSearchText()), expected);
 
-    v.title = "Ÿ A\u0300 東京";
+    v.title = u"Ÿ A\u0300 東京"_s;
     Item wide(v);
     EXPECT_EQ(joined(wide.foldedSearchText()),
-              QStringLiteral("ÿ à 東京") + QChar(0) + "work" + QChar(0) + "milk\neggs" + QChar(0) + "scan.jpg");
-    wide.setTitle("Ÿ");
+              QStringLiteral("ÿ à 東京") + QChar(0) + u"work"_s + QChar(0) + u"milk\neggs"_s + QChar(0) + u"scan.jpg"_s);
+    wide.setTitle(u"Ÿ"_s);
     EXPECT_TRUE(isLatin1(wide.foldedSearchText())); // folds into Latin-1 although the title isn't
-    EXPECT_EQ(joined(wide.foldedSearchText()), QStringLiteral("ÿ") + QChar(0) + "work" + QChar(0) + "milk\neggs"
-                                                      + QChar(0) + "scan.jpg");
+    EXPECT_EQ(joined(wide.foldedSearchText()), QStringLiteral("ÿ") + QChar(0) + u"work"_s + QChar(0) + u"milk\neggs"_s
+                                                      + QChar(0) + u"scan.jpg"_s);
 }
 
 TEST(ItemTest, AttributedTextFallsBackToPlainContent)
 {
-    Item::Stored v = stored("text", "", "plain words");
+    Item::Stored v = stored(u"text"_s, u""_s, u"plain words"_s);
     v.richText = QByteArray("not rtf at all");
     Item item(v);
     const auto doc = item.attributedText();
     ASSERT_TRUE(doc);
-    EXPECT_EQ(doc->toPlainText(), "plain words");
+    EXPECT_EQ(doc->toPlainText(), u"plain words"_s);
     EXPECT_EQ(doc->defaultFont().pointSizeF(), 14.0);
 }
 

@@ -14,6 +14,8 @@
 #include "support/fake_pasteboard.h"
 #include "support/test_support.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace librarytest;
 using Kind = LibraryError::Kind;
 
@@ -62,31 +64,31 @@ protected:
 
 TEST(LibraryErrorTest, Descriptions)
 {
-    EXPECT_EQ(LibraryError(Kind::folder, "Docs").description(),
-              "“Docs” is a folder. Only single files can be added for now.");
-    EXPECT_EQ(LibraryError(Kind::tooLarge, "big.iso").description(), "“big.iso” is larger than 100 MB.");
-    EXPECT_EQ(LibraryError(Kind::unreadable, "a.txt").description(), "Tovra couldn't read “a.txt”.");
-    EXPECT_EQ(LibraryError(Kind::nothingToAdd).description(), "The clipboard has no text, link or file to add.");
-    EXPECT_STREQ(LibraryError(Kind::tooLarge, "é").what(), "“é” is larger than 100 MB.");
+    EXPECT_EQ(LibraryError(Kind::folder, u"Docs"_s).description(),
+              u"“Docs” is a folder. Only single files can be added for now."_s);
+    EXPECT_EQ(LibraryError(Kind::tooLarge, u"big.iso"_s).description(), u"“big.iso” is larger than 100 MB."_s);
+    EXPECT_EQ(LibraryError(Kind::unreadable, u"a.txt"_s).description(), u"Tovra couldn't read “a.txt”."_s);
+    EXPECT_EQ(LibraryError(Kind::nothingToAdd).description(), u"The clipboard has no text, link or file to add."_s);
+    EXPECT_STREQ(LibraryError(Kind::tooLarge, u"é"_s).what(), "“é” is larger than 100 MB.");
 }
 
 TEST(LibraryLinkTest, LinkURL)
 {
     const std::vector<std::pair<QString, QString>> cases{
-        {"https://example.com", "https://example.com"},
-        {"  www.Example.com/a \n", "https://www.Example.com/a"},
-        {"WWW.example.com", "https://WWW.example.com"},
-        {"https://bücher.example/ä", "https://bücher.example/ä"},
-        {"HTTP://example.com/x", "http://example.com/x"},
-        {"http://localhost/", ""},
-        {"https://exa mple.com", ""},
-        {"https://example.com/\u00A0x", ""},
-        {"mailto:me@example.com", ""},
-        {"file:///tmp/a.txt", ""},
-        {"example.com", ""},
-        {"", ""},
-        {" \n\t", ""},
-        {"ftp://example.com", ""},
+        {u"https://example.com"_s, u"https://example.com"_s},
+        {u"  www.Example.com/a \n"_s, u"https://www.Example.com/a"_s},
+        {u"WWW.example.com"_s, u"https://WWW.example.com"_s},
+        {u"https://bücher.example/ä"_s, u"https://bücher.example/ä"_s},
+        {u"HTTP://example.com/x"_s, u"http://example.com/x"_s},
+        {u"http://localhost/"_s, u""_s},
+        {u"https://exa mple.com"_s, u""_s},
+        {u"https://example.com/\u00A0x"_s, u""_s},
+        {u"mailto:me@example.com"_s, u""_s},
+        {u"file:///tmp/a.txt"_s, u""_s},
+        {u"example.com"_s, u""_s},
+        {u""_s, u""_s},
+        {u" \n\t"_s, u""_s},
+        {u"ftp://example.com"_s, u""_s},
     };
     for (const auto& [text, expected] : cases) {
         const auto url = Library::linkURL(text);
@@ -96,9 +98,9 @@ TEST(LibraryLinkTest, LinkURL)
     }
     // The stored form keeps the spelling that QUrl would normalise away.
     const std::vector<std::pair<QString, QString>> spelled{
-        {" www.Example.com/docs?q=1\n", "https://www.Example.com/docs?q=1"},
-        {"HTTP://Example.COM/A", "HTTP://Example.COM/A"},
-        {"https://bücher.example/ä", "https://bücher.example/ä"},
+        {u" www.Example.com/docs?q=1\n"_s, u"https://www.Example.com/docs?q=1"_s},
+        {u"HTTP://Example.COM/A"_s, u"HTTP://Example.COM/A"_s},
+        {u"https://bücher.example/ä"_s, u"https://bücher.example/ä"_s},
     };
     for (const auto& [text, expected] : spelled)
         EXPECT_EQ(Library::linkAddress(text).value_or(QString()), expected) << text.toStdString();
@@ -107,12 +109,12 @@ TEST(LibraryLinkTest, LinkURL)
 TEST_F(LibraryTest, AddOrdersNewestFirstAndSignals)
 {
     QSignalSpy order(&library, &Library::itemsChanged);
-    const ItemPtr a = library.add(ItemKind::text, "A", "");
+    const ItemPtr a = library.add(ItemKind::text, u"A"_s, u""_s);
     fake.clock.advanceMs(1);
-    const ItemPtr b = library.add(ItemKind::note, "B", "");
+    const ItemPtr b = library.add(ItemKind::note, u"B"_s, u""_s);
     fake.clock.advanceMs(1);
-    const ItemPtr c = library.add(ItemKind::link, "C", "https://c.example");
-    EXPECT_EQ(titles(), QStringList({"C", "B", "A"}));
+    const ItemPtr c = library.add(ItemKind::link, u"C"_s, u"https://c.example"_s);
+    EXPECT_EQ(titles(), QStringList({u"C"_s, u"B"_s, u"A"_s}));
     EXPECT_EQ(order.count(), 3);
     EXPECT_EQ(library.item(b->id()), b);
     EXPECT_EQ(library.item(QUuid::createUuid()), nullptr);
@@ -121,7 +123,7 @@ TEST_F(LibraryTest, AddOrdersNewestFirstAndSignals)
     QSignalSpy changed(&library, &Library::itemChanged);
     fake.clock.advanceMs(1);
     library.markUsed(*a);
-    EXPECT_EQ(titles(), QStringList({"A", "C", "B"}));
+    EXPECT_EQ(titles(), QStringList({u"A"_s, u"C"_s, u"B"_s}));
     EXPECT_EQ(order.count(), 4);
     EXPECT_EQ(changed.count(), 1);
     library.markUsed(*a);
@@ -129,9 +131,9 @@ TEST_F(LibraryTest, AddOrdersNewestFirstAndSignals)
 
     // Equal dates: the item used last comes first among its ties.
     library.markUsed(*b);
-    EXPECT_EQ(titles(), QStringList({"B", "A", "C"}));
+    EXPECT_EQ(titles(), QStringList({u"B"_s, u"A"_s, u"C"_s}));
     library.markUsed(*a);
-    EXPECT_EQ(titles(), QStringList({"A", "B", "C"}));
+    EXPECT_EQ(titles(), QStringList({u"A"_s, u"B"_s, u"C"_s}));
     library.markUsed(*b);
 
     EXPECT_EQ(order.count(), 7);
@@ -145,28 +147,28 @@ TEST_F(LibraryTest, AddOrdersNewestFirstAndSignals)
     b->setLastUsedAt(1);
     EXPECT_EQ(library.items().front(), b);
     library.commitChanges();
-    EXPECT_EQ(titles(), QStringList({"A", "C", "B"}));
+    EXPECT_EQ(titles(), QStringList({u"A"_s, u"C"_s, u"B"_s}));
 }
 
 TEST_F(LibraryTest, DeleteAndRestoreKeepIdentityPlaceAndFields)
 {
-    const ItemPtr older = library.add(ItemKind::text, "older", "");
+    const ItemPtr older = library.add(ItemKind::text, u"older"_s, u""_s);
     fake.clock.advanceMs(5);
-    const ItemPtr item = library.addFile(QUrl::fromLocalFile(file("a.bin", "12345")), "File A");
-    item->setTagsRaw("x,y");
+    const ItemPtr item = library.addFile(QUrl::fromLocalFile(file(u"a.bin"_s, "12345")), u"File A"_s);
+    item->setTagsRaw(u"x,y"_s);
     item->setRichText(QByteArray("{\\rtf1 hi}"));
     library.togglePin(*item);
     fake.clock.advanceMs(5);
-    const ItemPtr newer = library.add(ItemKind::text, "newer", "");
-    ASSERT_EQ(titles(), QStringList({"newer", "File A", "older"}));
+    const ItemPtr newer = library.add(ItemKind::text, u"newer"_s, u""_s);
+    ASSERT_EQ(titles(), QStringList({u"newer"_s, u"File A"_s, u"older"_s}));
 
     QSignalSpy order(&library, &Library::itemsChanged);
     const Library::Snapshot snap = library.deleteItem(*item);
     EXPECT_TRUE(item->isDeleted());
     EXPECT_EQ(library.item(item->id()), nullptr);
-    EXPECT_EQ(titles(), QStringList({"newer", "older"}));
+    EXPECT_EQ(titles(), QStringList({u"newer"_s, u"older"_s}));
     EXPECT_EQ(order.count(), 1);
-    EXPECT_EQ(snap.displayTitle(), "File A");
+    EXPECT_EQ(snap.displayTitle(), u"File A"_s);
 
     // Deleted items ignore markUsed entirely: no write, no signal.
     QSignalSpy changed(&library, &Library::itemChanged);
@@ -179,11 +181,11 @@ TEST_F(LibraryTest, DeleteAndRestoreKeepIdentityPlaceAndFields)
     const ItemPtr back = library.restore(snap);
     EXPECT_EQ(back, item) << "the same object comes back";
     EXPECT_FALSE(back->isDeleted());
-    EXPECT_EQ(titles(), QStringList({"newer", "File A", "older"}));
+    EXPECT_EQ(titles(), QStringList({u"newer"_s, u"File A"_s, u"older"_s}));
     EXPECT_EQ(back->createdAt(), snap.createdAt);
     EXPECT_EQ(back->lastUsedAt(), snap.lastUsedAt);
     EXPECT_TRUE(back->isPinned());
-    EXPECT_EQ(back->tagsRaw(), "x,y");
+    EXPECT_EQ(back->tagsRaw(), u"x,y"_s);
     EXPECT_EQ(back->richText(), QByteArray("{\\rtf1 hi}"));
     EXPECT_EQ(readAll(back->fileData()->path), "12345");
 
@@ -197,43 +199,43 @@ TEST_F(LibraryTest, RestoreOfUnknownKindAndForeignSnapshot)
 {
     Library::Snapshot snap;
     snap.id = QUuid::createUuid();
-    snap.kindRaw = "clip";
-    snap.title = "";
-    snap.content = "first\nsecond";
+    snap.kindRaw = u"clip"_s;
+    snap.title = u""_s;
+    snap.content = u"first\nsecond"_s;
     snap.createdAt = 10;
     snap.lastUsedAt = 20;
-    EXPECT_EQ(snap.displayTitle(), "first");
-    snap.content = "\nx";
-    EXPECT_EQ(snap.displayTitle(), "");
-    snap.content = "- [ ] a\u2028b";
-    EXPECT_EQ(snap.displayTitle(), "- [ ] a");
+    EXPECT_EQ(snap.displayTitle(), u"first"_s);
+    snap.content = u"\nx"_s;
+    EXPECT_EQ(snap.displayTitle(), u""_s);
+    snap.content = u"- [ ] a\u2028b"_s;
+    EXPECT_EQ(snap.displayTitle(), u"- [ ] a"_s);
     const ItemPtr item = library.restore(snap);
     EXPECT_EQ(item->id(), snap.id);
-    EXPECT_EQ(item->kindRaw(), "text");
+    EXPECT_EQ(item->kindRaw(), u"text"_s);
     EXPECT_EQ(item->createdAt(), 10);
     EXPECT_EQ(library.items().back(), item);
 }
 
 TEST_F(LibraryTest, UpdateRules)
 {
-    const ItemPtr note = library.add(ItemKind::note, "n", "body");
-    library.update(*note, "N", "new body");
-    EXPECT_EQ(note->title(), "N");
-    EXPECT_EQ(note->content(), "new body");
+    const ItemPtr note = library.add(ItemKind::note, u"n"_s, u"body"_s);
+    library.update(*note, u"N"_s, u"new body"_s);
+    EXPECT_EQ(note->title(), u"N"_s);
+    EXPECT_EQ(note->content(), u"new body"_s);
 
-    const ItemPtr item = library.addFile(QUrl::fromLocalFile(file("one.txt", "one")));
-    library.update(*item, "Renamed", "ignored content");
-    EXPECT_EQ(item->title(), "Renamed");
-    EXPECT_EQ(item->content(), "");
+    const ItemPtr item = library.addFile(QUrl::fromLocalFile(file(u"one.txt"_s, "one")));
+    library.update(*item, u"Renamed"_s, u"ignored content"_s);
+    EXPECT_EQ(item->title(), u"Renamed"_s);
+    EXPECT_EQ(item->content(), u""_s);
 
     const BlobPtr oldBlob = item->fileData();
-    EXPECT_THROW(library.update(*item, "Other", "x", QUrl::fromLocalFile(files.filePath("missing"))), LibraryError);
-    EXPECT_EQ(item->title(), "Renamed");
-    EXPECT_EQ(item->fileName(), "one.txt");
+    EXPECT_THROW(library.update(*item, u"Other"_s, u"x"_s, QUrl::fromLocalFile(files.filePath(u"missing"_s))), LibraryError);
+    EXPECT_EQ(item->title(), u"Renamed"_s);
+    EXPECT_EQ(item->fileName(), u"one.txt"_s);
     EXPECT_EQ(item->fileData(), oldBlob);
 
-    library.update(*item, "Two", "", QUrl::fromLocalFile(file("two.dat", "second file")));
-    EXPECT_EQ(item->fileName(), "two.dat");
+    library.update(*item, u"Two"_s, u""_s, QUrl::fromLocalFile(file(u"two.dat"_s, "second file")));
+    EXPECT_EQ(item->fileName(), u"two.dat"_s);
     EXPECT_EQ(item->fileSize(), 11);
     EXPECT_EQ(readAll(item->fileData()->path), "second file");
     EXPECT_EQ(readAll(oldBlob->path), "one") << "an older blob stays for snapshots";
@@ -241,42 +243,42 @@ TEST_F(LibraryTest, UpdateRules)
 
 TEST_F(LibraryTest, AllTags)
 {
-    const ItemPtr a = library.add(ItemKind::text, "a", "");
-    a->setTagsRaw("work, zeta");
+    const ItemPtr a = library.add(ItemKind::text, u"a"_s, u""_s);
+    a->setTagsRaw(u"work, zeta"_s);
     fake.clock.advanceMs(1);
-    const ItemPtr b = library.add(ItemKind::text, "b", "");
-    b->setTagsRaw("Work,,alpha");
+    const ItemPtr b = library.add(ItemKind::text, u"b"_s, u""_s);
+    b->setTagsRaw(u"Work,,alpha"_s);
     fake.clock.advanceMs(1);
-    const ItemPtr c = library.add(ItemKind::text, "c", "");
-    c->setTagsRaw("Beta");
+    const ItemPtr c = library.add(ItemKind::text, u"c"_s, u""_s);
+    c->setTagsRaw(u"Beta"_s);
     library.commitChanges();
-    EXPECT_EQ(library.allTags(), QStringList({"alpha", "Beta", "Work", "zeta"}));
+    EXPECT_EQ(library.allTags(), QStringList({u"alpha"_s, u"Beta"_s, u"Work"_s, u"zeta"_s}));
 }
 
 TEST_F(LibraryTest, FileImportErrors)
 {
     QString description;
-    QDir(files.path()).mkdir("Folder");
-    EXPECT_EQ(addError(QUrl::fromLocalFile(files.filePath("Folder")), &description), Kind::folder);
-    EXPECT_EQ(description, "“Folder” is a folder. Only single files can be added for now.");
-    EXPECT_EQ(addError(QUrl::fromLocalFile(files.filePath("Folder") + "/")), Kind::folder);
-    EXPECT_EQ(addError(QUrl::fromLocalFile(files.filePath("nope.txt")), &description), Kind::unreadable);
-    EXPECT_EQ(description, "Tovra couldn't read “nope.txt”.");
+    QDir(files.path()).mkdir(u"Folder"_s);
+    EXPECT_EQ(addError(QUrl::fromLocalFile(files.filePath(u"Folder"_s)), &description), Kind::folder);
+    EXPECT_EQ(description, u"“Folder” is a folder. Only single files can be added for now."_s);
+    EXPECT_EQ(addError(QUrl::fromLocalFile(files.filePath(u"Folder"_s) + u"/"_s)), Kind::folder);
+    EXPECT_EQ(addError(QUrl::fromLocalFile(files.filePath(u"nope.txt"_s)), &description), Kind::unreadable);
+    EXPECT_EQ(description, u"Tovra couldn't read “nope.txt”."_s);
 
     // Neither a device nor a FIFO is ever read: both would never end or never start.
-    const QString fifo = files.filePath("pipe");
+    const QString fifo = files.filePath(u"pipe"_s);
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     EXPECT_EQ(addError(QUrl::fromLocalFile(fifo), &description), Kind::unreadable);
-    EXPECT_EQ(description, "Tovra couldn't read “pipe”.");
-    EXPECT_EQ(addError(QUrl::fromLocalFile("/dev/zero")), Kind::unreadable);
-    EXPECT_EQ(addError(QUrl("https://example.com/a.txt")), Kind::unreadable);
+    EXPECT_EQ(description, u"Tovra couldn't read “pipe”."_s);
+    EXPECT_EQ(addError(QUrl::fromLocalFile(u"/dev/zero"_s)), Kind::unreadable);
+    EXPECT_EQ(addError(QUrl(u"https://example.com/a.txt"_s)), Kind::unreadable);
     EXPECT_TRUE(library.items().empty());
 }
 
 TEST_F(LibraryTest, FileSizeLimitIsInclusive)
 {
-    const QString exact = files.filePath("exact.bin");
-    const QString over = files.filePath("over.bin");
+    const QString exact = files.filePath(u"exact.bin"_s);
+    const QString over = files.filePath(u"over.bin"_s);
     for (const auto& [path, size] : {std::pair{exact, Library::kMaxFileSize}, std::pair{over, Library::kMaxFileSize + 1}}) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -284,7 +286,7 @@ TEST_F(LibraryTest, FileSizeLimitIsInclusive)
     }
     QString description;
     EXPECT_EQ(addError(QUrl::fromLocalFile(over), &description), Kind::tooLarge);
-    EXPECT_EQ(description, "“over.bin” is larger than 100 MB.");
+    EXPECT_EQ(description, u"“over.bin” is larger than 100 MB."_s);
     const ItemPtr item = library.addFile(QUrl::fromLocalFile(exact));
     EXPECT_EQ(item->fileSize(), Library::kMaxFileSize);
     EXPECT_EQ(QFileInfo(item->fileData()->path).size(), Library::kMaxFileSize);
@@ -294,38 +296,38 @@ TEST(FileImportTest, ReadIsCappedWhateverTheSizeSaid)
 {
     // /proc files report size 0 yet read on: the same as a file that grows while we read it.
     QTemporaryDir blobs;
-    const QString proc = "/proc/self/maps";
+    const QString proc = u"/proc/self/maps"_s;
     ASSERT_EQ(QFileInfo(proc).size(), 0);
     try {
-        FileIO::importFile(proc, "maps", blobs.path(), 16);
+        FileIO::importFile(proc, u"maps"_s, blobs.path(), 16);
         ADD_FAILURE() << "read past the cap";
     } catch (const LibraryError& e) {
         EXPECT_EQ(e.kind(), Kind::tooLarge);
-        EXPECT_EQ(e.description(), "“maps” is larger than 100 MB.");
+        EXPECT_EQ(e.description(), u"“maps” is larger than 100 MB."_s);
     }
     EXPECT_TRUE(QDir(blobs.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no partial blob is left";
 
-    const BlobPtr whole = FileIO::importFile(proc, "maps", blobs.path(), 1 << 20);
+    const BlobPtr whole = FileIO::importFile(proc, u"maps"_s, blobs.path(), 1 << 20);
     EXPECT_GT(whole->size, 0);
     EXPECT_EQ(QFileInfo(whole->path).size(), whole->size);
-    EXPECT_EQ(FileIO::lastPathComponent("/a/b/"), "b");
-    EXPECT_EQ(FileIO::lastPathComponent("/"), "/");
+    EXPECT_EQ(FileIO::lastPathComponent(u"/a/b/"_s), u"b"_s);
+    EXPECT_EQ(FileIO::lastPathComponent(u"/"_s), u"/"_s);
 }
 
 TEST_F(LibraryTest, UnreadableFileWithoutPermission)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "running as root: chmod 000 does not stop root from reading, so no permission error arises";
-    const QString path = file("secret.txt", "x");
+    const QString path = file(u"secret.txt"_s, "x");
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
     QString description;
     EXPECT_EQ(addError(QUrl::fromLocalFile(path), &description), Kind::unreadable);
-    EXPECT_EQ(description, "Tovra couldn't read “secret.txt”.");
+    EXPECT_EQ(description, u"Tovra couldn't read “secret.txt”."_s);
 }
 
 TEST_F(LibraryTest, PasteboardImport)
 {
-    const QString a = file("a.txt", "alpha");
+    const QString a = file(u"a.txt"_s, "alpha");
     struct Case
     {
         const char* what;
@@ -335,31 +337,31 @@ TEST_F(LibraryTest, PasteboardImport)
         bool rich = false;
     };
     const std::vector<Case> cases{
-        {"plain text trimmed", [] { return mime({{"text/plain", "  hello\n"}}); }, "text", "hello"},
-        {"only white space", [] { return mime({{"text/plain", " \n\t\u2028"}}); }, "", ""},
-        {"empty clipboard", [] { return new QMimeData; }, "", ""},
-        {"www text becomes link", [] { return mime({{"text/plain", "www.example.com/x"}}); }, "link",
-         "https://www.example.com/x"},
-        {"link keeps its spelling", [] { return mime({{"text/plain", "\tHTTPS://Example.COM/A"}}); }, "link",
-         "HTTPS://Example.COM/A"},
-        {"spaced www text stays text", [] { return mime({{"text/plain", "www.example.com is good"}}); }, "text",
-         "www.example.com is good"},
-        {"mail address is text", [] { return mime({{"text/plain", "mailto:a@b.com"}}); }, "text", "mailto:a@b.com"},
-        {"single-label host is text", [] { return mime({{"text/plain", "http://intranet/"}}); }, "text",
-         "http://intranet/"},
+        {"plain text trimmed", [] { return mime({{u"text/plain"_s, "  hello\n"}}); }, u"text"_s, u"hello"_s},
+        {"only white space", [] { return mime({{u"text/plain"_s, " \n\t\u2028"}}); }, u""_s, u""_s},
+        {"empty clipboard", [] { return new QMimeData; }, u""_s, u""_s},
+        {"www text becomes link", [] { return mime({{u"text/plain"_s, "www.example.com/x"}}); }, u"link"_s,
+         u"https://www.example.com/x"_s},
+        {"link keeps its spelling", [] { return mime({{u"text/plain"_s, "\tHTTPS://Example.COM/A"}}); }, u"link"_s,
+         u"HTTPS://Example.COM/A"_s},
+        {"spaced www text stays text", [] { return mime({{u"text/plain"_s, "www.example.com is good"}}); }, u"text"_s,
+         u"www.example.com is good"_s},
+        {"mail address is text", [] { return mime({{u"text/plain"_s, "mailto:a@b.com"}}); }, u"text"_s, u"mailto:a@b.com"_s},
+        {"single-label host is text", [] { return mime({{u"text/plain"_s, "http://intranet/"}}); }, u"text"_s,
+         u"http://intranet/"_s},
         {"rich text with link string gives bare link",
-         [] { return mime({{"text/plain", "https://example.com"}, {"text/rtf", "{\\rtf1 x}"}}); }, "link",
-         "https://example.com"},
-        {"rich text kept for text", [] { return mime({{"text/plain", "bold"}, {"text/rtf", "{\\rtf1 \\b bold}"}}); },
-         "text", "bold", true},
+         [] { return mime({{u"text/plain"_s, "https://example.com"}, {u"text/rtf"_s, "{\\rtf1 x}"}}); }, u"link"_s,
+         u"https://example.com"_s},
+        {"rich text kept for text", [] { return mime({{u"text/plain"_s, "bold"}, {u"text/rtf"_s, "{\\rtf1 \\b bold}"}}); },
+         u"text"_s, u"bold"_s, true},
         {"web uri-list is not a file",
-         [] { return mime({{"text/uri-list", "https://example.com/\r\n"}}); }, "link", "https://example.com/"},
+         [] { return mime({{u"text/uri-list"_s, "https://example.com/\r\n"}}); }, u"link"_s, u"https://example.com/"_s},
         {"local uri-list is a file",
-         [a] { return mime({{"text/uri-list", QUrl::fromLocalFile(a).toEncoded() + "\r\n"}, {"text/plain", "x"}}); },
-         "file", ""},
+         [a] { return mime({{u"text/uri-list"_s, QUrl::fromLocalFile(a).toEncoded() + "\r\n"}, {u"text/plain"_s, "x"}}); },
+         u"file"_s, u""_s},
         {"gnome copied files",
-         [a] { return mime({{"x-special/gnome-copied-files", "copy\n" + QUrl::fromLocalFile(a).toEncoded()}}); },
-         "file", ""},
+         [a] { return mime({{u"x-special/gnome-copied-files"_s, "copy\n" + QUrl::fromLocalFile(a).toEncoded()}}); },
+         u"file"_s, u""_s},
     };
     FakePasteboard pasteboard;
     for (const Case& c : cases) {
@@ -377,10 +379,10 @@ TEST_F(LibraryTest, PasteboardImport)
         ASSERT_EQ(added.size(), 1u) << c.what;
         EXPECT_EQ(added[0]->kindRaw(), c.kindRaw) << c.what;
         EXPECT_EQ(added[0]->content(), c.content) << c.what;
-        EXPECT_EQ(added[0]->title(), "") << c.what;
+        EXPECT_EQ(added[0]->title(), u""_s) << c.what;
         EXPECT_EQ(added[0]->richText().has_value(), c.rich) << c.what;
-        if (c.kindRaw == "file") {
-            EXPECT_EQ(added[0]->fileName(), "a.txt");
+        if (c.kindRaw == u"file"_s) {
+            EXPECT_EQ(added[0]->fileName(), u"a.txt"_s);
             EXPECT_EQ(readAll(added[0]->fileData()->path), "alpha");
         }
     }
@@ -389,43 +391,43 @@ TEST_F(LibraryTest, PasteboardImport)
 
 TEST_F(LibraryTest, PasteOfFileThenFolderKeepsTheFirst)
 {
-    const QString a = file("a.txt", "alpha");
-    QDir(files.path()).mkdir("Dir");
+    const QString a = file(u"a.txt"_s, "alpha");
+    QDir(files.path()).mkdir(u"Dir"_s);
     FakePasteboard pasteboard;
-    pasteboard.set(mime({{"text/uri-list", QUrl::fromLocalFile(a).toEncoded() + "\r\n"
-                                               + QUrl::fromLocalFile(files.filePath("Dir")).toEncoded() + "\r\n"}}));
+    pasteboard.set(mime({{u"text/uri-list"_s, QUrl::fromLocalFile(a).toEncoded() + "\r\n"
+                                               + QUrl::fromLocalFile(files.filePath(u"Dir"_s)).toEncoded() + "\r\n"}}));
     try {
         library.addFromPasteboard(pasteboard);
         ADD_FAILURE() << "folder not refused";
     } catch (const LibraryError& e) {
         EXPECT_EQ(e.kind(), Kind::folder);
-        EXPECT_EQ(e.name(), "Dir");
+        EXPECT_EQ(e.name(), u"Dir"_s);
     }
     ASSERT_EQ(library.items().size(), 1u);
-    EXPECT_EQ(library.items()[0]->fileName(), "a.txt");
+    EXPECT_EQ(library.items()[0]->fileName(), u"a.txt"_s);
 }
 
 TEST_F(LibraryTest, FailedSaveKeepsChangesPendingUntilTheNextGoodSave)
 {
-    const QString folder = home.dataHome() + "/store";
+    const QString folder = home.dataHome() + u"/store"_s;
     {
         auto lib = Library::openAt(folder);
-        lib->add(ItemKind::text, "kept", "");
-        lib->setSaveFailureForTesting("disk on fire");
-        const ItemPtr added = lib->add(ItemKind::note, "pending", "");
+        lib->add(ItemKind::text, u"kept"_s, u""_s);
+        lib->setSaveFailureForTesting(u"disk on fire"_s);
+        const ItemPtr added = lib->add(ItemKind::note, u"pending"_s, u""_s);
         EXPECT_EQ(lib->items().front(), added);
         EXPECT_EQ(saveFailures(), 1);
-        EXPECT_TRUE(testsupport::warnings().contains("Tovra: save failed: disk on fire"));
+        EXPECT_TRUE(testsupport::warnings().contains(u"Tovra: save failed: disk on fire"_s));
         lib->togglePin(*lib->items().back());
         fake.clock.advanceMs(1);
-        const ItemPtr gone = lib->add(ItemKind::text, "gone", "");
+        const ItemPtr gone = lib->add(ItemKind::text, u"gone"_s, u""_s);
         lib->deleteItem(*gone);
         EXPECT_EQ(saveFailures(), 4);
         EXPECT_EQ(lib->items().size(), 2u);
 
         // Nothing of the failed saves reached the file yet.
         {
-            auto peek = Library::openAt(home.dataHome() + "/store");
+            auto peek = Library::openAt(home.dataHome() + u"/store"_s);
             EXPECT_EQ(peek->items().size(), 1u);
             EXPECT_FALSE(peek->items()[0]->isPinned());
         }
@@ -434,21 +436,21 @@ TEST_F(LibraryTest, FailedSaveKeepsChangesPendingUntilTheNextGoodSave)
     }
     auto reopened = Library::openAt(folder);
     ASSERT_EQ(reopened->items().size(), 2u);
-    EXPECT_EQ(reopened->items()[0]->title(), "pending");
-    EXPECT_EQ(reopened->items()[1]->title(), "kept");
+    EXPECT_EQ(reopened->items()[0]->title(), u"pending"_s);
+    EXPECT_EQ(reopened->items()[1]->title(), u"kept"_s);
     EXPECT_TRUE(reopened->items()[1]->isPinned());
 }
 
 TEST_F(LibraryTest, FailedSaveIsToldAndClearedByTheNextGoodSave)
 {
-    auto lib = Library::openAt(home.dataHome() + "/store");
+    auto lib = Library::openAt(home.dataHome() + u"/store"_s);
     QSignalSpy told(lib.get(), &Library::changeNotSaved);
     QSignalSpy state(lib.get(), &Library::saveStateChanged);
-    lib->setSaveFailureForTesting("No space left on device");
-    lib->add(ItemKind::text, "pending", "");
+    lib->setSaveFailureForTesting(u"No space left on device"_s);
+    lib->add(ItemKind::text, u"pending"_s, u""_s);
     ASSERT_EQ(told.count(), 1);
     EXPECT_EQ(told.first().first().toString(),
-              "Not saved: No space left on device. Tovra tries again with your next change.");
+              u"Not saved: No space left on device. Tovra tries again with your next change."_s);
     EXPECT_EQ(lib->saveError(), told.first().first().toString());
     EXPECT_FALSE(lib->retrySave());
     EXPECT_EQ(told.count(), 2);
@@ -460,25 +462,25 @@ TEST_F(LibraryTest, FailedSaveIsToldAndClearedByTheNextGoodSave)
 
 TEST_F(LibraryTest, ReopenedStoreHasEveryField)
 {
-    const QString folder = home.dataHome() + "/store";
+    const QString folder = home.dataHome() + u"/store"_s;
     QByteArray big(3 * 1024 * 1024 + 17, Qt::Uninitialized);
     for (qsizetype i = 0; i < big.size(); ++i)
         big[i] = char((i * 131 + i / 7) & 0xff);
-    const QString bigPath = file("Big Ünïcode.bin", big);
+    const QString bigPath = file(u"Big Ünïcode.bin"_s, big);
     QList<Item::Stored> expected;
     {
         auto lib = Library::openAt(folder);
         fake.clock.advanceMicros(123);
-        const ItemPtr f = lib->addFile(QUrl::fromLocalFile(bigPath), "Title “quoted”");
-        f->setTagsRaw("a,B");
+        const ItemPtr f = lib->addFile(QUrl::fromLocalFile(bigPath), u"Title “quoted”"_s);
+        f->setTagsRaw(u"a,B"_s);
         f->setPinned(true);
         f->setCreatedAt(-5);
         fake.clock.advanceMicros(1);
-        const ItemPtr t = lib->add(ItemKind::text, "", "multi\nline 'quote' \"q\" ; DROP TABLE items; --");
+        const ItemPtr t = lib->add(ItemKind::text, u""_s, u"multi\nline 'quote' \"q\" ; DROP TABLE items; --"_s);
         t->setRichText(QByteArray("{\\rtf1\0binary", 14));
-        const ItemPtr empty = lib->addFile(QUrl::fromLocalFile(file("empty", "")));
-        const ItemPtr odd = lib->restore({QUuid::createUuid(), "list", "", "- [x] a", QString(""), 0, nullptr, false,
-                                          "", QByteArray(), 7, 8});
+        const ItemPtr empty = lib->addFile(QUrl::fromLocalFile(file(u"empty"_s, "")));
+        const ItemPtr odd = lib->restore({QUuid::createUuid(), u"list"_s, u""_s, u"- [x] a"_s, u""_s, 0, nullptr, false,
+                                          u""_s, QByteArray(), 7, 8});
         lib->commitChanges();
         for (const ItemPtr& item : lib->items())
             expected.append(item->stored());
@@ -508,27 +510,27 @@ TEST_F(LibraryTest, ReopenedStoreHasEveryField)
     ASSERT_NE(big_, expected.end());
     const ItemPtr f = lib->item(big_->id);
     ASSERT_TRUE(f);
-    EXPECT_EQ(f->fileName(), "Big Ünïcode.bin");
+    EXPECT_EQ(f->fileName(), u"Big Ünïcode.bin"_s);
     EXPECT_EQ(fileHash(f->fileData()->path), sha(big));
     EXPECT_EQ(f->createdAt(), -5);
     EXPECT_EQ(lib->items().back()->richText(), QByteArray()) << "empty rich text stays present, not absent";
-    EXPECT_EQ(lib->items().back()->fileName(), QString(""));
+    EXPECT_EQ(lib->items().back()->fileName(), u""_s);
 }
 
 TEST_F(LibraryTest, LargeStoreReopensInUseOrderReadyToSearch)
 {
     // Enough rows to be read in several ranges side by side, with many equal dates, gaps left by
     // deleted rows, files and texts beyond Latin-1.
-    const QString folder = home.dataHome() + "/store";
+    const QString folder = home.dataHome() + u"/store"_s;
     QHash<QUuid, Item::Stored> saved;
     {
         auto lib = Library::openAt(folder);
         std::vector<ItemPtr> added;
         for (int i = 0; i < 3000; ++i) {
             const ItemPtr item =
-                i % 500 == 1 ? lib->addFile(QUrl::fromLocalFile(file(QString("f%1.txt").arg(i), "bytes")))
+                i % 500 == 1 ? lib->addFile(QUrl::fromLocalFile(file(u"f%1.txt"_s.arg(i), "bytes")))
                              : lib->add(i % 3 ? ItemKind::text : ItemKind::note,
-                                        i % 7 ? QString() : QString("Grüße 東京 %1").arg(i), QString("Body %1").arg(i));
+                                        i % 7 ? QString() : u"Grüße 東京 %1"_s.arg(i), u"Body %1"_s.arg(i));
             item->setLastUsedAt(i % 40);
             item->setPinned(i % 11 == 0);
             added.push_back(item);
@@ -542,7 +544,7 @@ TEST_F(LibraryTest, LargeStoreReopensInUseOrderReadyToSearch)
     }
     std::vector<QUuid> order;
     {
-        SQLite::Database db(QString(folder + "/Tovra.store").toStdString());
+        SQLite::Database db(QString(folder + u"/Tovra.store"_s).toStdString());
         SQLite::Statement q(db, "SELECT id FROM items ORDER BY lastUsedAt DESC, rowid DESC");
         while (q.executeStep())
             order.push_back(QUuid::fromString(QString::fromStdString(q.getColumn(0).getString())));
@@ -570,63 +572,63 @@ TEST_F(LibraryTest, LargeStoreReopensInUseOrderReadyToSearch)
         EXPECT_EQ(item->foldedSearchText().text, twin.foldedSearchText().text);
     }
     const auto hits = std::count_if(lib->items().begin(), lib->items().end(),
-                                    [](const ItemPtr& item) { return item->matches("grüße 東京"); });
+                                    [](const ItemPtr& item) { return item->matches(u"grüße 東京"_s); });
     EXPECT_EQ(hits, std::count_if(saved.begin(), saved.end(),
-                                  [](const Item::Stored& v) { return v.title.startsWith("Grüße"); }));
+                                  [](const Item::Stored& v) { return v.title.startsWith(u"Grüße"_s); }));
 }
 
 TEST_F(LibraryTest, DirectWritesNotifyEveryTimeAndPersistOnCommit)
 {
-    const QString folder = home.dataHome() + "/store";
+    const QString folder = home.dataHome() + u"/store"_s;
     QUuid id;
     {
         auto lib = Library::openAt(folder);
-        const ItemPtr item = lib->add(ItemKind::note, "same", "");
+        const ItemPtr item = lib->add(ItemKind::note, u"same"_s, u""_s);
         id = item->id();
         QSignalSpy changed(lib.get(), &Library::itemChanged);
-        item->setTitle("same");
-        item->setTitle("same");
-        item->setContent("body");
+        item->setTitle(u"same"_s);
+        item->setTitle(u"same"_s);
+        item->setContent(u"body"_s);
         EXPECT_EQ(changed.count(), 3) << "every write notifies, also an unchanged one";
         EXPECT_EQ(changed.first().first().toUuid(), id);
         lib->commitChanges();
     }
     auto lib = Library::openAt(folder);
     ASSERT_TRUE(lib->item(id));
-    EXPECT_EQ(lib->item(id)->content(), "body");
+    EXPECT_EQ(lib->item(id)->content(), u"body"_s);
 
     // Items handed out stay valid after their library is gone.
     const ItemPtr survivor = lib->item(id);
     lib.reset();
-    EXPECT_EQ(survivor->content(), "body");
-    survivor->setTitle("still usable");
-    EXPECT_TRUE(survivor->matches("usable"));
+    EXPECT_EQ(survivor->content(), u"body"_s);
+    survivor->setTitle(u"still usable"_s);
+    EXPECT_TRUE(survivor->matches(u"usable"_s));
 }
 
 TEST_F(LibraryTest, OnlyBlobsTheJournalMarksAsGarbageAreSwept)
 {
-    const QString folder = home.dataHome() + "/store";
+    const QString folder = home.dataHome() + u"/store"_s;
     QString keptBlob, deletedBlob, replacedBlob, uncommittedBlob, restoredBlob;
     {
         auto lib = Library::openAt(folder);
-        keptBlob = lib->addFile(QUrl::fromLocalFile(file("k", "keep")))->fileData()->path;
-        const ItemPtr gone = lib->addFile(QUrl::fromLocalFile(file("g", "gone")));
+        keptBlob = lib->addFile(QUrl::fromLocalFile(file(u"k"_s, "keep")))->fileData()->path;
+        const ItemPtr gone = lib->addFile(QUrl::fromLocalFile(file(u"g"_s, "gone")));
         deletedBlob = gone->fileData()->path;
         lib->deleteItem(*gone);
         EXPECT_TRUE(QFile::exists(deletedBlob)) << "a snapshot may still need it";
-        const ItemPtr back = lib->addFile(QUrl::fromLocalFile(file("b", "back")));
+        const ItemPtr back = lib->addFile(QUrl::fromLocalFile(file(u"b"_s, "back")));
         restoredBlob = back->fileData()->path;
         lib->restore(lib->deleteItem(*back));
-        const ItemPtr replaced = lib->addFile(QUrl::fromLocalFile(file("r", "old bytes")));
+        const ItemPtr replaced = lib->addFile(QUrl::fromLocalFile(file(u"r"_s, "old bytes")));
         replacedBlob = replaced->fileData()->path;
-        lib->update(*replaced, "r", "", QUrl::fromLocalFile(file("r2", "new bytes")));
+        lib->update(*replaced, u"r"_s, u""_s, QUrl::fromLocalFile(file(u"r2"_s, "new bytes")));
         // Written, but its row never commits.
-        lib->setSaveFailureForTesting("disk full");
-        uncommittedBlob = lib->addFile(QUrl::fromLocalFile(file("u", "uncommitted")))->fileData()->path;
+        lib->setSaveFailureForTesting(u"disk full"_s);
+        uncommittedBlob = lib->addFile(QUrl::fromLocalFile(file(u"u"_s, "uncommitted")))->fileData()->path;
     }
     // Files that no operation of this store accounts for are not its to delete.
-    writeFile(folder + "/Blobs/.tmp-leftover", "x");
-    writeFile(folder + "/Blobs/unknown", "y");
+    writeFile(folder + u"/Blobs/.tmp-leftover"_s, "x");
+    writeFile(folder + u"/Blobs/unknown"_s, "y");
 
     auto lib = Library::openAt(folder);
     EXPECT_TRUE(QFile::exists(keptBlob));
@@ -634,11 +636,11 @@ TEST_F(LibraryTest, OnlyBlobsTheJournalMarksAsGarbageAreSwept)
     EXPECT_FALSE(QFile::exists(deletedBlob));
     EXPECT_FALSE(QFile::exists(replacedBlob));
     EXPECT_FALSE(QFile::exists(uncommittedBlob));
-    EXPECT_TRUE(QFile::exists(folder + "/Blobs/.tmp-leftover"));
-    EXPECT_TRUE(QFile::exists(folder + "/Blobs/unknown"));
+    EXPECT_TRUE(QFile::exists(folder + u"/Blobs/.tmp-leftover"_s));
+    EXPECT_TRUE(QFile::exists(folder + u"/Blobs/unknown"_s));
     QStringList unlisted = lib->unlistedFiles();
     unlisted.sort();
-    EXPECT_EQ(unlisted, (QStringList{".tmp-leftover", "unknown"}));
+    EXPECT_EQ(unlisted, (QStringList{u".tmp-leftover"_s, u"unknown"_s}));
     EXPECT_EQ(lib->items().size(), 3u);
 }
 
@@ -646,7 +648,7 @@ TEST_F(LibraryTest, StoredFilesOutliveAnEmptiedMissingOrReplacedStore)
 {
     const auto removeStore = [](const QString& store) {
         for (const char* suffix : {"", "-wal", "-shm"})
-            QFile::remove(store + suffix);
+            QFile::remove(store + QLatin1StringView(suffix));
     };
     const std::vector<std::pair<const char*, std::function<void(const QString&)>>> cases{
         {"emptied to 0 bytes",
@@ -658,26 +660,26 @@ TEST_F(LibraryTest, StoredFilesOutliveAnEmptiedMissingOrReplacedStore)
         {"deleted with its journal", removeStore},
         {"replaced by another library",
          [&](const QString& store) {
-             const QString other = home.dataHome() + "/other";
-             Library::openAt(other)->add(ItemKind::text, "someone else's", "");
+             const QString other = home.dataHome() + u"/other"_s;
+             Library::openAt(other)->add(ItemKind::text, u"someone else's"_s, u""_s);
              removeStore(store);
-             ASSERT_TRUE(QFile::copy(other + "/Tovra.store", store));
+             ASSERT_TRUE(QFile::copy(other + u"/Tovra.store"_s, store));
          }},
     };
     int n = 0;
     for (const auto& [what, change] : cases) {
         SCOPED_TRACE(what);
         testsupport::clearWarnings();
-        const QString folder = home.dataHome() + "/store" + QString::number(++n);
+        const QString folder = home.dataHome() + u"/store"_s + QString::number(++n);
         QString blob, garbage;
         {
             auto lib = Library::openAt(folder);
-            blob = lib->addFile(QUrl::fromLocalFile(file("photo.jpg", "precious")))->fileData()->path;
-            const ItemPtr deleted = lib->addFile(QUrl::fromLocalFile(file("old.txt", "deleted")));
+            blob = lib->addFile(QUrl::fromLocalFile(file(u"photo.jpg"_s, "precious")))->fileData()->path;
+            const ItemPtr deleted = lib->addFile(QUrl::fromLocalFile(file(u"old.txt"_s, "deleted")));
             garbage = deleted->fileData()->path;
             lib->deleteItem(*deleted);
         }
-        change(folder + "/Tovra.store");
+        change(folder + u"/Tovra.store"_s);
         {
             auto lib = Library::openAt(folder);
             EXPECT_EQ(readAll(blob), "precious");
@@ -685,11 +687,11 @@ TEST_F(LibraryTest, StoredFilesOutliveAnEmptiedMissingOrReplacedStore)
             EXPECT_EQ(readAll(garbage), "deleted");
             QStringList unlisted = lib->unlistedFiles();
             EXPECT_TRUE(unlisted.contains(QFileInfo(blob).fileName()));
-            EXPECT_EQ(lib->storedFilesFolder(), folder + "/Blobs");
-            EXPECT_EQ(testsupport::warnings().filter("Tovra: kept 2 stored files that the library does not list, in "
-                                                     + folder + "/Blobs").size(),
+            EXPECT_EQ(lib->storedFilesFolder(), folder + u"/Blobs"_s);
+            EXPECT_EQ(testsupport::warnings().filter(u"Tovra: kept 2 stored files that the library does not list, in "_s
+                                                     + folder + u"/Blobs"_s).size(),
                       1);
-            lib->add(ItemKind::text, "new life", "");
+            lib->add(ItemKind::text, u"new life"_s, u""_s);
         }
         // Told once; the files stay.
         auto again = Library::openAt(folder);
@@ -700,12 +702,12 @@ TEST_F(LibraryTest, StoredFilesOutliveAnEmptiedMissingOrReplacedStore)
 
 TEST_F(LibraryTest, StoreFromBeforeTheBlobJournalOpensAndMigrates)
 {
-    const QString folder = home.dataHome() + "/store";
-    QDir().mkpath(folder + "/Blobs");
-    writeFile(folder + "/Blobs/OLD-BLOB", "old bytes");
+    const QString folder = home.dataHome() + u"/store"_s;
+    QDir().mkpath(folder + u"/Blobs"_s);
+    writeFile(folder + u"/Blobs/OLD-BLOB"_s, "old bytes");
     {
         // The layout the first release wrote.
-        SQLite::Database db(QString(folder + "/Tovra.store").toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        SQLite::Database db(QString(folder + u"/Tovra.store"_s).toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db.exec("PRAGMA journal_mode = WAL");
         db.exec("CREATE TABLE items ("
                 "id TEXT NOT NULL UNIQUE, kindRaw TEXT NOT NULL, title TEXT NOT NULL, content TEXT NOT NULL, "
@@ -725,12 +727,12 @@ TEST_F(LibraryTest, StoreFromBeforeTheBlobJournalOpensAndMigrates)
         lib->deleteItem(*lib->items()[0]);
     }
     {
-        SQLite::Database db(QString(folder + "/Tovra.store").toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Database db(QString(folder + u"/Tovra.store"_s).toStdString(), SQLite::OPEN_READONLY);
         EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 2);
         EXPECT_EQ(db.execAndGet("SELECT name FROM looseBlobs").getString(), "OLD-BLOB");
     }
     Library::openAt(folder);
-    EXPECT_FALSE(QFile::exists(folder + "/Blobs/OLD-BLOB"));
+    EXPECT_FALSE(QFile::exists(folder + u"/Blobs/OLD-BLOB"_s));
 }
 
 TEST_F(LibraryTest, FileNamesThatAreNotUtf8KeepTheirBytes)
@@ -745,17 +747,17 @@ TEST_F(LibraryTest, FileNamesThatAreNotUtf8KeepTheirBytes)
     }
     const QUrl url = QUrl::fromEncoded("file://" + rawPath.toPercentEncoding("/"));
     const QString readable = QString::fromUtf8("bad\uFFFD\uFFFD name \u00E9.txt");
-    const QString folder = home.dataHome() + "/store";
+    const QString folder = home.dataHome() + u"/store"_s;
     {
         auto lib = Library::openAt(folder);
         FakePasteboard pasteboard;
-        pasteboard.set(mime({{"text/uri-list", url.toEncoded() + "\r\n"}}));
+        pasteboard.set(mime({{u"text/uri-list"_s, url.toEncoded() + "\r\n"}}));
         const std::vector<ItemPtr> added = lib->addFromPasteboard(pasteboard);
         ASSERT_EQ(added.size(), 1u);
         EXPECT_EQ(added[0]->fileName(), readable);
         EXPECT_EQ(added[0]->displayTitle(), readable);
         EXPECT_EQ(readAll(added[0]->fileData()->path), "contents");
-        EXPECT_EQ(lib->addFile(url, "again")->fileSize(), 8);
+        EXPECT_EQ(lib->addFile(url, u"again"_s)->fileSize(), 8);
     }
     auto lib = Library::openAt(folder);
     ASSERT_EQ(lib->items().size(), 2u);
@@ -802,9 +804,9 @@ TEST(FileNameTest, DecodeAndEncodeKeepEveryByte)
 
 TEST_F(LibraryTest, ForeignFilesAreRefusedAndLeftUntouched)
 {
-    const QString folder = home.dataHome() + "/store";
+    const QString folder = home.dataHome() + u"/store"_s;
     QDir().mkpath(folder);
-    const QString path = folder + "/Tovra.store";
+    const QString path = folder + u"/Tovra.store"_s;
 
     QByteArray random(64 * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < random.size(); ++i)
@@ -827,18 +829,18 @@ TEST_F(LibraryTest, ForeignFilesAreRefusedAndLeftUntouched)
         EXPECT_FALSE(e.description().isEmpty());
     }
     EXPECT_EQ(readAll(path), before);
-    EXPECT_FALSE(QFile::exists(path + "-wal"));
+    EXPECT_FALSE(QFile::exists(path + u"-wal"_s));
 }
 
 TEST_F(LibraryTest, DefaultStoreLivesInTheDataFolder)
 {
-    EXPECT_EQ(Library::defaultStoreFolder(), home.dataHome() + "/Tovra");
+    EXPECT_EQ(Library::defaultStoreFolder(), home.dataHome() + u"/Tovra"_s);
     {
         Library lib(false);
-        lib.add(ItemKind::text, "saved", "");
+        lib.add(ItemKind::text, u"saved"_s, u""_s);
     }
-    EXPECT_TRUE(QFile::exists(home.dataHome() + "/Tovra/Tovra.store"));
+    EXPECT_TRUE(QFile::exists(home.dataHome() + u"/Tovra/Tovra.store"_s));
     Library lib(false);
     ASSERT_EQ(lib.items().size(), 1u);
-    EXPECT_EQ(lib.items()[0]->title(), "saved");
+    EXPECT_EQ(lib.items()[0]->title(), u"saved"_s);
 }

@@ -14,6 +14,8 @@
 #include "ui/look.h"
 #include "support/test_support.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class ItemCardTest : public ::testing::Test
@@ -157,10 +159,10 @@ TEST_F(ItemCardTest, TextPreviewStopsAtTheFifthLine)
         QStringList shown;
     } cases[] = {
         {QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix\nseven"),
-         {"one", "two", "three", "four", "five" + ellipsis}},
-        {QStringLiteral("one\ntwo\nthree\nfour\nfive"), {"one", "two", "three", "four", "five"}},
-        {QStringLiteral("1\r\n2\r3\u2029" "4\n5\n6"), {"1", "2", "3", "4", "5" + ellipsis}},
-        {QStringLiteral("a\n\n\n\nfifth\nsixth"), {"a", "", "", "", "fifth" + ellipsis}},
+         {u"one"_s, u"two"_s, u"three"_s, u"four"_s, u"five"_s + ellipsis}},
+        {QStringLiteral("one\ntwo\nthree\nfour\nfive"), {u"one"_s, u"two"_s, u"three"_s, u"four"_s, u"five"_s}},
+        {QStringLiteral("1\r\n2\r3\u2029" "4\n5\n6"), {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s + ellipsis}},
+        {QStringLiteral("a\n\n\n\nfifth\nsixth"), {u"a"_s, u""_s, u""_s, u""_s, u"fifth"_s + ellipsis}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ItemCardPainter::shownLines(c.text, font, room, 5), c.shown) << qPrintable(c.text);

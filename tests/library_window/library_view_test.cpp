@@ -28,6 +28,8 @@
 #include "support/test_support.h"
 #include "ui/dark_look.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class LibraryViewTest : public ::testing::Test
@@ -260,12 +262,12 @@ TEST_F(LibraryViewTest, ImportAndContextMenu)
     QStringList entries;
     for (QAction* a : noteMenu->actions())
         entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(entries, QStringList({"Pin", "-", "Delete"}));
+    EXPECT_EQ(entries, QStringList({u"Pin"_s, u"-"_s, u"Delete"_s}));
     std::unique_ptr<QMenu> fileMenu(view->menuFor(item->id(), nullptr));
     entries.clear();
     for (QAction* a : fileMenu->actions())
         entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(entries, QStringList({"Copy", "Open", "Pin", "-", "Delete"}));
+    EXPECT_EQ(entries, QStringList({u"Copy"_s, u"Open"_s, u"Pin"_s, u"-"_s, u"Delete"_s}));
     for (QAction* a : fileMenu->actions())
         EXPECT_EQ(DarkLook::isDestructive(a), a->text() == u"Delete") << a->text().toStdString();
     noteMenu->actions().first()->trigger();
@@ -282,7 +284,7 @@ TEST_F(LibraryViewTest, ChipsFollowTagsAndTheCurrentChip)
     QStringList titles;
     for (QPushButton* b : view->chipButtons())
         titles << b->text();
-    EXPECT_EQ(titles, QStringList({"All", "Pinned", "Files", "Text", "Links", "Notes", "#Work"}));
+    EXPECT_EQ(titles, QStringList({u"All"_s, u"Pinned"_s, u"Files"_s, u"Text"_s, u"Links"_s, u"Notes"_s, u"#Work"_s}));
     view->chipButtons().last()->click();
     settle();
     EXPECT_EQ(view->model().filter(), LibraryFilter::tag(QStringLiteral("Work")));

@@ -11,6 +11,8 @@
 #include "richtext/html_bounds.h"
 #include "richtext/rich_text.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 int depthOfFrames(QTextFrame* frame)
@@ -63,10 +65,10 @@ TEST(HtmlBounds, DeepNestingIsFlattenedAndItsTextKept)
     const std::vector<Case> cases = {
         {"tables", QStringLiteral("<table><tr><td>").repeated(deep) + QStringLiteral("deep text")
                        + QStringLiteral("</td></tr></table>").repeated(deep)},
-        {"tables with text at each level", QStringLiteral("<table><tr><td>level").repeated(5000) + "deep text"},
+        {"tables with text at each level", QStringLiteral("<table><tr><td>level").repeated(5000) + u"deep text"_s},
         {"divs", QStringLiteral("<div>").repeated(100000) + QStringLiteral("deep text")},
         {"lists", QStringLiteral("<ul><li>").repeated(deep) + QStringLiteral("deep text")},
-        {"mixed", QStringLiteral("<div><blockquote><ol><li><table><tr><td><b><span>").repeated(3000) + "deep text"},
+        {"mixed", QStringLiteral("<div><blockquote><ol><li><table><tr><td><b><span>").repeated(3000) + u"deep text"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,7 +95,7 @@ TEST(HtmlBounds, TooLargeOrTooBusyHasNoRichForm)
     const QString cases[] = {
         QStringLiteral("<p>") + QString(HtmlBounds::kMaxChars, u'x'),
         QStringLiteral("<span>x</span>").repeated(HtmlBounds::kMaxElements + 1),
-        QStringLiteral("<ul>") + QStringLiteral("<li>item</li>").repeated(HtmlBounds::kMaxListItems + 1) + "</ul>",
+        QStringLiteral("<ul>") + QStringLiteral("<li>item</li>").repeated(HtmlBounds::kMaxListItems + 1) + u"</ul>"_s,
         // Each flattened level with text of its own becomes a line break, an element too.
         QStringLiteral("<ul><li>item").repeated(HtmlBounds::kMaxElements),
     };

@@ -15,6 +15,8 @@
 #include "richtext/rich_text.h"
 #include "richtext/rich_text_lists.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString disc = RichTextLists::discFormat;
@@ -274,22 +276,22 @@ TEST(RichTextLists, ReturnContinuesOrEndsTheList)
     };
     const Case cases[] = {
         {"end of item 2 of 3: item 3 added, old item 3 keeps its number", decimal,
-         {"a", "b", "c"}, 1, 5, 5, 1,
-         {{"\t1.\ta", decimal}, {"\t2.\tb", decimal}, {"\t3.\t", decimal}, {"\t3.\tc", decimal}}, 2, 4},
-        {"middle of an item splits it", disc, {"hello world"}, 0, 6, 6, 1,
-         {{"\t•\thel", disc}, {"\t•\tlo world", disc}}, 1, 3},
-        {"a selection is replaced", disc, {"hello world"}, 0, 6, 11, 1,
-         {{"\t•\thel", disc}, {"\t•\trld", disc}}, 1, 3},
-        {"before the marker: the marker stays whole", disc, {"foo"}, 0, 0, 0, 1,
-         {{"\t•\t", disc}, {"\t•\tfoo", disc}}, 1, 3},
-        {"inside the marker: the marker stays whole", decimal, {"foo"}, 0, 2, 2, 1,
-         {{"\t1.\t", decimal}, {"\t2.\tfoo", decimal}}, 1, 4},
-        {"selection from inside the marker", disc, {"foo bar"}, 0, 1, 6, 1,
-         {{"\t•\t", disc}, {"\t•\t bar", disc}}, 1, 3},
-        {"right after the marker", disc, {"foo"}, 0, 3, 3, 1,
-         {{"\t•\t", disc}, {"\t•\tfoo", disc}}, 1, 3},
-        {"Return twice: the new empty item ends the list without a line break", decimal, {"a"}, 0, 5, 5, 2,
-         {{"\t1.\ta", decimal}, {"", {}}}, 1, 0},
+         {u"a"_s, u"b"_s, u"c"_s}, 1, 5, 5, 1,
+         {{u"\t1.\ta"_s, decimal}, {u"\t2.\tb"_s, decimal}, {u"\t3.\t"_s, decimal}, {u"\t3.\tc"_s, decimal}}, 2, 4},
+        {"middle of an item splits it", disc, {u"hello world"_s}, 0, 6, 6, 1,
+         {{u"\t•\thel"_s, disc}, {u"\t•\tlo world"_s, disc}}, 1, 3},
+        {"a selection is replaced", disc, {u"hello world"_s}, 0, 6, 11, 1,
+         {{u"\t•\thel"_s, disc}, {u"\t•\trld"_s, disc}}, 1, 3},
+        {"before the marker: the marker stays whole", disc, {u"foo"_s}, 0, 0, 0, 1,
+         {{u"\t•\t"_s, disc}, {u"\t•\tfoo"_s, disc}}, 1, 3},
+        {"inside the marker: the marker stays whole", decimal, {u"foo"_s}, 0, 2, 2, 1,
+         {{u"\t1.\t"_s, decimal}, {u"\t2.\tfoo"_s, decimal}}, 1, 4},
+        {"selection from inside the marker", disc, {u"foo bar"_s}, 0, 1, 6, 1,
+         {{u"\t•\t"_s, disc}, {u"\t•\t bar"_s, disc}}, 1, 3},
+        {"right after the marker", disc, {u"foo"_s}, 0, 3, 3, 1,
+         {{u"\t•\t"_s, disc}, {u"\t•\tfoo"_s, disc}}, 1, 3},
+        {"Return twice: the new empty item ends the list without a line break", decimal, {u"a"_s}, 0, 5, 5, 2,
+         {{u"\t1.\ta"_s, decimal}, {u""_s, {}}}, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -641,8 +643,8 @@ TEST(RichTextListsAdopt, QtListsBecomeStoredMarkersNumberedAsShown)
         texts << block.text();
         formats << RichTextLists::markerFormatOf(block);
     }
-    EXPECT_EQ(texts, (QStringList{"intro", "\t1.\tone", "\t2.\ttwo", "\t•\tinner", "\t3.\tthree", "\t▪\tbox"}));
-    EXPECT_EQ(formats, (QStringList{"", decimal, decimal, disc, decimal, "{square}"}));
+    EXPECT_EQ(texts, (QStringList{u"intro"_s, u"\t1.\tone"_s, u"\t2.\ttwo"_s, u"\t•\tinner"_s, u"\t3.\tthree"_s, u"\t▪\tbox"_s}));
+    EXPECT_EQ(formats, (QStringList{u""_s, decimal, decimal, disc, decimal, u"{square}"_s}));
     // A nested line sits one head indent further in; a top-level one where a typed one does.
     const QTextBlockFormat typed = RichTextLists::listBlockFormat(decimal);
     EXPECT_EQ(doc->findBlockByNumber(1).blockFormat().leftMargin(), typed.leftMargin());

@@ -47,7 +47,7 @@ protected:
         layout->addWidget(field);
         auto* quit = new QAction(window.get());
         quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-        QObject::connect(quit, &QAction::triggered, [this] { ++quits; });
+        QObject::connect(quit, &QAction::triggered, quit, [this] { ++quits; });
         window->addAction(quit);
         for (ShortcutRecorder* r : {view->popupRecorder(), view->quickNoteRecorder()})
             r->setBeep([this] { ++beeps; });

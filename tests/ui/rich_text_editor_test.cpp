@@ -177,7 +177,7 @@ TEST_F(EditorFixture, KeysPerformTheActionsOnce)
     menuBold->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
     window.addAction(menuBold);
     int menuTriggered = 0;
-    QObject::connect(menuBold, &QAction::triggered, [&] {
+    QObject::connect(menuBold, &QAction::triggered, menuBold, [&] {
         ++menuTriggered;
         RichTextView::sendToFocused(QStringLiteral("toggleBoldface:"));
     });

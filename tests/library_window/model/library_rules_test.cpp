@@ -9,6 +9,8 @@
 #include "library_window/model/library_rules.h"
 #include "support/test_support.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 TEST(LibraryRulesTest, ColumnCountForGridWidths)
@@ -134,7 +136,7 @@ TEST(LibraryRulesTest, FilterTitlesEqualityAndHash)
     QStringList titles;
     for (const LibraryFilter& f : chips)
         titles << f.title();
-    EXPECT_EQ(titles, QStringList({"All", "Pinned", "Files", "Text", "Links", "Notes", "#alpha", "#Beta"}));
+    EXPECT_EQ(titles, QStringList({u"All"_s, u"Pinned"_s, u"Files"_s, u"Text"_s, u"Links"_s, u"Notes"_s, u"#alpha"_s, u"#Beta"_s}));
 }
 
 TEST(LibraryRulesTest, ChipMatching)

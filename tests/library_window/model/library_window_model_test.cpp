@@ -9,6 +9,8 @@
 #include "library_window/model/library_window_model.h"
 #include "support/test_support.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class LibraryWindowModelTest : public ::testing::Test
@@ -175,7 +177,7 @@ TEST_F(LibraryWindowModelTest, TagChipsFollowTheItemsAndMatchAnyCase)
     QStringList chipTitles;
     for (const LibraryFilter& f : model.chips())
         chipTitles << f.title();
-    EXPECT_EQ(chipTitles.mid(6), QStringList({"#home", "#Work"}));
+    EXPECT_EQ(chipTitles.mid(6), QStringList({u"#home"_s, u"#Work"_s}));
 
     model.setFilter(LibraryFilter::tag(QStringLiteral("Work")));
     EXPECT_EQ(model.visibleItems().size(), 2u);

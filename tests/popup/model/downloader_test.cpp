@@ -8,6 +8,8 @@
 #include "popup/model/downloader.h"
 #include "popup_model_fixture.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Points the temporary directory at a fresh folder so each test sees only its own downloads.
@@ -36,25 +38,25 @@ private:
 TEST(DownloaderNames, SafeFileName)
 {
     const std::vector<std::pair<QString, QString>> cases = {
-        {"report.pdf", "report.pdf"},
-        {"../../etc/passwd", "passwd"},
-        {"..\\..\\boot.ini", "boot.ini"},
-        {"a/b/", ""},
-        {"..", ""},
-        {".", ""},
-        {" . ", ""},
-        {"bad\u0001na\nme\u007f.txt", "badname.txt"},
-        {"  spaced.txt  ", "spaced.txt"},
-        {".hidden", ".hidden"},
-        {"", ""},
+        {u"report.pdf"_s, u"report.pdf"_s},
+        {u"../../etc/passwd"_s, u"passwd"_s},
+        {u"..\\..\\boot.ini"_s, u"boot.ini"_s},
+        {u"a/b/"_s, u""_s},
+        {u".."_s, u""_s},
+        {u"."_s, u""_s},
+        {u" . "_s, u""_s},
+        {u"bad\u0001na\nme\u007f.txt"_s, u"badname.txt"_s},
+        {u"  spaced.txt  "_s, u"spaced.txt"_s},
+        {u".hidden"_s, u".hidden"_s},
+        {u""_s, u""_s},
     };
     for (const auto& [in, expected] : cases)
         EXPECT_EQ(Downloader::safeFileName(in), expected) << qPrintable(in);
 
-    const QString longName = QString(300, u'ä') + ".pdf";
+    const QString longName = QString(300, u'ä') + u".pdf"_s;
     const QString cut = Downloader::safeFileName(longName);
     EXPECT_LE(cut.toUtf8().size(), 255);
-    EXPECT_TRUE(cut.endsWith(".pdf"));
+    EXPECT_TRUE(cut.endsWith(u".pdf"_s));
     const QString emoji = QString(200, u'x') + QString::fromUtf8("😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀");
     const QString cutEmoji = Downloader::safeFileName(emoji);
     EXPECT_LE(cutEmoji.toUtf8().size(), 255);
@@ -67,8 +69,8 @@ TEST(DownloaderNames, SafeFileName)
         QString expected;
     };
     const std::vector<Cut> cuts = {
-        {QString(400000, u'a') + ".txt", QString(251, u'a') + ".txt"},
-        {QString(400000, u'ä') + ".txt", QString(125, u'ä') + ".txt"},  // 2 bytes each, 250 + 4
+        {QString(400000, u'a') + u".txt"_s, QString(251, u'a') + u".txt"_s},
+        {QString(400000, u'ä') + u".txt"_s, QString(125, u'ä') + u".txt"_s},  // 2 bytes each, 250 + 4
         {QString(400000, u'€'), QString(85, u'€')},                      // 3 bytes each, 255
         {QString::fromUtf8("😀").repeated(200000), QString::fromUtf8("😀").repeated(63)}, // 4 bytes, 252
     };
@@ -81,13 +83,13 @@ TEST(DownloaderNames, SafeFileName)
 TEST(DownloaderNames, ContentDisposition)
 {
     const std::vector<std::pair<QByteArray, QString>> cases = {
-        {"attachment; filename=\"report.pdf\"", "report.pdf"},
-        {"attachment; filename=plain.txt", "plain.txt"},
-        {"attachment; filename=\"a\\\"b;c.txt\"", "a\"b;c.txt"},
-        {"attachment; filename=\"fallback.txt\"; filename*=UTF-8''na%C3%AFve%20file.txt", "naïve file.txt"},
-        {"attachment; FILENAME*=iso-8859-1'en'caf%E9.txt", "café.txt"},
-        {"inline", ""},
-        {"attachment; filename=", ""},
+        {"attachment; filename=\"report.pdf\"", u"report.pdf"_s},
+        {"attachment; filename=plain.txt", u"plain.txt"_s},
+        {"attachment; filename=\"a\\\"b;c.txt\"", u"a\"b;c.txt"_s},
+        {"attachment; filename=\"fallback.txt\"; filename*=UTF-8''na%C3%AFve%20file.txt", u"naïve file.txt"_s},
+        {"attachment; FILENAME*=iso-8859-1'en'caf%E9.txt", u"café.txt"_s},
+        {"inline", u""_s},
+        {"attachment; filename=", u""_s},
     };
     for (const auto& [header, expected] : cases)
         EXPECT_EQ(Downloader::nameFromContentDisposition(header), expected) << header.constData();
@@ -123,14 +125,14 @@ TEST_F(Downloads, NamesAndPlaces)
     server.route("/empty.txt", {CannedHttpServer::ok("")});
 
     const std::vector<std::pair<QString, QString>> cases = {
-        {"/cd", "Quarterly.pdf"},
-        {"/files/report%20v2.txt", "report v2.txt"},
-        {"/", "Download"},
-        {"/hostile", "passwd"},
-        {"/control", "evil.sh"},
-        {"/dots/name.txt", "name.txt"},
-        {"/redirect", "target.bin"},
-        {"/empty.txt", "empty.txt"},
+        {u"/cd"_s, u"Quarterly.pdf"_s},
+        {u"/files/report%20v2.txt"_s, u"report v2.txt"_s},
+        {u"/"_s, u"Download"_s},
+        {u"/hostile"_s, u"passwd"_s},
+        {u"/control"_s, u"evil.sh"_s},
+        {u"/dots/name.txt"_s, u"name.txt"_s},
+        {u"/redirect"_s, u"target.bin"_s},
+        {u"/empty.txt"_s, u"empty.txt"_s},
     };
     QStringList folders;
     for (const auto& [path, name] : cases) {
@@ -148,7 +150,7 @@ TEST_F(Downloads, NamesAndPlaces)
         folders.append(folder.dirName());
         QFile file(info.filePath());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll(), path == "/empty.txt" ? QByteArray() : body);
+        EXPECT_EQ(file.readAll(), path == u"/empty.txt"_s ? QByteArray() : body);
     }
     folders.removeDuplicates();
     EXPECT_EQ(folders.size(), int(cases.size()));
@@ -171,9 +173,9 @@ TEST_F(Downloads, FailuresLeaveNothingBehind)
         QString errorContains;
     };
     const std::vector<Case> cases = {
-        {"/missing", "404 Not Found"},
-        {"/server", "503"},
-        {"/huge.bin", "“huge.bin” is larger than 100 MB."},
+        {u"/missing"_s, u"404 Not Found"_s},
+        {u"/server"_s, u"503"_s},
+        {u"/huge.bin"_s, u"“huge.bin” is larger than 100 MB."_s},
     };
     for (const Case& c : cases) {
         const Downloader::Result result = fetch(c.path);
@@ -182,9 +184,9 @@ TEST_F(Downloads, FailuresLeaveNothingBehind)
     }
 
     downloader.setMaxBytes(4096); // a body without a length is stopped as it streams past the cap
-    const Downloader::Result streamed = fetch("/stream.bin");
+    const Downloader::Result streamed = fetch(u"/stream.bin"_s);
     EXPECT_FALSE(streamed.file);
-    EXPECT_TRUE(streamed.error.contains("“stream.bin” is larger than 100 MB.")) << qPrintable(streamed.error);
+    EXPECT_TRUE(streamed.error.contains(u"“stream.bin” is larger than 100 MB."_s)) << qPrintable(streamed.error);
 
     const Downloader::Result refused = [&] {
         std::optional<Downloader::Result> r;
@@ -213,10 +215,10 @@ TEST_F(Downloads, StallsAndRedirectLoopsAreReportedAsSuch)
     downloader.setStallTimeout(std::chrono::milliseconds(300));
 
     const std::vector<std::pair<QString, QString>> cases = {
-        {"/silent", "The server sent nothing for 300 ms."},
-        {"/half.bin", "The server sent nothing for 300 ms."},
-        {"/loop", "The address redirects in a loop."},
-        {"/ping", "The address redirects in a loop."},
+        {u"/silent"_s, u"The server sent nothing for 300 ms."_s},
+        {u"/half.bin"_s, u"The server sent nothing for 300 ms."_s},
+        {u"/loop"_s, u"The address redirects in a loop."_s},
+        {u"/ping"_s, u"The address redirects in a loop."_s},
     };
     for (const auto& [path, error] : cases) {
         const Downloader::Result result = fetch(path);
@@ -228,7 +230,7 @@ TEST_F(Downloads, StallsAndRedirectLoopsAreReportedAsSuch)
     // The default leaves a slow server half a minute.
     Downloader fresh;
     std::optional<Downloader::Result> pending;
-    fresh.download(server.url("/silent"), [&](const Downloader::Result& r) { pending = r; });
+    fresh.download(server.url(u"/silent"_s), [&](const Downloader::Result& r) { pending = r; });
     testsupport::waitUntil([] { return false; }, 500);
     EXPECT_FALSE(pending);
 }
@@ -265,7 +267,7 @@ TEST_F(Downloads, AnEndlessBodyStopsAtTheCap)
     serverThread.wait();
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->file);
-    EXPECT_EQ(result->error, "“endless.bin” is larger than 100 MB.");
+    EXPECT_EQ(result->error, u"“endless.bin” is larger than 100 MB."_s);
     EXPECT_EQ(temp.files(), QStringList());
 }
 
@@ -286,20 +288,20 @@ TEST_F(DroppedAddresses, DownloadBecomesTheDraftsFile)
 {
     server.route("/docs/Annual.Report.pdf", {CannedHttpServer::ok("pdf bytes")});
     startForm();
-    model.updateDraft([](ItemDraft& d) { d.error = "old"; });
-    model.receiveDrop(server.url("/docs/Annual.Report.pdf"));
+    model.updateDraft([](ItemDraft& d) { d.error = u"old"_s; });
+    model.receiveDrop(server.url(u"/docs/Annual.Report.pdf"_s));
     EXPECT_TRUE(model.isDownloading());
     EXPECT_FALSE(model.draft().error);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !model.isDownloading(); }, 10000));
     EXPECT_EQ(model.draft().kind, ItemKind::file);
     ASSERT_TRUE(model.draft().fileURL);
-    EXPECT_EQ(model.draft().fileURL->fileName(), "Annual.Report.pdf");
-    EXPECT_EQ(model.draft().title, "Annual.Report");
+    EXPECT_EQ(model.draft().fileURL->fileName(), u"Annual.Report.pdf"_s);
+    EXPECT_EQ(model.draft().title, u"Annual.Report"_s);
 
     const QString downloaded = model.draft().fileURL->toLocalFile();
     model.saveDraft();
     ASSERT_EQ(library.items().size(), 1u);
-    EXPECT_EQ(library.items().front()->fileName(), "Annual.Report.pdf");
+    EXPECT_EQ(library.items().front()->fileName(), u"Annual.Report.pdf"_s);
     EXPECT_TRUE(QFile::exists(downloaded)); // downloads are left where they are
 }
 
@@ -307,13 +309,13 @@ TEST_F(DroppedAddresses, FailureGoesToTheErrorLine)
 {
     server.route("/gone.txt", {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"});
     startForm();
-    model.setDraftTitle("Typed");
-    model.receiveDrop(server.url("/gone.txt"));
+    model.setDraftTitle(u"Typed"_s);
+    model.receiveDrop(server.url(u"/gone.txt"_s));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !model.isDownloading(); }, 10000));
-    EXPECT_EQ(model.draft().error, "Couldn't download that file. (The server answered 404 Not Found.)");
+    EXPECT_EQ(model.draft().error, u"Couldn't download that file. (The server answered 404 Not Found.)"_s);
     EXPECT_EQ(model.draft().kind, ItemKind::text);
     EXPECT_FALSE(model.draft().fileURL);
-    EXPECT_EQ(model.draft().title, "Typed");
+    EXPECT_EQ(model.draft().title, u"Typed"_s);
 }
 
 TEST_F(DroppedAddresses, LateDownloadChangesNothing)
@@ -323,18 +325,18 @@ TEST_F(DroppedAddresses, LateDownloadChangesNothing)
 
     // Replaced draft.
     startForm();
-    model.receiveDrop(server.url("/slow.txt"));
+    model.receiveDrop(server.url(u"/slow.txt"_s));
     ASSERT_TRUE(model.isDownloading());
-    model.beginAdd("other");
+    model.beginAdd(u"other"_s);
     EXPECT_FALSE(model.isDownloading());
     // Left form: a second drop finishes after Back.
-    model.receiveDrop(server.url("/fast.txt"));
+    model.receiveDrop(server.url(u"/fast.txt"_s));
     model.backToList();
     EXPECT_FALSE(model.isDownloading());
     ASSERT_TRUE(testsupport::waitUntil([&] { return server.requests >= 2; }, 10000));
     testsupport::waitUntil([] { return false; }, 300);
     EXPECT_EQ(model.draft().kind, ItemKind::text);
-    EXPECT_EQ(model.draft().content, "other");
+    EXPECT_EQ(model.draft().content, u"other"_s);
     EXPECT_FALSE(model.draft().fileURL);
     EXPECT_FALSE(model.isDownloading());
 }

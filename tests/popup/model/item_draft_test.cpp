@@ -3,6 +3,8 @@
 
 #include "popup_model_fixture.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using Mode = PopupModel::Mode;
@@ -32,14 +34,14 @@ TEST_F(Drafts, BeginAddChoosesPageAndKind)
         QString content;
     };
     const std::vector<Case> cases = {
-        {ItemFilter::all, "  https://example.com/a  ", Mode::form, ItemKind::link, "https://example.com/a"},
-        {ItemFilter::all, "www.example.com", Mode::form, ItemKind::link, "www.example.com"},
-        {ItemFilter::all, "milk", Mode::form, ItemKind::text, "milk"},
-        {ItemFilter::all, "", Mode::form, ItemKind::text, ""},
-        {ItemFilter::all, "\n two words \n", Mode::form, ItemKind::text, "two words"},
-        {ItemFilter::notes, "", Mode::editor, ItemKind::note, ""},
-        {ItemFilter::notes, "a", Mode::form, ItemKind::text, "a"},
-        {ItemFilter::notes, " ", Mode::form, ItemKind::text, ""},
+        {ItemFilter::all, u"  https://example.com/a  "_s, Mode::form, ItemKind::link, u"https://example.com/a"_s},
+        {ItemFilter::all, u"www.example.com"_s, Mode::form, ItemKind::link, u"www.example.com"_s},
+        {ItemFilter::all, u"milk"_s, Mode::form, ItemKind::text, u"milk"_s},
+        {ItemFilter::all, u""_s, Mode::form, ItemKind::text, u""_s},
+        {ItemFilter::all, u"\n two words \n"_s, Mode::form, ItemKind::text, u"two words"_s},
+        {ItemFilter::notes, u""_s, Mode::editor, ItemKind::note, u""_s},
+        {ItemFilter::notes, u"a"_s, Mode::form, ItemKind::text, u"a"_s},
+        {ItemFilter::notes, u" "_s, Mode::form, ItemKind::text, u""_s},
     };
     for (const Case& c : cases) {
         model.prepareForShow(std::nullopt);
@@ -57,8 +59,8 @@ TEST_F(Drafts, BeginAddChoosesPageAndKind)
 TEST_F(Drafts, PageSwitchesAreAnimated)
 {
     int animation = -1;
-    QObject::connect(&model, &PopupModel::modeChanged, [&] { animation = model.animationMs(); });
-    model.beginAdd("x");
+    QObject::connect(&model, &PopupModel::modeChanged, &model, [&] { animation = model.animationMs(); });
+    model.beginAdd(u"x"_s);
     EXPECT_EQ(animation, PopupModel::kPageAnimationMs);
     model.prepareForShow(std::nullopt);
     EXPECT_EQ(animation, 0);
@@ -76,20 +78,20 @@ TEST_F(Drafts, SaveValidation)
     };
     const QString link = QString::fromUtf8(PopupModel::kLinkMessage);
     const std::vector<Case> cases = {
-        {ItemKind::text, "  ", "word", "Enter a title.", {}},
-        {ItemKind::text, "\n", "word", "Enter a title.", {}},
-        {ItemKind::text, "T", " \n ", "Enter the text to keep.", {}},
-        {ItemKind::file, "F", "", "Choose a file to add.", {}},
-        {ItemKind::link, "L", "https://exa mple.com", link, {}},
-        {ItemKind::link, "L", "not a link", link, {}},
-        {ItemKind::link, "L", " www.example.com/x \n", std::nullopt, "https://www.example.com/x"},
+        {ItemKind::text, u"  "_s, u"word"_s, u"Enter a title."_s, {}},
+        {ItemKind::text, u"\n"_s, u"word"_s, u"Enter a title."_s, {}},
+        {ItemKind::text, u"T"_s, u" \n "_s, u"Enter the text to keep."_s, {}},
+        {ItemKind::file, u"F"_s, u""_s, u"Choose a file to add."_s, {}},
+        {ItemKind::link, u"L"_s, u"https://exa mple.com"_s, link, {}},
+        {ItemKind::link, u"L"_s, u"not a link"_s, link, {}},
+        {ItemKind::link, u"L"_s, u" www.example.com/x \n"_s, std::nullopt, u"https://www.example.com/x"_s},
         // A typed address is stored as typed: the host's case is kept.
-        {ItemKind::link, "L", "www.Example.com/docs?q=1", std::nullopt, "https://www.Example.com/docs?q=1"},
-        {ItemKind::link, "L", "HTTPS://Example.COM/A", std::nullopt, "HTTPS://Example.COM/A"},
-        {ItemKind::text, " T ", " body\n", std::nullopt, "body"},
+        {ItemKind::link, u"L"_s, u"www.Example.com/docs?q=1"_s, std::nullopt, u"https://www.Example.com/docs?q=1"_s},
+        {ItemKind::link, u"L"_s, u"HTTPS://Example.COM/A"_s, std::nullopt, u"HTTPS://Example.COM/A"_s},
+        {ItemKind::text, u" T "_s, u" body\n"_s, std::nullopt, u"body"_s},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(qPrintable(c.title + "|" + c.content));
+        SCOPED_TRACE(qPrintable(c.title + u"|"_s + c.content));
         form(c.kind, c.title, c.content);
         model.saveDraft();
         EXPECT_EQ(model.draft().error, c.error);
@@ -103,7 +105,7 @@ TEST_F(Drafts, SaveValidation)
         EXPECT_EQ(stored->title(), ItemText::trimWhitespaceAndNewlines(c.title));
         EXPECT_EQ(stored->content(), c.storedContent);
     }
-    EXPECT_TRUE(link.startsWith("Enter a web address, like https://"));
+    EXPECT_TRUE(link.startsWith(u"Enter a web address, like https://"_s));
 }
 
 TEST_F(Drafts, CanSaveAndIsAddingFile)
@@ -117,18 +119,18 @@ TEST_F(Drafts, CanSaveAndIsAddingFile)
         bool canSave;
     };
     const std::vector<Case> cases = {
-        {ItemKind::text, "T", "x", false, true},    {ItemKind::text, " \n", "x", false, false},
-        {ItemKind::text, "T", " \n\t", false, false}, {ItemKind::link, "T", "not a link", false, true},
-        {ItemKind::file, "T", "", false, false},     {ItemKind::file, "T", "", true, true},
-        {ItemKind::note, "T", "x", false, false},    {ItemKind::list, "T", "x", false, false},
+        {ItemKind::text, u"T"_s, u"x"_s, false, true},    {ItemKind::text, u" \n"_s, u"x"_s, false, false},
+        {ItemKind::text, u"T"_s, u" \n\t"_s, false, false}, {ItemKind::link, u"T"_s, u"not a link"_s, false, true},
+        {ItemKind::file, u"T"_s, u""_s, false, false},     {ItemKind::file, u"T"_s, u""_s, true, true},
+        {ItemKind::note, u"T"_s, u"x"_s, false, false},    {ItemKind::list, u"T"_s, u"x"_s, false, false},
     };
     for (const Case& c : cases) {
         form(c.kind, c.title, c.content);
         if (c.hasFile)
-            model.updateDraft([](ItemDraft& d) { d.existingFileName = "a.txt"; });
+            model.updateDraft([](ItemDraft& d) { d.existingFileName = u"a.txt"_s; });
         EXPECT_EQ(model.canSave(), c.canSave) << int(c.kind) << qPrintable(c.title);
     }
-    form(ItemKind::file, "T", "");
+    form(ItemKind::file, u"T"_s, u""_s);
     EXPECT_TRUE(model.isAddingFile());
     model.updateDraft([](ItemDraft& d) { d.editingID = QUuid::createUuid(); });
     EXPECT_FALSE(model.isAddingFile());
@@ -136,46 +138,46 @@ TEST_F(Drafts, CanSaveAndIsAddingFile)
 
 TEST_F(Drafts, SavingResetsSearchSelectsAndTurnsIntoAnEditingDraft)
 {
-    add(ItemKind::text, "older");
+    add(ItemKind::text, u"older"_s);
     model.setFilter(ItemFilter::links);
-    model.setQuery("zzz");
-    form(ItemKind::text, "New", "hello");
+    model.setQuery(u"zzz"_s);
+    form(ItemKind::text, u"New"_s, u"hello"_s);
     QSignalSpy focus(&model, &PopupModel::focusRequestChanged);
     model.saveDraft();
     EXPECT_EQ(model.query(), QString());
     EXPECT_EQ(model.filter(), ItemFilter::all);
-    EXPECT_EQ(selectedTitle(), "New");
+    EXPECT_EQ(selectedTitle(), u"New"_s);
     EXPECT_EQ(focus.count(), 1);
     const QUuid id = *model.draft().editingID;
 
     model.beginEdit();
-    model.setDraftTitle("Renamed");
+    model.setDraftTitle(u"Renamed"_s);
     model.saveDraft();
     EXPECT_EQ(*model.draft().editingID, id);
     EXPECT_EQ(library.items().size(), 2u);
-    EXPECT_EQ(library.item(id)->title(), "Renamed");
+    EXPECT_EQ(library.item(id)->title(), u"Renamed"_s);
 }
 
 TEST_F(Drafts, ImplicitCommitRules)
 {
     // Blank title: dropped silently.
-    form(ItemKind::text, "  ", "word");
+    form(ItemKind::text, u"  "_s, u"word"_s);
     model.backToList();
     EXPECT_EQ(model.mode(), Mode::list);
     EXPECT_TRUE(library.items().empty());
     EXPECT_FALSE(model.notice());
 
     // Titled but invalid: reported as a notice, and the form still leaves.
-    form(ItemKind::text, "Title", "");
+    form(ItemKind::text, u"Title"_s, u""_s);
     EXPECT_TRUE(model.handleKey(key(PopupKey::kEscape)));
     EXPECT_EQ(model.mode(), Mode::list);
-    EXPECT_EQ(model.notice(), "Not saved: Enter the text to keep.");
+    EXPECT_EQ(model.notice(), u"Not saved: Enter the text to keep."_s);
     EXPECT_FALSE(model.draft().error);
     fake.clock.advanceMs(PopupModel::kBannerLifetimeMs);
     EXPECT_FALSE(model.notice());
 
     // Titled and valid: stored by a plain commit (hiding, quitting) without leaving the page.
-    form(ItemKind::text, "Kept", "words");
+    form(ItemKind::text, u"Kept"_s, u"words"_s);
     model.commitPending();
     EXPECT_EQ(model.mode(), Mode::form);
     ASSERT_EQ(library.items().size(), 1u);
@@ -183,50 +185,50 @@ TEST_F(Drafts, ImplicitCommitRules)
     EXPECT_EQ(library.items().size(), 1u);
 
     // An explicit Save shows the message in the form instead.
-    form(ItemKind::file, "F", "");
+    form(ItemKind::file, u"F"_s, u""_s);
     model.saveDraft();
-    EXPECT_EQ(model.draft().error, "Choose a file to add.");
+    EXPECT_EQ(model.draft().error, u"Choose a file to add."_s);
     EXPECT_FALSE(model.notice());
 }
 
 TEST_F(Drafts, EditedItemDeletedMeanwhile)
 {
-    const ItemPtr text = add(ItemKind::text, "Text", "body");
+    const ItemPtr text = add(ItemKind::text, u"Text"_s, u"body"_s);
     model.beginEdit(text);
-    model.setDraftTitle("Text 2");
+    model.setDraftTitle(u"Text 2"_s);
     library.deleteItem(*text);
     model.saveDraft();
     ASSERT_EQ(library.items().size(), 1u);
     EXPECT_NE(library.items().front()->id(), text->id());
-    EXPECT_EQ(library.items().front()->title(), "Text 2");
+    EXPECT_EQ(library.items().front()->title(), u"Text 2"_s);
     EXPECT_EQ(model.draft().editingID, library.items().front()->id());
 
-    const ItemPtr note = add(ItemKind::note, "Note", "body");
+    const ItemPtr note = add(ItemKind::note, u"Note"_s, u"body"_s);
     model.openEditor(note);
-    model.setDraftContent("changed");
+    model.setDraftContent(u"changed"_s);
     library.deleteItem(*note);
     model.backToList();
     EXPECT_EQ(library.items().size(), 1u);
 
     // A file item takes its bytes with it: a new item needs a file again.
-    const ItemPtr file = addFile("a.txt", "File");
+    const ItemPtr file = addFile(u"a.txt"_s, u"File"_s);
     model.beginEdit(file);
-    EXPECT_EQ(model.draft().existingFileName, "a.txt");
+    EXPECT_EQ(model.draft().existingFileName, u"a.txt"_s);
     library.deleteItem(*file);
     model.saveDraft();
-    EXPECT_EQ(model.draft().error, "Choose a file to add.");
+    EXPECT_EQ(model.draft().error, u"Choose a file to add."_s);
     EXPECT_EQ(library.items().size(), 1u);
 }
 
 TEST_F(Drafts, EditorWritesOnlyWhatChanged)
 {
-    const ItemPtr note = add(ItemKind::note, "Note", "body");
-    const ItemPtr list = add(ItemKind::list, "List", "- [ ] milk\n- [x] eggs");
+    const ItemPtr note = add(ItemKind::note, u"Note"_s, u"body"_s);
+    const ItemPtr list = add(ItemKind::list, u"List"_s, u"- [ ] milk\n- [x] eggs"_s);
     QSignalSpy writes(&library, &Library::itemChanged);
 
     model.openEditor(note);
     EXPECT_EQ(model.mode(), Mode::editor);
-    EXPECT_EQ(model.draft().content, "body");
+    EXPECT_EQ(model.draft().content, u"body"_s);
     model.backToList();
     EXPECT_EQ(writes.count(), 0);
     EXPECT_EQ(model.selectedID(), note->id());
@@ -239,14 +241,14 @@ TEST_F(Drafts, EditorWritesOnlyWhatChanged)
     model.openEditor(list);
     model.updateDraft([](ItemDraft& d) { d.checklist[0].done = true; });
     model.backToList();
-    EXPECT_EQ(list->content(), "- [x] milk\n- [x] eggs");
+    EXPECT_EQ(list->content(), u"- [x] milk\n- [x] eggs"_s);
 
     model.beginEdit(note); // notes go to the editor
     EXPECT_EQ(model.mode(), Mode::editor);
-    model.setDraftContent("  new body \n");
-    model.setDraftTitle(" ");
+    model.setDraftContent(u"  new body \n"_s);
+    model.setDraftTitle(u" "_s);
     model.backToList(); // blank title: dropped
-    EXPECT_EQ(note->content(), "body");
+    EXPECT_EQ(note->content(), u"body"_s);
 }
 
 TEST_F(Drafts, NewNotesAndLists)
@@ -254,18 +256,18 @@ TEST_F(Drafts, NewNotesAndLists)
     model.beginNew(ItemKind::list);
     EXPECT_EQ(model.mode(), Mode::editor);
     ASSERT_EQ(model.draft().checklist.size(), 1);
-    model.setDraftTitle("Blank list");
+    model.setDraftTitle(u"Blank list"_s);
     model.backToList();
     ASSERT_EQ(library.items().size(), 1u);
-    EXPECT_EQ(library.items().front()->content(), ""); // all-blank entries serialise to nothing
-    EXPECT_EQ(selectedTitle(), "Blank list");
+    EXPECT_EQ(library.items().front()->content(), u""_s); // all-blank entries serialise to nothing
+    EXPECT_EQ(selectedTitle(), u"Blank list"_s);
 
     model.setFilter(ItemFilter::files);
     model.beginNew(ItemKind::note);
-    model.setDraftTitle("Quick");
-    model.setDraftContent("\n text \n");
+    model.setDraftTitle(u"Quick"_s);
+    model.setDraftContent(u"\n text \n"_s);
     model.commitEditor();
-    EXPECT_EQ(library.items().front()->content(), "text");
+    EXPECT_EQ(library.items().front()->content(), u"text"_s);
     EXPECT_EQ(model.filter(), ItemFilter::all);
     EXPECT_EQ(model.draft().editingID, library.items().front()->id());
 }
@@ -279,18 +281,18 @@ TEST_F(Drafts, SwitchToEditorConvertsTheDraft)
         QList<std::pair<QString, bool>> entries;
     };
     const std::vector<Case> cases = {
-        {ItemKind::list, "- [x] milk", {{"milk", true}}},
-        {ItemKind::list, "", {{"", false}}},
-        {ItemKind::list, "a\n- [ ] b", {{"a", false}, {"b", false}}},
-        {ItemKind::note, "- [x] milk", {}},
+        {ItemKind::list, u"- [x] milk"_s, {{u"milk"_s, true}}},
+        {ItemKind::list, u""_s, {{u""_s, false}}},
+        {ItemKind::list, u"a\n- [ ] b"_s, {{u"a"_s, false}, {u"b"_s, false}}},
+        {ItemKind::note, u"- [x] milk"_s, {}},
     };
     for (const Case& c : cases) {
-        form(c.kind, "typed", c.content);
-        model.updateDraft([](ItemDraft& d) { d.error = "old"; });
+        form(c.kind, u"typed"_s, c.content);
+        model.updateDraft([](ItemDraft& d) { d.error = u"old"_s; });
         model.switchDraftToEditor();
         EXPECT_EQ(model.mode(), Mode::editor);
         EXPECT_FALSE(model.draft().error);
-        EXPECT_EQ(model.draft().title, "typed");
+        EXPECT_EQ(model.draft().title, u"typed"_s);
         EXPECT_EQ(model.draft().content, c.content);
         QList<std::pair<QString, bool>> entries;
         for (const ChecklistEntry& e : model.draft().checklist)
@@ -298,10 +300,10 @@ TEST_F(Drafts, SwitchToEditorConvertsTheDraft)
         EXPECT_EQ(entries, c.entries);
     }
 
-    form(ItemKind::text, "t", "x");
+    form(ItemKind::text, u"t"_s, u"x"_s);
     model.switchDraftToEditor();
     EXPECT_EQ(model.mode(), Mode::form);
-    form(ItemKind::note, "t", "x");
+    form(ItemKind::note, u"t"_s, u"x"_s);
     model.updateDraft([](ItemDraft& d) { d.editingID = QUuid::createUuid(); });
     model.switchDraftToEditor();
     EXPECT_EQ(model.mode(), Mode::form);
@@ -309,12 +311,12 @@ TEST_F(Drafts, SwitchToEditorConvertsTheDraft)
 
 TEST_F(Drafts, FilesAndDrops)
 {
-    const QUrl report = writeFile("Report.final.pdf");
+    const QUrl report = writeFile(u"Report.final.pdf"_s);
     const std::vector<std::pair<QString, QString>> cases = {
-        {"", "Report.final"}, {" \t", "Report.final"}, {"\n", "\n"}, {"Mine", "Mine"}};
+        {u""_s, u"Report.final"_s}, {u" \t"_s, u"Report.final"_s}, {u"\n"_s, u"\n"_s}, {u"Mine"_s, u"Mine"_s}};
     for (const auto& [typed, expected] : cases) {
-        form(ItemKind::text, typed, "");
-        model.updateDraft([](ItemDraft& d) { d.error = "old"; });
+        form(ItemKind::text, typed, u""_s);
+        model.updateDraft([](ItemDraft& d) { d.error = u"old"_s; });
         model.receiveDrop(report);
         EXPECT_EQ(model.draft().kind, ItemKind::file);
         EXPECT_EQ(model.draft().fileURL, report);
@@ -322,53 +324,53 @@ TEST_F(Drafts, FilesAndDrops)
         EXPECT_EQ(model.draft().title, expected);
     }
 
-    form(ItemKind::text, "", "");
+    form(ItemKind::text, u""_s, u""_s);
     for (const char* ignored : {"ftp://example.com/a.txt", "mailto:a@example.com", "example.com/a"}) {
-        model.receiveDrop(QUrl(ignored));
+        model.receiveDrop(QUrl(QString::fromLatin1(ignored)));
         EXPECT_FALSE(model.isDownloading()) << ignored;
         EXPECT_EQ(model.draft().kind, ItemKind::text);
         EXPECT_FALSE(model.draft().error);
     }
 
-    model.setDraftTitle("Report");
+    model.setDraftTitle(u"Report"_s);
     model.setDraftFile(report);
     model.saveDraft();
     ASSERT_EQ(library.items().size(), 1u);
     const ItemPtr stored = library.items().front();
-    EXPECT_EQ(stored->fileName(), "Report.final.pdf");
-    EXPECT_EQ(model.draft().existingFileName, "Report.final.pdf");
+    EXPECT_EQ(stored->fileName(), u"Report.final.pdf"_s);
+    EXPECT_EQ(model.draft().existingFileName, u"Report.final.pdf"_s);
     EXPECT_FALSE(model.draft().fileURL);
 
     // Replacing the file of the stored item keeps one item.
     model.beginEdit(stored);
-    model.setDraftFile(writeFile("other.txt", "other"));
+    model.setDraftFile(writeFile(u"other.txt"_s, "other"));
     model.saveDraft();
     EXPECT_EQ(library.items().size(), 1u);
-    EXPECT_EQ(stored->fileName(), "other.txt");
+    EXPECT_EQ(stored->fileName(), u"other.txt"_s);
 
     // A file that cannot be loaded is reported in the form.
     model.beginAdd(QString());
-    model.setDraftFile(QUrl::fromLocalFile(home.path() + "/missing.txt"));
+    model.setDraftFile(QUrl::fromLocalFile(home.path() + u"/missing.txt"_s));
     model.saveDraft();
     ASSERT_TRUE(model.draft().error);
-    EXPECT_TRUE(model.draft().error->contains("missing.txt"));
+    EXPECT_TRUE(model.draft().error->contains(u"missing.txt"_s));
     EXPECT_EQ(library.items().size(), 1u);
 }
 
 TEST_F(Drafts, EditingDraftsCopyTheItem)
 {
-    const ItemPtr file = addFile("a.txt", "File");
-    const ItemPtr text = add(ItemKind::text, "Text", "plain");
+    const ItemPtr file = addFile(u"a.txt"_s, u"File"_s);
+    const ItemPtr text = add(ItemKind::text, u"Text"_s, u"plain"_s);
     model.beginEdit(file);
     EXPECT_EQ(model.mode(), Mode::form);
     EXPECT_EQ(model.draft().kind, ItemKind::file);
-    EXPECT_EQ(model.draft().existingFileName, "a.txt");
+    EXPECT_EQ(model.draft().existingFileName, u"a.txt"_s);
     EXPECT_FALSE(model.draft().richText);
 
     model.beginEdit(text);
-    EXPECT_EQ(model.draft().title, "Text");
+    EXPECT_EQ(model.draft().title, u"Text"_s);
     ASSERT_TRUE(model.draft().richText);
-    EXPECT_EQ(model.draft().richText->toPlainText(), "plain");
+    EXPECT_EQ(model.draft().richText->toPlainText(), u"plain"_s);
 
     model.setSelectedID(std::nullopt);
     model.prepareForShow(std::nullopt);
@@ -393,7 +395,7 @@ TEST_F(Drafts, ChecklistEntries)
         ids.append(e.id);
     EXPECT_EQ(ids, QList<QUuid>({first, middle, last, appended, afterLast, none}));
 
-    model.updateDraft([&](ItemDraft& d) { d.checklist.append(ChecklistEntry{middle, "dup", false}); });
+    model.updateDraft([&](ItemDraft& d) { d.checklist.append(ChecklistEntry{middle, u"dup"_s, false}); });
     model.removeEntry(middle);
     EXPECT_EQ(model.draft().checklist.size(), 5);
     for (const ChecklistEntry& e : model.draft().checklist)
@@ -403,9 +405,9 @@ TEST_F(Drafts, ChecklistEntries)
 TEST_F(Drafts, TextItemsKeepTheirRichText)
 {
     QTextDocument document;
-    document.setHtml("<b>bold</b> words");
+    document.setHtml(u"<b>bold</b> words"_s);
     model.beginAdd(QString());
-    model.setDraftTitle("Styled");
+    model.setDraftTitle(u"Styled"_s);
     model.setDraftText(document.toPlainText(), snapshotRichText(&document));
     model.saveDraft();
     ASSERT_EQ(library.items().size(), 1u);
@@ -414,23 +416,23 @@ TEST_F(Drafts, TextItemsKeepTheirRichText)
     EXPECT_TRUE(stored->richText()->startsWith("{\\rtf"));
 
     model.beginEdit(stored);
-    model.setDraftText("plain now", nullptr);
+    model.setDraftText(u"plain now"_s, nullptr);
     model.saveDraft();
     EXPECT_FALSE(stored->richText());
-    EXPECT_EQ(stored->content(), "plain now");
+    EXPECT_EQ(stored->content(), u"plain now"_s);
 }
 
 TEST_F(Drafts, DraftIsAPlainValue)
 {
     ItemDraft a;
     a.checklist.append(ChecklistEntry{});
-    a.richText = snapshotRichText(std::make_unique<QTextDocument>("one").get());
+    a.richText = snapshotRichText(std::make_unique<QTextDocument>(u"one"_s).get());
     ItemDraft b = a;
-    b.checklist[0].text = "changed";
-    b.title = "t";
-    EXPECT_EQ(a.checklist[0].text, "");
-    EXPECT_EQ(a.title, "");
-    EXPECT_EQ(b.richText->toPlainText(), "one");
+    b.checklist[0].text = u"changed"_s;
+    b.title = u"t"_s;
+    EXPECT_EQ(a.checklist[0].text, u""_s);
+    EXPECT_EQ(a.title, u""_s);
+    EXPECT_EQ(b.richText->toPlainText(), u"one"_s);
 }
 
 } // namespace

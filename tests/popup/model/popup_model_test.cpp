@@ -6,6 +6,8 @@
 
 #include "popup_model_fixture.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using Mode = PopupModel::Mode;
@@ -18,22 +20,22 @@ class PopupModelList : public PopupModelFixture
 
 TEST_F(PopupModelList, PinnedItemsComeFirstThenLibraryOrder)
 {
-    add(ItemKind::text, "a");
-    const ItemPtr b = add(ItemKind::text, "b");
-    add(ItemKind::text, "c");
-    const ItemPtr d = add(ItemKind::text, "d");
+    add(ItemKind::text, u"a"_s);
+    const ItemPtr b = add(ItemKind::text, u"b"_s);
+    add(ItemKind::text, u"c"_s);
+    const ItemPtr d = add(ItemKind::text, u"d"_s);
     library.togglePin(*b);
     library.togglePin(*d);
-    EXPECT_EQ(visibleTitles(), QStringList({"d", "b", "c", "a"}));
+    EXPECT_EQ(visibleTitles(), QStringList({u"d"_s, u"b"_s, u"c"_s, u"a"_s}));
 }
 
 TEST_F(PopupModelList, SearchAndFilterRules)
 {
-    add(ItemKind::text, "Milk run", "two litres");
-    add(ItemKind::link, "Shop", "https://shop.example.com");
-    add(ItemKind::note, "Groceries", "milk\neggs");
-    add(ItemKind::list, "Todo", "- [ ] Buy milk\n- [x] Eggs");
-    addFile("milk.pdf", "Receipt");
+    add(ItemKind::text, u"Milk run"_s, u"two litres"_s);
+    add(ItemKind::link, u"Shop"_s, u"https://shop.example.com"_s);
+    add(ItemKind::note, u"Groceries"_s, u"milk\neggs"_s);
+    add(ItemKind::list, u"Todo"_s, u"- [ ] Buy milk\n- [x] Eggs"_s);
+    addFile(u"milk.pdf"_s, u"Receipt"_s);
 
     struct Case
     {
@@ -42,17 +44,17 @@ TEST_F(PopupModelList, SearchAndFilterRules)
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        {"", ItemFilter::all, {"Receipt", "Todo", "Groceries", "Shop", "Milk run"}},
-        {"   ", ItemFilter::all, {"Receipt", "Todo", "Groceries", "Shop", "Milk run"}},
-        {"milk", ItemFilter::all, {"Receipt", "Todo", "Groceries", "Milk run"}},
-        {" \tMILK\t ", ItemFilter::all, {"Receipt", "Todo", "Groceries", "Milk run"}},
-        {"milk", ItemFilter::notes, {"Todo", "Groceries"}},
-        {"milk", ItemFilter::files, {"Receipt"}},
-        {"", ItemFilter::links, {"Shop"}},
-        {"", ItemFilter::text, {"Milk run"}},
-        {"- [", ItemFilter::all, {}},
-        {"milk\n", ItemFilter::all, {"Todo", "Groceries"}}, // line breaks are not trimmed from the search
-        {"zzz", ItemFilter::all, {}},
+        {u""_s, ItemFilter::all, {u"Receipt"_s, u"Todo"_s, u"Groceries"_s, u"Shop"_s, u"Milk run"_s}},
+        {u"   "_s, ItemFilter::all, {u"Receipt"_s, u"Todo"_s, u"Groceries"_s, u"Shop"_s, u"Milk run"_s}},
+        {u"milk"_s, ItemFilter::all, {u"Receipt"_s, u"Todo"_s, u"Groceries"_s, u"Milk run"_s}},
+        {u" \tMILK\t "_s, ItemFilter::all, {u"Receipt"_s, u"Todo"_s, u"Groceries"_s, u"Milk run"_s}},
+        {u"milk"_s, ItemFilter::notes, {u"Todo"_s, u"Groceries"_s}},
+        {u"milk"_s, ItemFilter::files, {u"Receipt"_s}},
+        {u""_s, ItemFilter::links, {u"Shop"_s}},
+        {u""_s, ItemFilter::text, {u"Milk run"_s}},
+        {u"- ["_s, ItemFilter::all, {}},
+        {u"milk\n"_s, ItemFilter::all, {u"Todo"_s, u"Groceries"_s}}, // line breaks are not trimmed from the search
+        {u"zzz"_s, ItemFilter::all, {}},
     };
     for (const Case& c : cases) {
         model.setFilter(c.filter);
@@ -65,7 +67,7 @@ TEST_F(PopupModelList, SearchAndFilterRules)
 // edits, it must equal a fresh computation by the plain rules.
 TEST_F(PopupModelList, CachedListAlwaysEqualsFreshComputation)
 {
-    const QStringList words = {"apple pie", "apricot", "banana", "Apple juice", "grape", "pineapple", "papaya"};
+    const QStringList words = {u"apple pie"_s, u"apricot"_s, u"banana"_s, u"Apple juice"_s, u"grape"_s, u"pineapple"_s, u"papaya"_s};
     std::vector<ItemPtr> items;
     for (int i = 0; i < 40; ++i) {
         const ItemKind kind = kAllItemKinds[size_t(i % 4 == 3 ? 3 : i % 3 + 1)];
@@ -82,25 +84,25 @@ TEST_F(PopupModelList, CachedListAlwaysEqualsFreshComputation)
         return pinned + rest;
     };
     const std::vector<std::function<void()>> steps = {
-        [&] { model.setQuery("a"); },
-        [&] { model.setQuery("ap"); },
-        [&] { model.setQuery("app"); },
+        [&] { model.setQuery(u"a"_s); },
+        [&] { model.setQuery(u"ap"_s); },
+        [&] { model.setQuery(u"app"_s); },
         [&] { library.togglePin(*items[5]); },
-        [&] { model.setQuery("appl"); },
-        [&] { library.update(*items[2], "apple crumble", "x"); },
-        [&] { model.setQuery("apple"); },
-        [&] { model.setQuery("appl"); },
+        [&] { model.setQuery(u"appl"_s); },
+        [&] { library.update(*items[2], u"apple crumble"_s, u"x"_s); },
+        [&] { model.setQuery(u"apple"_s); },
+        [&] { model.setQuery(u"appl"_s); },
         [&] { model.setFilter(ItemFilter::notes); },
-        [&] { model.setQuery("pap"); },
+        [&] { model.setQuery(u"pap"_s); },
         [&] { model.setFilter(ItemFilter::all); },
-        [&] { model.setQuery("pa"); },
+        [&] { model.setQuery(u"pa"_s); },
         [&] { library.deleteItem(*items[6]); },
-        [&] { model.setQuery("pa "); },
+        [&] { model.setQuery(u"pa "_s); },
         [&] { library.markUsed(*items[0]); },
-        [&] { model.setQuery("pap"); },
-        [&] { add(ItemKind::text, "papaya fresh", "z"); },
-        [&] { model.setQuery("papa"); },
-        [&] { model.setQuery(""); },
+        [&] { model.setQuery(u"pap"_s); },
+        [&] { add(ItemKind::text, u"papaya fresh"_s, u"z"_s); },
+        [&] { model.setQuery(u"papa"_s); },
+        [&] { model.setQuery(u""_s); },
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         steps[i]();
@@ -123,18 +125,18 @@ QStringList freshTitles(const Library& library, const PopupModel& model)
 // The list's own search must agree with Item::matches on every kind of text and term.
 TEST_F(PopupModelList, SearchAgreesWithTheItemsOwnTest)
 {
-    add(ItemKind::text, "Café", "cafe\u0301 au lait");
-    add(ItemKind::text, "STRASSE", "Straße");
-    add(ItemKind::list, "Shopping", "- [ ] Milk\n- [x] Eggs\nbread");
-    add(ItemKind::note, "Multi", "line one\nline two\u2028three");
-    add(ItemKind::link, "", "https://www.Example.com/Path");
-    const ItemPtr tagged = add(ItemKind::text, "Tagged", "plain");
-    tagged->setTagsRaw("Work, home");
+    add(ItemKind::text, u"Café"_s, u"cafe\u0301 au lait"_s);
+    add(ItemKind::text, u"STRASSE"_s, u"Straße"_s);
+    add(ItemKind::list, u"Shopping"_s, u"- [ ] Milk\n- [x] Eggs\nbread"_s);
+    add(ItemKind::note, u"Multi"_s, u"line one\nline two\u2028three"_s);
+    add(ItemKind::link, u""_s, u"https://www.Example.com/Path"_s);
+    const ItemPtr tagged = add(ItemKind::text, u"Tagged"_s, u"plain"_s);
+    tagged->setTagsRaw(u"Work, home"_s);
     library.commitChanges();
-    addFile("Quarterly Report.PDF", "");
-    const QStringList terms = {"café", "cafe\u0301", "e\u0301", "é", "straße", "ss", "milk", "- [", "[x]",
-                               "milk\neggs", "eggs\nbread", "one\nline", "three", "example.com/path", "work",
-                               "work, home", "report.pdf", "quarterly", "a", "l", "ﬁ"};
+    addFile(u"Quarterly Report.PDF"_s, u""_s);
+    const QStringList terms = {u"café"_s, u"cafe\u0301"_s, u"e\u0301"_s, u"é"_s, u"straße"_s, u"ss"_s, u"milk"_s, u"- ["_s, u"[x]"_s,
+                               u"milk\neggs"_s, u"eggs\nbread"_s, u"one\nline"_s, u"three"_s, u"example.com/path"_s, u"work"_s,
+                               u"work, home"_s, u"report.pdf"_s, u"quarterly"_s, u"a"_s, u"l"_s, u"ﬁ"_s};
     // A term with NUL could span two fields of the folded text; it takes the per-field path.
     const QStringList withNul = {QStringLiteral("plain") + QChar(0), QString(QChar(0)), QStringLiteral("work") + QChar(0) + QStringLiteral("plain")};
     for (const ItemFilter filter : {ItemFilter::all, ItemFilter::notes}) {
@@ -152,10 +154,10 @@ TEST_F(PopupModelList, SearchFollowsWritesAroundBackgroundFolding)
 {
     std::vector<ItemPtr> items;
     for (int i = 0; i < 30; ++i)
-        items.push_back(add(ItemKind::text, QStringLiteral("apple ") + QString::number(i), "pear"));
+        items.push_back(add(ItemKind::text, QStringLiteral("apple ") + QString::number(i), u"pear"_s));
     PopupModel second(library, QStringLiteral("⌃⌥Space"));
     second.pointerLocation = [] { return QPointF(); };
-    items[3]->setTitle("zebra"); // before the folded texts arrive
+    items[3]->setTitle(u"zebra"_s); // before the folded texts arrive
     ASSERT_TRUE(testsupport::waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
     QCoreApplication::processEvents();
     const auto titlesOf = [](const PopupModel& m) {
@@ -164,16 +166,16 @@ TEST_F(PopupModelList, SearchFollowsWritesAroundBackgroundFolding)
             titles.append(item->title());
         return titles;
     };
-    second.setQuery("zebra");
-    EXPECT_EQ(titlesOf(second), QStringList{"zebra"});
-    second.setQuery("pear");
+    second.setQuery(u"zebra"_s);
+    EXPECT_EQ(titlesOf(second), QStringList{u"zebra"_s});
+    second.setQuery(u"pear"_s);
     EXPECT_EQ(titlesOf(second).size(), 30);
-    items[5]->setContent("kiwi"); // after the list read the folded texts
+    items[5]->setContent(u"kiwi"_s); // after the list read the folded texts
     EXPECT_EQ(titlesOf(second), freshTitles(library, second));
     EXPECT_EQ(titlesOf(second).size(), 29);
-    second.setQuery("kiwi");
-    EXPECT_EQ(titlesOf(second), QStringList{"apple 5"});
-    library.update(*items[7], "apple seven", "kiwi");
+    second.setQuery(u"kiwi"_s);
+    EXPECT_EQ(titlesOf(second), QStringList{u"apple 5"_s});
+    library.update(*items[7], u"apple seven"_s, u"kiwi"_s);
     EXPECT_EQ(titlesOf(second), freshTitles(library, second));
     EXPECT_EQ(titlesOf(second).size(), 2);
 }
@@ -181,14 +183,14 @@ TEST_F(PopupModelList, SearchFollowsWritesAroundBackgroundFolding)
 // Large lists are searched in parallel; the result must be the same rows in the same order.
 TEST_F(PopupModelList, LargeLibrarySearchAgrees)
 {
-    const QStringList words = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "theta", "kappa"};
+    const QStringList words = {u"alpha"_s, u"beta"_s, u"gamma"_s, u"delta"_s, u"epsilon"_s, u"zeta"_s, u"theta"_s, u"kappa"_s};
     for (int i = 0; i < 24'000; ++i) {
         const ItemPtr item = library.add(i % 5 == 0 ? ItemKind::note : ItemKind::text,
                                          words[i % 8] + QString::number(i), words[(i / 8) % 8] + u' ' + words[(i / 3) % 8]);
         if (i % 97 == 0)
             library.togglePin(*item);
     }
-    for (const QString& term : QStringList{"a", "al", "alp", "ta", "ta ", "a", "9", "99", "kappa gamma", ""}) {
+    for (const QString& term : QStringList{u"a"_s, u"al"_s, u"alp"_s, u"ta"_s, u"ta "_s, u"a"_s, u"9"_s, u"99"_s, u"kappa gamma"_s, u""_s}) {
         model.setQuery(term);
         ASSERT_EQ(visibleTitles(), freshTitles(library, model)) << qPrintable(term);
     }
@@ -196,14 +198,14 @@ TEST_F(PopupModelList, LargeLibrarySearchAgrees)
 
 TEST_F(PopupModelList, VisibleItemsSignalFollowsLibraryAndSearch)
 {
-    add(ItemKind::text, "one");
+    add(ItemKind::text, u"one"_s);
     QSignalSpy spy(&model, &PopupModel::visibleItemsChanged);
-    add(ItemKind::text, "two");
+    add(ItemKind::text, u"two"_s);
     EXPECT_GE(spy.count(), 1);
     spy.clear();
-    model.setQuery("tw");
+    model.setQuery(u"tw"_s);
     EXPECT_EQ(spy.count(), 1);
-    EXPECT_EQ(visibleTitles(), QStringList({"two"}));
+    EXPECT_EQ(visibleTitles(), QStringList({u"two"_s}));
 }
 
 // ---- selection ----
@@ -219,20 +221,20 @@ TEST_F(PopupModelList, MoveSelection)
         std::optional<int> expected;
     };
     const std::vector<Case> cases = {
-        {"empty list", 0, std::nullopt, 1, std::nullopt},
-        {"down without selection takes the first", 3, std::nullopt, 1, 0},
-        {"up without selection takes the last", 3, std::nullopt, -1, 2},
-        {"big step without selection clamps", 3, std::nullopt, 7, 2},
-        {"down on the last stays", 3, 2, 1, 2},
-        {"up on the first stays", 3, 0, -1, 0},
-        {"down moves one", 3, 0, 1, 1},
-        {"invisible selection acts as none", 3, -1, -1, 2},
+        {u"empty list"_s, 0, std::nullopt, 1, std::nullopt},
+        {u"down without selection takes the first"_s, 3, std::nullopt, 1, 0},
+        {u"up without selection takes the last"_s, 3, std::nullopt, -1, 2},
+        {u"big step without selection clamps"_s, 3, std::nullopt, 7, 2},
+        {u"down on the last stays"_s, 3, 2, 1, 2},
+        {u"up on the first stays"_s, 3, 0, -1, 0},
+        {u"down moves one"_s, 3, 0, 1, 1},
+        {u"invisible selection acts as none"_s, 3, -1, -1, 2},
     };
     for (const Case& c : cases) {
         for (const ItemPtr& item : std::vector<ItemPtr>(library.items()))
             library.deleteItem(*item);
         model.setQuery({});
-        const ItemPtr hidden = add(ItemKind::link, "hidden", "https://a.example.com");
+        const ItemPtr hidden = add(ItemKind::link, u"hidden"_s, u"https://a.example.com"_s);
         for (int i = 0; i < c.count; ++i)
             add(ItemKind::text, QString::number(i));
         model.setFilter(ItemFilter::text);
@@ -251,15 +253,15 @@ TEST_F(PopupModelList, MoveSelection)
 
 TEST_F(PopupModelList, CycleFilterWrapsAndSelectsFirst)
 {
-    add(ItemKind::note, "note");
-    add(ItemKind::text, "text");
-    add(ItemKind::link, "link", "https://x.example.com");
-    addFile("f.txt", "file");
+    add(ItemKind::note, u"note"_s);
+    add(ItemKind::text, u"text"_s);
+    add(ItemKind::link, u"link"_s, u"https://x.example.com"_s);
+    addFile(u"f.txt"_s, u"file"_s);
     const std::vector<std::tuple<ItemFilter, int, ItemFilter, QString>> cases = {
-        {ItemFilter::all, 1, ItemFilter::files, "file"},     {ItemFilter::files, 1, ItemFilter::text, "text"},
-        {ItemFilter::text, 1, ItemFilter::links, "link"},    {ItemFilter::links, 1, ItemFilter::notes, "note"},
-        {ItemFilter::notes, 1, ItemFilter::all, "file"},     {ItemFilter::all, -1, ItemFilter::notes, "note"},
-        {ItemFilter::text, -1, ItemFilter::files, "file"},
+        {ItemFilter::all, 1, ItemFilter::files, u"file"_s},     {ItemFilter::files, 1, ItemFilter::text, u"text"_s},
+        {ItemFilter::text, 1, ItemFilter::links, u"link"_s},    {ItemFilter::links, 1, ItemFilter::notes, u"note"_s},
+        {ItemFilter::notes, 1, ItemFilter::all, u"file"_s},     {ItemFilter::all, -1, ItemFilter::notes, u"note"_s},
+        {ItemFilter::text, -1, ItemFilter::files, u"file"_s},
     };
     for (const auto& [from, by, to, first] : cases) {
         model.setFilter(from);
@@ -272,13 +274,13 @@ TEST_F(PopupModelList, CycleFilterWrapsAndSelectsFirst)
 
 TEST_F(PopupModelList, PrepareForShowResetsEverything)
 {
-    const ItemPtr a = add(ItemKind::text, "a");
-    const ItemPtr b = add(ItemKind::text, "b");
+    const ItemPtr a = add(ItemKind::text, u"a"_s);
+    const ItemPtr b = add(ItemKind::text, u"b"_s);
     model.setFilter(ItemFilter::notes);
-    model.setQuery("zz");
+    model.setQuery(u"zz"_s);
     model.deleteItem(a); // not visible: still deleted, undo pending
     ASSERT_TRUE(model.pendingUndo());
-    model.beginAdd("hello");
+    model.beginAdd(u"hello"_s);
     ASSERT_EQ(model.mode(), Mode::form);
     pointer = {40, 50};
 
@@ -290,7 +292,7 @@ TEST_F(PopupModelList, PrepareForShowResetsEverything)
     EXPECT_FALSE(model.notice());
     EXPECT_EQ(model.selectedID(), b->id());
     EXPECT_EQ(model.focusRequest(), 1);
-    EXPECT_EQ(model.draft().content, "hello"); // the draft is left alone
+    EXPECT_EQ(model.draft().content, u"hello"_s); // the draft is left alone
 
     const QUuid other = QUuid::createUuid();
     model.prepareForShow(other);
@@ -300,8 +302,8 @@ TEST_F(PopupModelList, PrepareForShowResetsEverything)
 
 TEST_F(PopupModelList, HoverNeedsAMovedPointerAndNoCopy)
 {
-    const ItemPtr a = add(ItemKind::text, "a");
-    const ItemPtr b = add(ItemKind::text, "b");
+    const ItemPtr a = add(ItemKind::text, u"a"_s);
+    const ItemPtr b = add(ItemKind::text, u"b"_s);
     model.prepareForShow(std::nullopt);
     ASSERT_EQ(model.selectedID(), b->id());
 
@@ -330,36 +332,36 @@ TEST_F(PopupModelList, HoverNeedsAMovedPointerAndNoCopy)
 
 TEST_F(PopupModelList, CopyClosesAfterAPauseThenMarksUsed)
 {
-    const ItemPtr old = add(ItemKind::text, "old", "old text");
-    add(ItemKind::text, "new");
+    const ItemPtr old = add(ItemKind::text, u"old"_s, u"old text"_s);
+    add(ItemKind::text, u"new"_s);
     model.prepareForShow(std::nullopt);
     QSignalSpy copied(&model, &PopupModel::copiedIDChanged);
     int animation = -1;
-    QObject::connect(&model, &PopupModel::copiedIDChanged, [&] { animation = model.animationMs(); });
+    QObject::connect(&model, &PopupModel::copiedIDChanged, &model, [&] { animation = model.animationMs(); });
 
     model.activate(old);
     EXPECT_EQ(model.copiedID(), old->id());
     EXPECT_EQ(model.selectedID(), old->id());
     EXPECT_EQ(animation, PopupModel::kCopyFlashAnimationMs);
     EXPECT_EQ(pasteboard.writes, 1);
-    EXPECT_EQ(pasteboard.data()->text(), "old text");
+    EXPECT_EQ(pasteboard.data()->text(), u"old text"_s);
 
     fake.clock.advanceMs(299);
     EXPECT_EQ(closes, 0);
     fake.clock.advanceMs(1);
     EXPECT_EQ(closes, 1);
     fake.clock.advanceMs(249);
-    EXPECT_EQ(library.items().front()->title(), "new");
+    EXPECT_EQ(library.items().front()->title(), u"new"_s);
     fake.clock.advanceMs(1);
-    EXPECT_EQ(library.items().front()->title(), "old");
+    EXPECT_EQ(library.items().front()->title(), u"old"_s);
     EXPECT_EQ(copied.count(), 1);
 }
 
 TEST_F(PopupModelList, AfterACopyOnlyTheArrowsStillAct)
 {
-    add(ItemKind::link, "link", "https://x.example.com");
-    const ItemPtr a = add(ItemKind::text, "a");
-    const ItemPtr b = add(ItemKind::text, "b");
+    add(ItemKind::link, u"link"_s, u"https://x.example.com"_s);
+    const ItemPtr a = add(ItemKind::text, u"a"_s);
+    const ItemPtr b = add(ItemKind::text, u"b"_s);
     model.prepareForShow(std::nullopt);
     model.activate(b);
     ASSERT_EQ(pasteboard.writes, 1);
@@ -379,8 +381,8 @@ TEST_F(PopupModelList, AfterACopyOnlyTheArrowsStillAct)
 
 TEST_F(PopupModelList, MarkUsedIsSkippedForAnItemDeletedMeanwhile)
 {
-    const ItemPtr a = add(ItemKind::text, "a");
-    add(ItemKind::text, "b");
+    const ItemPtr a = add(ItemKind::text, u"a"_s);
+    add(ItemKind::text, u"b"_s);
     model.prepareForShow(std::nullopt);
     model.activate(a);
     fake.clock.advanceMs(300);
@@ -393,7 +395,7 @@ TEST_F(PopupModelList, MarkUsedIsSkippedForAnItemDeletedMeanwhile)
 
 TEST_F(PopupModelList, FailedCopyShowsANotice)
 {
-    const ItemPtr a = add(ItemKind::text, "Shopping", "eggs");
+    const ItemPtr a = add(ItemKind::text, u"Shopping"_s, u"eggs"_s);
     pasteboard.acceptWrites = false;
     model.prepareForShow(std::nullopt);
     model.activate(a);
@@ -406,8 +408,8 @@ TEST_F(PopupModelList, FailedCopyShowsANotice)
 
 TEST_F(PopupModelList, ActivatingANoteOpensTheEditor)
 {
-    const ItemPtr note = add(ItemKind::note, "Plan", "step one");
-    add(ItemKind::text, "t");
+    const ItemPtr note = add(ItemKind::note, u"Plan"_s, u"step one"_s);
+    add(ItemKind::text, u"t"_s);
     model.prepareForShow(std::nullopt);
     model.activate(note);
     EXPECT_EQ(model.mode(), Mode::editor);
@@ -418,8 +420,8 @@ TEST_F(PopupModelList, ActivatingANoteOpensTheEditor)
 
 TEST_F(PopupModelList, OpenClosesAtOnceAndMarksUsedLater)
 {
-    const ItemPtr link = add(ItemKind::link, "site", "https://site.example.com");
-    add(ItemKind::text, "newer");
+    const ItemPtr link = add(ItemKind::link, u"site"_s, u"https://site.example.com"_s);
+    add(ItemKind::text, u"newer"_s);
     model.prepareForShow(link->id());
 
     opener.succeed = false;
@@ -432,9 +434,9 @@ TEST_F(PopupModelList, OpenClosesAtOnceAndMarksUsedLater)
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(opener.opened.size(), 2);
     fake.clock.advanceMs(249);
-    EXPECT_EQ(library.items().front()->title(), "newer");
+    EXPECT_EQ(library.items().front()->title(), u"newer"_s);
     fake.clock.advanceMs(1);
-    EXPECT_EQ(library.items().front()->title(), "site");
+    EXPECT_EQ(library.items().front()->title(), u"site"_s);
 }
 
 // ---- delete, undo, banners ----
@@ -449,16 +451,16 @@ TEST_F(PopupModelList, SelectionAfterDelete)
         std::optional<int> expected;
     };
     const std::vector<Case> cases = {
-        {"last of five selects the new last", 5, 4, 3},
-        {"middle selects the row that took its place", 5, 2, 2},
-        {"first selects the new first", 5, 0, 0},
-        {"only row leaves nothing", 1, 0, std::nullopt},
-        {"invisible item selects the first", 3, -1, 0},
+        {u"last of five selects the new last"_s, 5, 4, 3},
+        {u"middle selects the row that took its place"_s, 5, 2, 2},
+        {u"first selects the new first"_s, 5, 0, 0},
+        {u"only row leaves nothing"_s, 1, 0, std::nullopt},
+        {u"invisible item selects the first"_s, 3, -1, 0},
     };
     for (const Case& c : cases) {
         for (const ItemPtr& item : std::vector<ItemPtr>(library.items()))
             library.deleteItem(*item);
-        const ItemPtr hidden = add(ItemKind::note, "hidden");
+        const ItemPtr hidden = add(ItemKind::note, u"hidden"_s);
         for (int i = 0; i < c.rows; ++i)
             add(ItemKind::text, QString::number(i));
         model.setFilter(ItemFilter::text);
@@ -475,45 +477,45 @@ TEST_F(PopupModelList, SelectionAfterDelete)
 
 TEST_F(PopupModelList, UndoRestoresAndSelects)
 {
-    add(ItemKind::text, "a");
-    const ItemPtr b = add(ItemKind::text, "b");
+    add(ItemKind::text, u"a"_s);
+    const ItemPtr b = add(ItemKind::text, u"b"_s);
     model.prepareForShow(std::nullopt);
     EXPECT_FALSE(model.undoDelete());
-    EXPECT_FALSE(model.handleKey(cmd("z")));
+    EXPECT_FALSE(model.handleKey(cmd(u"z"_s)));
 
     EXPECT_TRUE(model.handleKey(key(PopupKey::kDelete, PopupKey::kCommand)));
-    EXPECT_EQ(visibleTitles(), QStringList({"a"}));
-    EXPECT_TRUE(model.handleKey(cmd("z")));
-    EXPECT_EQ(visibleTitles(), QStringList({"b", "a"}));
+    EXPECT_EQ(visibleTitles(), QStringList({u"a"_s}));
+    EXPECT_TRUE(model.handleKey(cmd(u"z"_s)));
+    EXPECT_EQ(visibleTitles(), QStringList({u"b"_s, u"a"_s}));
     EXPECT_EQ(model.selectedID(), b->id());
     EXPECT_FALSE(model.pendingUndo());
-    EXPECT_FALSE(model.handleKey(cmd("z")));
+    EXPECT_FALSE(model.handleKey(cmd(u"z"_s)));
 }
 
 TEST_F(PopupModelList, BannerLastsSixSecondsFromTheNewestBanner)
 {
-    add(ItemKind::text, "a");
-    add(ItemKind::text, "b");
-    add(ItemKind::text, "c");
+    add(ItemKind::text, u"a"_s);
+    add(ItemKind::text, u"b"_s);
+    add(ItemKind::text, u"c"_s);
     model.prepareForShow(std::nullopt);
     QSignalSpy undoWrites(&model, &PopupModel::pendingUndoChanged);
 
     model.deleteItem();
     fake.clock.advanceMs(4000);
     model.deleteItem();
-    ASSERT_EQ(model.pendingUndo()->title, "b");
+    ASSERT_EQ(model.pendingUndo()->title, u"b"_s);
     fake.clock.advanceMs(2000); // the first banner's dismissal finds a newer token
     ASSERT_TRUE(model.pendingUndo());
-    EXPECT_EQ(model.pendingUndo()->title, "b");
+    EXPECT_EQ(model.pendingUndo()->title, u"b"_s);
     fake.clock.advanceMs(3999);
     EXPECT_TRUE(model.pendingUndo());
     fake.clock.advanceMs(1);
     EXPECT_FALSE(model.pendingUndo());
-    EXPECT_EQ(visibleTitles(), QStringList({"a"})); // only the last deletion could have been undone
+    EXPECT_EQ(visibleTitles(), QStringList({u"a"_s})); // only the last deletion could have been undone
 
-    model.showNotice("hello");
+    model.showNotice(u"hello"_s);
     fake.clock.advanceMs(5999);
-    EXPECT_EQ(model.notice(), "hello");
+    EXPECT_EQ(model.notice(), u"hello"_s);
     fake.clock.advanceMs(1);
     EXPECT_FALSE(model.notice());
     EXPECT_GE(undoWrites.count(), 4);
@@ -521,13 +523,13 @@ TEST_F(PopupModelList, BannerLastsSixSecondsFromTheNewestBanner)
 
 TEST_F(PopupModelList, NoticeAndUndoBannerReplaceEachOther)
 {
-    add(ItemKind::text, "a");
-    add(ItemKind::text, "b");
+    add(ItemKind::text, u"a"_s);
+    add(ItemKind::text, u"b"_s);
     model.prepareForShow(std::nullopt);
     model.deleteItem();
-    model.showNotice("Couldn't preview “x”.");
+    model.showNotice(u"Couldn't preview “x”."_s);
     EXPECT_FALSE(model.pendingUndo());
-    EXPECT_FALSE(model.handleKey(cmd("z")));
+    EXPECT_FALSE(model.handleKey(cmd(u"z"_s)));
     model.deleteItem();
     EXPECT_FALSE(model.notice());
     EXPECT_TRUE(model.pendingUndo());
@@ -535,11 +537,11 @@ TEST_F(PopupModelList, NoticeAndUndoBannerReplaceEachOther)
 
 TEST_F(PopupModelList, FailedSavesShowWhereTheChangeWasMade)
 {
-    const QString notSaved = Library::saveFailureMessage("No space left on device");
-    library.setSaveFailureForTesting("No space left on device");
+    const QString notSaved = Library::saveFailureMessage(u"No space left on device"_s);
+    library.setSaveFailureForTesting(u"No space left on device"_s);
     // A change made while the popup shows: after the operation's own banners, the failure.
     model.setPresented(true);
-    const ItemPtr a = add(ItemKind::text, "a");
+    const ItemPtr a = add(ItemKind::text, u"a"_s);
     model.prepareForShow(a->id());
     model.deleteItem();
     EXPECT_TRUE(model.pendingUndo());
@@ -552,7 +554,7 @@ TEST_F(PopupModelList, FailedSavesShowWhereTheChangeWasMade)
     // popup shows, and every time it shows while the change is pending.
     model.setPresented(false);
     fake.clock.advanceMs(6000);
-    add(ItemKind::note, "b");
+    add(ItemKind::note, u"b"_s);
     fake.clock.advanceMs(0);
     EXPECT_FALSE(model.notice());
     model.setPresented(true);
@@ -560,7 +562,7 @@ TEST_F(PopupModelList, FailedSavesShowWhereTheChangeWasMade)
 
     // Saved at last: nothing more to say.
     library.setSaveFailureForTesting({});
-    add(ItemKind::note, "c");
+    add(ItemKind::note, u"c"_s);
     model.setPresented(false);
     fake.clock.advanceMs(6000);
     model.setPresented(true);
@@ -569,8 +571,8 @@ TEST_F(PopupModelList, FailedSavesShowWhereTheChangeWasMade)
 
 TEST_F(PopupModelList, DeletingAnItemTwiceIsANoOp)
 {
-    const ItemPtr a = add(ItemKind::text, "a");
-    add(ItemKind::text, "b");
+    const ItemPtr a = add(ItemKind::text, u"a"_s);
+    add(ItemKind::text, u"b"_s);
     model.deleteItem(a);
     const qint64 token = model.bannerToken();
     model.deleteItem(a);
@@ -590,8 +592,8 @@ TEST_F(PopupModelList, SettersNotifyOnlyOnChangeExceptDraftAndUndo)
     QSignalSpy draft(&model, &PopupModel::draftChanged);
     QSignalSpy undo(&model, &PopupModel::pendingUndoChanged);
 
-    model.setQuery("x");
-    model.setQuery("x");
+    model.setQuery(u"x"_s);
+    model.setQuery(u"x"_s);
     model.setFilter(ItemFilter::all);
     model.setSelectedID(std::nullopt);
     model.setPresented(true);
@@ -659,15 +661,15 @@ PopupModelKeys& self(PopupModelFixture& f)
 
 void twoTexts(PopupModelFixture& f)
 {
-    self(f).add(ItemKind::text, "a");
-    self(f).add(ItemKind::text, "b");
+    self(f).add(ItemKind::text, u"a"_s);
+    self(f).add(ItemKind::text, u"b"_s);
     self(f).m().prepareForShow(std::nullopt);
 }
 
 void oneFile(PopupModelFixture& f)
 {
-    self(f).add(ItemKind::text, "a");
-    self(f).addFile("doc.txt", "doc");
+    self(f).add(ItemKind::text, u"a"_s);
+    self(f).addFile(u"doc.txt"_s, u"doc"_s);
     self(f).m().prepareForShow(std::nullopt);
 }
 
@@ -676,7 +678,7 @@ TEST_F(PopupModelKeys, ListPage)
     const unsigned C = PopupKey::kCommand;
     const unsigned S = PopupKey::kShift;
     const auto selected = [](const char* title) {
-        return [title](PopupModelFixture& f) { EXPECT_EQ(self(f).m().selectedItem()->title(), title); };
+        return [title](PopupModelFixture& f) { EXPECT_EQ(self(f).m().selectedItem()->title(), QString::fromUtf8(title)); };
     };
     const auto mode = [](Mode expected) {
         return [expected](PopupModelFixture& f) { EXPECT_EQ(self(f).m().mode(), expected); };
@@ -688,13 +690,13 @@ TEST_F(PopupModelKeys, ListPage)
         {"up stays on top", twoTexts, key(PopupKey::kUpArrow), true, selected("b")},
         {"return on empty, empty search", nullptr, key(PopupKey::kReturn), true, mode(Mode::list)},
         {"return with a word opens the form",
-         [](PopupModelFixture& f) { self(f).m().setQuery(" milk "); }, key(PopupKey::kReturn), true,
+         [](PopupModelFixture& f) { self(f).m().setQuery(u" milk "_s); }, key(PopupKey::kReturn), true,
          [](PopupModelFixture& f) {
              EXPECT_EQ(self(f).m().mode(), Mode::form);
-             EXPECT_EQ(self(f).m().draft().content, "milk");
+             EXPECT_EQ(self(f).m().draft().content, u"milk"_s);
              EXPECT_EQ(self(f).m().draft().kind, ItemKind::text);
          }},
-        {"return with spaces only does nothing", [](PopupModelFixture& f) { self(f).m().setQuery("  "); },
+        {"return with spaces only does nothing", [](PopupModelFixture& f) { self(f).m().setQuery(u"  "_s); },
          key(PopupKey::kReturn), true, mode(Mode::list)},
         {"keypad enter copies", twoTexts, key(PopupKey::kKeypadEnter), true,
          [](PopupModelFixture& f) { EXPECT_TRUE(self(f).m().copiedID()); }},
@@ -714,13 +716,13 @@ TEST_F(PopupModelKeys, ListPage)
         {"space with a search types",
          [](PopupModelFixture& f) {
              oneFile(f);
-             self(f).m().setQuery("doc");
+             self(f).m().setQuery(u"doc"_s);
          },
          key(PopupKey::kSpace), false, nullptr},
         {"space with a blank search types",
          [](PopupModelFixture& f) {
              oneFile(f);
-             self(f).m().setQuery(" ");
+             self(f).m().setQuery(u" "_s);
          },
          key(PopupKey::kSpace), false, nullptr},
         {"command-delete deletes", twoTexts, key(PopupKey::kDelete, C), true,
@@ -734,33 +736,33 @@ TEST_F(PopupModelKeys, ListPage)
         {"esc clears a search of spaces",
          [](PopupModelFixture& f) {
              twoTexts(f);
-             self(f).m().setQuery("  ");
+             self(f).m().setQuery(u"  "_s);
              self(f).m().setSelectedID(std::nullopt);
          },
          key(PopupKey::kEscape), true,
          [](PopupModelFixture& f) {
-             EXPECT_EQ(self(f).m().query(), "");
+             EXPECT_EQ(self(f).m().query(), u""_s);
              EXPECT_EQ(self(f).closeCount(), 0);
-             EXPECT_EQ(self(f).m().selectedItem()->title(), "b");
+             EXPECT_EQ(self(f).m().selectedItem()->title(), u"b"_s);
          }},
         {"esc closes", nullptr, key(PopupKey::kEscape), true,
          [](PopupModelFixture& f) { EXPECT_EQ(self(f).closeCount(), 1); }},
-        {"command-n", nullptr, cmd("n"), true, mode(Mode::form)},
-        {"shift-command-n", nullptr, cmd("N", S), true, mode(Mode::form)},
+        {"command-n", nullptr, cmd(u"n"_s), true, mode(Mode::form)},
+        {"shift-command-n", nullptr, cmd(u"N"_s, S), true, mode(Mode::form)},
         {"command-n in notes opens the editor",
-         [](PopupModelFixture& f) { self(f).m().setFilter(ItemFilter::notes); }, cmd("n"), true,
+         [](PopupModelFixture& f) { self(f).m().setFilter(ItemFilter::notes); }, cmd(u"n"_s), true,
          mode(Mode::editor)},
-        {"command-e edits", twoTexts, cmd("e"), true,
-         [](PopupModelFixture& f) { EXPECT_EQ(self(f).m().draft().title, "b"); }},
-        {"command-e without selection", nullptr, cmd("e"), false, mode(Mode::list)},
-        {"command-y on a file", oneFile, cmd("y"), true,
+        {"command-e edits", twoTexts, cmd(u"e"_s), true,
+         [](PopupModelFixture& f) { EXPECT_EQ(self(f).m().draft().title, u"b"_s); }},
+        {"command-e without selection", nullptr, cmd(u"e"_s), false, mode(Mode::list)},
+        {"command-y on a file", oneFile, cmd(u"y"_s), true,
          [](PopupModelFixture& f) { EXPECT_EQ(self(f).previewed().size(), 1); }},
-        {"command-y on a text", twoTexts, cmd("y"), false, nullptr},
-        {"command-p pins", twoTexts, cmd("p"), true,
+        {"command-y on a text", twoTexts, cmd(u"y"_s), false, nullptr},
+        {"command-p pins", twoTexts, cmd(u"p"_s), true,
          [](PopupModelFixture& f) { EXPECT_TRUE(self(f).m().selectedItem()->isPinned()); }},
-        {"command-p without selection", nullptr, cmd("p"), false, nullptr},
-        {"command-z with nothing to undo", twoTexts, cmd("z"), false, nullptr},
-        {"command-q is not ours", twoTexts, cmd("q"), false, nullptr},
+        {"command-p without selection", nullptr, cmd(u"p"_s), false, nullptr},
+        {"command-z with nothing to undo", twoTexts, cmd(u"z"_s), false, nullptr},
+        {"command-q is not ours", twoTexts, cmd(u"q"_s), false, nullptr},
         {"command without characters", twoTexts, key(PopupKey::kOther, C), false, nullptr},
         {"plain letter", twoTexts, PopupKey::make(PopupKey::kOther, 0, QStringLiteral("n")), false,
          mode(Mode::list)},
@@ -771,13 +773,13 @@ TEST_F(PopupModelKeys, FormAndEditorPages)
 {
     const unsigned C = PopupKey::kCommand;
     const auto inForm = [](PopupModelFixture& f) {
-        self(f).m().beginAdd("");
-        self(f).m().setDraftTitle("T");
-        self(f).m().setDraftContent("body");
+        self(f).m().beginAdd(u""_s);
+        self(f).m().setDraftTitle(u"T"_s);
+        self(f).m().setDraftContent(u"body"_s);
     };
     const auto inEditor = [](PopupModelFixture& f) {
         self(f).m().beginNew(ItemKind::note);
-        self(f).m().setDraftTitle("N");
+        self(f).m().setDraftTitle(u"N"_s);
     };
     const auto stored = [](size_t count, Mode mode) {
         return [count, mode](PopupModelFixture& f) {
@@ -790,14 +792,14 @@ TEST_F(PopupModelKeys, FormAndEditorPages)
         {"form: command-enter saves", inForm, key(PopupKey::kKeypadEnter, C), true, stored(1, Mode::list)},
         {"form: plain return", inForm, key(PopupKey::kReturn), false, stored(0, Mode::form)},
         {"form: esc commits", inForm, key(PopupKey::kEscape), true, stored(1, Mode::list)},
-        {"form: command-n", inForm, cmd("n"), false, stored(0, Mode::form)},
-        {"form: command-z", inForm, cmd("z"), false, stored(0, Mode::form)},
+        {"form: command-n", inForm, cmd(u"n"_s), false, stored(0, Mode::form)},
+        {"form: command-z", inForm, cmd(u"z"_s), false, stored(0, Mode::form)},
         {"form: arrows", inForm, key(PopupKey::kDownArrow), false, stored(0, Mode::form)},
         {"form: tab", inForm, key(PopupKey::kTab), false, stored(0, Mode::form)},
         {"editor: esc commits", inEditor, key(PopupKey::kEscape), true, stored(1, Mode::list)},
         {"editor: command-return", inEditor, key(PopupKey::kReturn, C), false, stored(0, Mode::editor)},
         {"editor: up", inEditor, key(PopupKey::kUpArrow), false, stored(0, Mode::editor)},
-        {"editor: command-n", inEditor, cmd("n"), false, stored(0, Mode::editor)},
+        {"editor: command-n", inEditor, cmd(u"n"_s), false, stored(0, Mode::editor)},
     });
 }
 

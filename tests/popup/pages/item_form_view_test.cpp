@@ -15,6 +15,8 @@
 #include "ui/rich_text_editor.h"
 #include "popup/model/popup_model_fixture.h"
 
+using namespace Qt::StringLiterals;
+
 using ItemFormPage::Field;
 using ItemFormPage::Hint;
 using ItemFormPage::Middle;
@@ -68,7 +70,7 @@ TEST_F(ItemFormViewTest, NewAndEditedItemsDifferInHeaderAndKindPicker)
     QStringList segments;
     for (QAbstractButton* button : view.kindPickerButtons())
         segments.append(button->text());
-    EXPECT_EQ(segments, (QStringList{"Text", "Link", "File", "Note", "List"}));
+    EXPECT_EQ(segments, (QStringList{u"Text"_s, u"Link"_s, u"File"_s, u"Note"_s, u"List"_s}));
     EXPECT_TRUE(segment(view, QStringLiteral("Text"))->isChecked());
     EXPECT_EQ(view.shownMiddle(), Middle::textBlock);
     EXPECT_EQ(view.titleField()->placeholderText(), QStringLiteral("Like Work email"));
@@ -87,8 +89,8 @@ TEST_F(ItemFormViewTest, SaveButtonAndEscCaptionFollowCanSave)
 {
     model.beginAdd(QString());
     auto view = showPage();
-    const QList<Hint> discard{{"⌃Return", "Save"}, {"Esc", "Discard"}, {"Tab", "Next field"}};
-    const QList<Hint> save{{"⌃Return", "Save"}, {"Esc", "Save and go back"}, {"Tab", "Next field"}};
+    const QList<Hint> discard{{u"⌃Return"_s, u"Save"_s}, {u"Esc"_s, u"Discard"_s}, {u"Tab"_s, u"Next field"_s}};
+    const QList<Hint> save{{u"⌃Return"_s, u"Save"_s}, {u"Esc"_s, u"Save and go back"_s}, {u"Tab"_s, u"Next field"_s}};
     EXPECT_FALSE(view->saveButton()->isEnabled());
     EXPECT_EQ(view->shownHints(), discard);
 
@@ -155,12 +157,12 @@ TEST_F(ItemFormViewTest, FileZoneShowsTheFileAndWhatADropWillDo)
     };
     const QUuid someID = QUuid::createUuid();
     const Case cases[] = {
-        {"new, empty", {}, {}, {}, Icon::arrowDownDoc, "No file yet", longHint},
-        {"new, chosen", {}, report, {}, Icon::docFill, "Report.final.pdf", "Drop another file to replace it"},
-        {"edit, stored", someID, {}, QStringLiteral("old.txt"), Icon::docFill, "old.txt",
-         "Drop another file to replace it"},
-        {"edit, replaced", someID, report, QStringLiteral("old.txt"), Icon::docFill, "Report.final.pdf",
-         "Will replace the stored file"},
+        {"new, empty", {}, {}, {}, Icon::arrowDownDoc, u"No file yet"_s, longHint},
+        {"new, chosen", {}, report, {}, Icon::docFill, u"Report.final.pdf"_s, u"Drop another file to replace it"_s},
+        {"edit, stored", someID, {}, QStringLiteral("old.txt"), Icon::docFill, u"old.txt"_s,
+         u"Drop another file to replace it"_s},
+        {"edit, replaced", someID, report, QStringLiteral("old.txt"), Icon::docFill, u"Report.final.pdf"_s,
+         u"Will replace the stored file"_s},
     };
     ItemFormView view(model);
     for (const Case& c : cases) {
@@ -359,7 +361,7 @@ TEST_F(ItemFormViewTest, PageMayBeDiscardedAsSoonAsTheModelLeavesTheForm)
         ItemFormView* page = showPage().release();
         QPointer<ItemFormView> guard(page);
         const auto connection =
-            QObject::connect(&model, &PopupModel::modeChanged, [page] { delete page; });
+            QObject::connect(&model, &PopupModel::modeChanged, page, [page] { delete page; });
         step.act(*page);
         EXPECT_TRUE(testsupport::waitUntil([&] { return guard.isNull(); }));
         QObject::disconnect(connection);

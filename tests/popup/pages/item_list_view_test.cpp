@@ -17,6 +17,8 @@
 #include "popup/pages/item_row.h"
 #include "popup/model/popup_model_fixture.h"
 
+using namespace Qt::StringLiterals;
+
 using ItemListPage::Banner;
 using ItemListPage::Content;
 using ItemListPage::Hint;
@@ -236,11 +238,11 @@ TEST_F(ItemListViewTest, ContextMenuEntriesDependOnKindAndPin)
         QStringList texts;
     };
     const Case cases[] = {
-        {file, {"Copy", "Quick Look", "Open", sep, "Edit…", "Pin", sep, "Delete"}},
-        {text, {"Copy", sep, "Edit…", "Pin", sep, "Delete"}},
-        {link, {"Copy", "Open in Browser", sep, "Edit…", "Pin", sep, "Delete"}},
-        {note, {"Open", sep, "Pin", sep, "Delete"}},
-        {list, {"Open", sep, "Unpin", sep, "Delete"}},
+        {file, {u"Copy"_s, u"Quick Look"_s, u"Open"_s, sep, u"Edit…"_s, u"Pin"_s, sep, u"Delete"_s}},
+        {text, {u"Copy"_s, sep, u"Edit…"_s, u"Pin"_s, sep, u"Delete"_s}},
+        {link, {u"Copy"_s, u"Open in Browser"_s, sep, u"Edit…"_s, u"Pin"_s, sep, u"Delete"_s}},
+        {note, {u"Open"_s, sep, u"Pin"_s, sep, u"Delete"_s}},
+        {list, {u"Open"_s, sep, u"Unpin"_s, sep, u"Delete"_s}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item->title().toStdString());
@@ -351,18 +353,18 @@ TEST_F(ItemListViewTest, FooterHintsFollowTheSelectedVisibleItem)
     const ItemPtr list = add(ItemKind::list, QStringLiteral("Li"), QStringLiteral("- [ ] a"));
     pin(note);
     ItemListView view(model);
-    const QList<Hint> none{{"⌃N", "New"}, {"Tab", "Filter"}, {"Esc", "Close"}};
+    const QList<Hint> none{{u"⌃N"_s, u"New"_s}, {u"Tab"_s, u"Filter"_s}, {u"Esc"_s, u"Close"_s}};
     struct Case
     {
         ItemPtr item;
         QList<Hint> hints;
     };
     const Case cases[] = {
-        {file, {{"Return", "Copy"}, {"⌃Return", "Open"}, {"Space", "Preview"}}},
-        {text, {{"Return", "Copy"}, {"⌃E", "Edit"}}},
-        {link, {{"Return", "Copy"}, {"⌃Return", "Open"}, {"⌃E", "Edit"}}},
-        {note, {{"Return", "Open"}, {"⌃P", "Unpin"}}},
-        {list, {{"Return", "Open"}, {"⌃P", "Pin"}}},
+        {file, {{u"Return"_s, u"Copy"_s}, {u"⌃Return"_s, u"Open"_s}, {u"Space"_s, u"Preview"_s}}},
+        {text, {{u"Return"_s, u"Copy"_s}, {u"⌃E"_s, u"Edit"_s}}},
+        {link, {{u"Return"_s, u"Copy"_s}, {u"⌃Return"_s, u"Open"_s}, {u"⌃E"_s, u"Edit"_s}}},
+        {note, {{u"Return"_s, u"Open"_s}, {u"⌃P"_s, u"Unpin"_s}}},
+        {list, {{u"Return"_s, u"Open"_s}, {u"⌃P"_s, u"Pin"_s}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item->title().toStdString());
@@ -400,7 +402,7 @@ TEST_F(ItemListViewTest, SearchFieldAndChipsAreBoundToTheModel)
     QStringList titles;
     for (QAbstractButton* chip : chips)
         titles.append(chip->text());
-    EXPECT_EQ(titles, (QStringList{"All", "Files", "Text", "Links", "Notes"}));
+    EXPECT_EQ(titles, (QStringList{u"All"_s, u"Files"_s, u"Text"_s, u"Links"_s, u"Notes"_s}));
     EXPECT_TRUE(chips[0]->isChecked());
     chips[3]->click();
     EXPECT_EQ(model.filter(), ItemFilter::links);

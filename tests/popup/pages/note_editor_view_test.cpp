@@ -13,6 +13,8 @@
 #include "popup/pages/note_editor_view.h"
 #include "popup/model/popup_model_fixture.h"
 
+using namespace Qt::StringLiterals;
+
 using NoteEditorPage::Field;
 using NoteEditorPage::Hint;
 
@@ -63,7 +65,7 @@ TEST_F(NoteEditorViewTest, NewNoteShowsItsTitleBodyAndDiscardHint)
     EXPECT_EQ(view->titleField()->placeholderText(), QStringLiteral("Title (needed to save)"));
     EXPECT_FALSE(view->showsChecklist());
     EXPECT_EQ(view->doneCountText(), QString());
-    EXPECT_EQ(view->shownHints(), (QList<Hint>{{"Esc", "Discard"}}));
+    EXPECT_EQ(view->shownHints(), (QList<Hint>{{u"Esc"_s, u"Discard"_s}}));
     EXPECT_TRUE(focusBecomes(*view, Field::title()));
 
     // Return in the title goes to the body, where Return is a line break.
@@ -75,7 +77,7 @@ TEST_F(NoteEditorViewTest, NewNoteShowsItsTitleBodyAndDiscardHint)
     QTest::keyClicks(view->bodyEditor(), QStringLiteral("two"));
     EXPECT_EQ(model.draft().content, QStringLiteral("one\ntwo"));
     EXPECT_EQ(model.draft().title, QStringLiteral("Ideas"));
-    EXPECT_EQ(view->shownHints(), (QList<Hint>{{"Esc", "Save and go back"}}));
+    EXPECT_EQ(view->shownHints(), (QList<Hint>{{u"Esc"_s, u"Save and go back"_s}}));
 }
 
 TEST_F(NoteEditorViewTest, HeaderTitlesAndEscCaptions)
@@ -89,12 +91,12 @@ TEST_F(NoteEditorViewTest, HeaderTitlesAndEscCaptions)
         QString esc;
     };
     const Case cases[] = {
-        {ItemKind::note, false, {}, "New note", "Discard"},
-        {ItemKind::list, false, {}, "New list", "Discard"},
-        {ItemKind::note, true, {}, "Note", "Discard changes"},
-        {ItemKind::list, true, " \t ", "List", "Discard changes"},
-        {ItemKind::list, true, "  x", "List", "Save and go back"},
-        {ItemKind::note, false, "\t.", "New note", "Save and go back"},
+        {ItemKind::note, false, {}, u"New note"_s, u"Discard"_s},
+        {ItemKind::list, false, {}, u"New list"_s, u"Discard"_s},
+        {ItemKind::note, true, {}, u"Note"_s, u"Discard changes"_s},
+        {ItemKind::list, true, u" \t "_s, u"List"_s, u"Discard changes"_s},
+        {ItemKind::list, true, u"  x"_s, u"List"_s, u"Save and go back"_s},
+        {ItemKind::note, false, u"\t."_s, u"New note"_s, u"Save and go back"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header.toStdString() + " / " + c.title.toStdString());
@@ -106,7 +108,7 @@ TEST_F(NoteEditorViewTest, HeaderTitlesAndEscCaptions)
         EXPECT_EQ(NoteEditorPage::headerTitle(draft), c.header);
         const QList<Hint> hints = NoteEditorPage::hints(draft);
         ASSERT_FALSE(hints.isEmpty());
-        EXPECT_EQ(hints.first(), (Hint{"Esc", c.esc}));
+        EXPECT_EQ(hints.first(), (Hint{u"Esc"_s, c.esc}));
         EXPECT_EQ(hints.size(), c.kind == ItemKind::list ? 2 : 1);
     }
 }
@@ -119,10 +121,10 @@ TEST_F(NoteEditorViewTest, DoneCountSkipsBlankEntries)
         QString count;
     };
     const Case cases[] = {
-        {{}, "0 of 0 done"},
-        {{entry({})}, "0 of 0 done"},
-        {{entry("a", true), entry(" \t", true), entry("b")}, "1 of 2 done"},
-        {{entry("a", true), entry("b", true), entry("c"), entry("d"), entry("e")}, "2 of 5 done"},
+        {{}, u"0 of 0 done"_s},
+        {{entry({})}, u"0 of 0 done"_s},
+        {{entry(u"a"_s, true), entry(u" \t"_s, true), entry(u"b"_s)}, u"1 of 2 done"_s},
+        {{entry(u"a"_s, true), entry(u"b"_s, true), entry(u"c"_s), entry(u"d"_s), entry(u"e"_s)}, u"2 of 5 done"_s},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NoteEditorPage::doneCount(c.entries), c.count);
@@ -135,7 +137,7 @@ TEST_F(NoteEditorViewTest, NewListGoesFromTitleToItsEntryAndCountsAsTyped)
     EXPECT_EQ(view->headerTitleText(), QStringLiteral("New list"));
     EXPECT_EQ(view->titleField()->placeholderText(), QStringLiteral("List title (needed to save)"));
     EXPECT_EQ(view->doneCountText(), QStringLiteral("0 of 0 done"));
-    EXPECT_EQ(view->shownHints(), (QList<Hint>{{"Esc", "Discard"}, {"Return", "Next item"}}));
+    EXPECT_EQ(view->shownHints(), (QList<Hint>{{u"Esc"_s, u"Discard"_s}, {u"Return"_s, u"Next item"_s}}));
     ASSERT_EQ(view->entryFields().size(), 1);
     EXPECT_EQ(view->entryFields().first()->placeholderText(), QStringLiteral("Item"));
     ASSERT_TRUE(focusBecomes(*view, Field::title()));
@@ -155,7 +157,7 @@ TEST_F(NoteEditorViewTest, NewListGoesFromTitleToItsEntryAndCountsAsTyped)
 TEST_F(NoteEditorViewTest, ReturnInAnEntryAddsTheNextOneRightBelowIt)
 {
     model.beginNew(ItemKind::list);
-    model.setDraftChecklist({entry("a"), entry("b"), entry("c")});
+    model.setDraftChecklist({entry(u"a"_s), entry(u"b"_s), entry(u"c"_s)});
     auto view = showPage();
     const QList<QUuid> ids = entryIDs();
 
@@ -209,7 +211,7 @@ TEST_F(NoteEditorViewTest, NewEntriesBelowTheFoldScrollIntoView)
 TEST_F(NoteEditorViewTest, TickingStrikesTheTextAndRemoveDropsTheEntry)
 {
     model.beginNew(ItemKind::list);
-    model.setDraftChecklist({entry("a"), entry("b")});
+    model.setDraftChecklist({entry(u"a"_s), entry(u"b"_s)});
     NoteEditorView view(model);
     const QList<QUuid> ids = entryIDs();
     QAbstractButton* toggle = view.entryToggle(ids[0]);
@@ -276,7 +278,7 @@ TEST_F(NoteEditorViewTest, OpeningAStoredItemFocusesWhereTheWorkContinues)
     {
         auto view = showPage();
         EXPECT_TRUE(focusBecomes(*view, Field::body()));
-        EXPECT_EQ(view->shownHints(), (QList<Hint>{{"Esc", "Discard changes"}}));
+        EXPECT_EQ(view->shownHints(), (QList<Hint>{{u"Esc"_s, u"Discard changes"_s}}));
     }
     model.openEditor(untitled);
     EXPECT_TRUE(focusBecomes(*showPage(), Field::title()));
