@@ -348,10 +348,25 @@ private:
             case '\n':
                 break;
             default:
-                textByte(c);
+                if (m_skip > 0)
+                    textByte(c);
+                else
+                    textRun(m_p - 1);
                 break;
             }
         }
+    }
+
+    // Plain text up to the next markup, taken in one piece: most of a document is this.
+    void textRun(const char* start)
+    {
+        while (m_p < m_end && *m_p != '\\' && *m_p != '{' && *m_p != '}' && *m_p != '\r' && *m_p != '\n')
+            ++m_p;
+        m_ignorable = false;
+        m_groupStart = false;
+        if (m_overflow > 0 || m_stack.empty() || top().dest == Dest::Skip)
+            return;
+        m_bytes.append(start, m_p - start);
     }
 
     void openGroup()
@@ -493,7 +508,8 @@ private:
         const char* nameStart = m_p;
         while (m_p < m_end && isLetter(*m_p))
             ++m_p;
-        const QByteArray name(nameStart, qsizetype(std::min<std::ptrdiff_t>(m_p - nameStart, 32)));
+        // Looked up in place: a control word costs no allocation.
+        const QByteArray name = QByteArray::fromRawData(nameStart, qsizetype(std::min<std::ptrdiff_t>(m_p - nameStart, 32)));
         const std::optional<int> param = readParam();
         if (m_p < m_end && *m_p == ' ')
             ++m_p;
@@ -957,12 +973,29 @@ private:
         return m_fonts[size_t(*it)].codepage;
     }
 
+    // Code pages whose bytes below 0x80 always stand for ASCII (not the ISO-2022 family,
+    // whose escape sequences are ASCII bytes too).
+    static bool asciiCompatible(int codepage)
+    {
+        return (codepage >= 1250 && codepage <= 1258) || (codepage >= 28591 && codepage <= 28605)
+            || codepage == 874 || codepage == 932 || codepage == 936 || codepage == 949 || codepage == 950
+            || codepage == 10000 || codepage == 437 || codepage == 850 || codepage == 65001 || codepage == 20127;
+    }
+
     QString decode(const QByteArray& bytes, int codepage)
     {
         if (codepage == kSymbolCodepage) {
             QString text = QString::fromLatin1(bytes);
             text.replace(QChar(0xB7), QChar(0x2022));
             return text;
+        }
+        // Most text is ASCII (or Latin-1 in Windows-1252), which needs no converter.
+        if (asciiCompatible(codepage)) {
+            const auto high = [](char c) { return (uchar(c) & 0x80) != 0; };
+            const auto control = [](char c) { return uchar(c) >= 0x80 && uchar(c) < 0xA0; };
+            if (std::none_of(bytes.begin(), bytes.end(), high)
+                || (codepage == 1252 && std::none_of(bytes.begin(), bytes.end(), control)))
+                return QString::fromLatin1(bytes);
         }
         auto it = m_decoders.find(codepage);
         if (it == m_decoders.end()) {
@@ -989,9 +1022,9 @@ private:
             codepage = codepageOfFont(s.chars.font);
         if (codepage == 0)
             codepage = m_docCodepage;
-        const QByteArray bytes = m_bytes;
-        m_bytes.clear();
-        emitText(decode(bytes, codepage));
+        const QString text = decode(m_bytes, codepage);
+        m_bytes.resize(0);
+        emitText(text);
     }
 
     void emitChar(char16_t c)
@@ -1064,6 +1097,14 @@ private:
     // Text as the writer can write it again: tabs and line breaks, no other control characters.
     static QString cleaned(const QString& text)
     {
+        const auto kept = [](QChar c) {
+            const char16_t u = c.unicode();
+            return u == '\t' || (u >= 0x20 && u != QChar::ParagraphSeparator && u != QChar::ObjectReplacementCharacter
+                                 && u != 0xFEFF);
+        };
+        // Usually nothing to clean: the text is shared, not copied.
+        if (std::all_of(text.begin(), text.end(), kept))
+            return text;
         QString clean;
         clean.reserve(text.size());
         for (const QChar c : text) {
@@ -1154,7 +1195,7 @@ private:
         if (m_runText.isEmpty())
             return;
         m_cursor.insertText(m_runText, charFormat(m_runChars));
-        m_runText.clear();
+        m_runText.resize(0); // keeps its capacity for the next run
     }
 
     // --- paragraphs ---
