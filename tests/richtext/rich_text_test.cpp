@@ -912,6 +912,73 @@ TEST(RichTextHtml, NestedListsAndStartNumbersBecomeStoredMarkers)
     EXPECT_EQ(listLines(*RichText::readRtf(*RichText::rtf(*doc))), listLines(*doc));
 }
 
+namespace {
+
+// A list paragraph as Word puts it on the clipboard: the level in the style, the marker as text
+// in a section only Word's own readers skip.
+QString wordItem(const char* list, const char* marker, const char* text, bool commentForm = false)
+{
+    const QString open = commentForm ? QStringLiteral("<!--[if !supportLists]-->") : QStringLiteral("<![if !supportLists]>");
+    const QString close = commentForm ? QStringLiteral("<!--[endif]-->") : QStringLiteral("<![endif]>");
+    return QStringLiteral("<p class=MsoListParagraphCxSpMiddle style='margin-left:.5in;mso-add-space:\nauto;"
+                          "text-indent:-.25in;mso-list:%1'>%2<span style='font-family:Symbol'><span "
+                          "style='mso-list:Ignore'>%3<span style='font:7.0pt \"Times New Roman\"'>&nbsp;&nbsp;&nbsp; "
+                          "</span></span></span>%4<span lang=EN-US>%5<o:p></o:p></span></p>\n")
+        .arg(QLatin1String(list), open, QString::fromUtf8(marker), close, QString::fromUtf8(text));
+}
+
+} // namespace
+
+TEST(RichTextHtml, WordListParagraphsBecomeListsWithTheirLevelsAndNumbers)
+{
+    const QString intro = QStringLiteral("<p class=MsoNormal>Intro</p>\n");
+    const struct
+    {
+        const char* name;
+        QString html;
+        QStringList lines;
+    } cases[] = {
+        {"nested bullets and numbers",
+         intro + wordItem("l0 level1 lfo1", "1.", "a") + wordItem("l1 level2 lfo2", "·", "aa")
+             + wordItem("l1 level2 lfo2", "·", "ab") + wordItem("l2 level3 lfo2", "§", "deep")
+             + wordItem("l0 level1 lfo1", "2.", "b") + wordItem("l0 level1 lfo1", "3.", "c"),
+         {QStringLiteral("- | Intro"), QStringLiteral("0 {decimal}. | \t1.\ta"), QStringLiteral("1 {disc} | \t•\taa"),
+          QStringLiteral("1 {disc} | \t•\tab"), QStringLiteral("2 {square} | \t▪\tdeep"),
+          QStringLiteral("0 {decimal}. | \t2.\tb"), QStringLiteral("0 {decimal}. | \t3.\tc")}},
+        {"numbering continues after a plain paragraph, from the marker shown",
+         wordItem("l0 level1 lfo1", "4)", "four") + intro + wordItem("l0 level1 lfo1", "5)", "five"),
+         {QStringLiteral("0 {decimal}) | \t4)\tfour"), QStringLiteral("- | Intro"),
+          QStringLiteral("0 {decimal}) | \t5)\tfive")}},
+        {"letters and Roman numbers, told apart by the list they continue",
+         wordItem("l0 level1 lfo1", "h.", "eighth") + wordItem("l0 level1 lfo1", "i.", "ninth")
+             + wordItem("l3 level2 lfo4", "i.", "one") + wordItem("l3 level2 lfo4", "ii.", "two")
+             + wordItem("l0 level1 lfo1", "(C)", "third"),
+         {QStringLiteral("0 {lower-alpha}. | \th.\teighth"), QStringLiteral("0 {lower-alpha}. | \ti.\tninth"),
+          QStringLiteral("1 {lower-roman}. | \ti.\tone"), QStringLiteral("1 {lower-roman}. | \tii.\ttwo"),
+          QStringLiteral("0 ({upper-alpha}) | \t(C)\tthird")}},
+        {"Outlook's comment form and a circle bullet",
+         wordItem("l0 level1 lfo1", "o", "round", true) + wordItem("l0 level1 lfo1", "o", "again", true),
+         {QStringLiteral("0 {circle} | \t◦\tround"), QStringLiteral("0 {circle} | \t◦\tagain")}},
+        {"no marker section: the paragraph stays as it was",
+         QStringLiteral("<p style='mso-list:l0 level1 lfo1'>plain</p>"), {QStringLiteral("- | plain")}},
+        {"a marker that is no number stays text",
+         wordItem("l0 level1 lfo1", "Ab.", "odd"), {QStringLiteral("- | Ab.    odd")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto doc = RichText::readHtml(c.html);
+        ASSERT_TRUE(doc);
+        QStringList lines = listLines(*doc);
+        // Space after the last paragraph is Qt's, not the list's.
+        for (QString& line : lines)
+            line = line.replace(QChar::Nbsp, u' ').trimmed();
+        EXPECT_EQ(lines, c.lines);
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+            EXPECT_EQ(block.textList(), nullptr) << "Qt would draw a second marker";
+        EXPECT_EQ(listLines(*RichText::readRtf(*RichText::rtf(*doc))), listLines(*doc));
+    }
+}
+
 TEST(RichTextHtml, TableRowsBecomeLinesWithTabsBetweenCells)
 {
     const auto doc = RichText::readHtml(QStringLiteral(
