@@ -6,12 +6,6 @@
 
 namespace {
 
-bool isNameChar(QChar c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-'
-        || c == u'_' || c == u':';
-}
-
 bool isSpace(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
@@ -33,7 +27,8 @@ bool isVoid(const QString& name)
 // Elements whose content is not markup: skipped whole up to their end tag.
 bool isRawText(const QString& name)
 {
-    static const char* const names[] = {"script", "style", "textarea", "title", "xmp"};
+    // Qt's reader treats textarea and xmp as ordinary elements, so their content counts.
+    static const char* const names[] = {"script", "style", "title"};
     return oneOf(name, names);
 }
 
@@ -93,54 +88,54 @@ private:
     }
 
     // Copies or drops the markup starting at `lt`; returns where the text goes on.
+    // Tags end where Qt's reader ends them, or a nesting could hide from the count: at their ">" or
+    // just before the next "<", with quotes counting only where an attribute word starts.
     qsizetype markup(qsizetype lt)
     {
         const qsizetype n = m_in.size();
-        const QStringView rest = m_in.mid(lt);
-        if (rest.startsWith(u"<!--")) {
-            const qsizetype end = m_in.indexOf(u"-->", lt + 4);
+        qsizetype p = skipSpaces(lt + 1);
+        if (m_in.mid(p).startsWith(u"!--")) {
+            const qsizetype end = m_in.indexOf(u"-->", p + 3);
             const qsizetype stop = end < 0 ? n : end + 3;
             m_out += m_in.mid(lt, stop - lt);
             return stop;
         }
-        if (rest.startsWith(u"<!") || rest.startsWith(u"<?")) {
-            const qsizetype end = m_in.indexOf(u'>', lt);
-            const qsizetype stop = end < 0 ? n : end + 1;
+        if (p < n && (m_in[p] == u'!' || m_in[p] == u'?')) {
+            const qsizetype stop = finish(p);
             m_out += m_in.mid(lt, stop - lt);
             return stop;
         }
-        const bool closing = rest.startsWith(u"</");
-        qsizetype p = lt + (closing ? 2 : 1);
-        const qsizetype nameStart = p;
-        while (p < n && isNameChar(m_in[p]))
-            ++p;
-        if (p == nameStart) {
+        const bool closing = p < n && m_in[p] == u'/';
+        if (closing)
+            p = skipSpaces(p + 1);
+        const QStringView nameWord = word(p);
+        if (nameWord.isEmpty()) {
             // A lone "<" is text.
             text(lt, lt + 1);
             return lt + 1;
         }
-        const QString name = m_in.mid(nameStart, p - nameStart).toString().toLower();
-        // The end of the tag, stepping over quoted attribute values.
-        QChar quote;
-        while (p < n) {
-            const QChar c = m_in[p];
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-            } else if (c == u'"' || c == u'\'') {
-                quote = c;
-            } else if (c == u'>') {
-                break;
+        const QString name = nameWord.toString().toLower();
+        if (!closing) {
+            while (p < n) {
+                p = skipSpaces(p);
+                if (p >= n || m_in[p] == u'>' || m_in[p] == u'/')
+                    break;
+                if (word(p).isEmpty())
+                    break;
+                p = skipSpaces(p);
+                if (p < n && m_in[p] == u'=') {
+                    p = skipSpaces(p + 1);
+                    word(p);
+                }
             }
-            ++p;
         }
-        const qsizetype stop = p < n ? p + 1 : n;
+        const qsizetype stop = finish(p);
         const QStringView tag = m_in.mid(lt, stop - lt);
         if (closing) {
             close(name, tag);
             return stop;
         }
-        const bool selfClosing = tag.size() >= 2 && tag[tag.size() - 2] == u'/';
+        const bool selfClosing = tag.size() >= 2 && tag.back() == u'>' && tag[tag.size() - 2] == u'/';
         open(name, tag, selfClosing);
         if (isRawText(name)) {
             const QString endTag = QStringLiteral("</") + name;
@@ -152,6 +147,47 @@ private:
             return contentEnd;
         }
         return stop;
+    }
+
+    qsizetype skipSpaces(qsizetype p) const
+    {
+        while (p < m_in.size() && m_in[p].isSpace())
+            ++p;
+        return p;
+    }
+
+    // One word of a tag from `p`, moving `p` past it: a quoted value whole, else up to a space, "=", "<",
+    // ">" or "/>". A quote inside a word is just a character.
+    QStringView word(qsizetype& p) const
+    {
+        const qsizetype n = m_in.size();
+        if (p >= n)
+            return {};
+        const QChar quote = m_in[p];
+        if (quote == u'"' || quote == u'\'') {
+            const qsizetype close = m_in.indexOf(quote, p + 1);
+            const qsizetype end = close < 0 ? n : close;
+            const QStringView inside = m_in.mid(p + 1, end - p - 1);
+            p = close < 0 ? n : close + 1;
+            return inside;
+        }
+        const qsizetype from = p;
+        while (p < n) {
+            const QChar c = m_in[p];
+            if (c == u'>' || c == u'<' || c == u'=' || c.isSpace() || (c == u'/' && p + 1 < n && m_in[p + 1] == u'>'))
+                break;
+            ++p;
+        }
+        return m_in.mid(from, p - from);
+    }
+
+    // The end of a tag's rest: past its ">", or at the "<" that starts the next one.
+    qsizetype finish(qsizetype p) const
+    {
+        const qsizetype n = m_in.size();
+        while (p < n && m_in[p] != u'>' && m_in[p] != u'<')
+            ++p;
+        return p < n && m_in[p] == u'>' ? p + 1 : p;
     }
 
     void open(const QString& name, QStringView tag, bool selfClosing)

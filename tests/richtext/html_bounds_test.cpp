@@ -127,3 +127,41 @@ TEST(HtmlBounds, BrokenMarkupIsHandled)
     const QString stray = QStringLiteral("<div>").repeated(60) + QStringLiteral("</span>").repeated(200000);
     EXPECT_TRUE(HtmlBounds::bounded(stray));
 }
+
+// A tag ends where Qt's reader ends it: quotes count only where an attribute word starts, and a "<"
+// outside quotes starts the next tag. Otherwise a nesting hides from the count inside what looks
+// like one long tag.
+TEST(HtmlBounds, NestingCannotHideInsideWhatLooksLikeATag)
+{
+    const QString tables = QStringLiteral("<table><tr><td>").repeated(2000) + u"deep text"_s;
+    struct Case
+    {
+        const char* name;
+        QString html;
+    };
+    const std::vector<Case> cases = {
+        {"quote inside a tag name", u"<tr-8\">"_s + tables + u"\""_s},
+        {"quote inside an attribute name", u"<p a\"b>"_s + tables + u"\""_s},
+        {"quote after a slash", u"<p / x=\""_s + tables + u"\">"_s},
+        {"quote in an end tag", u"</p x=\""_s + tables + u"\">"_s},
+        {"quote in a declaration", u"<!x=\""_s + tables + u"\">"_s},
+        {"space after the opening bracket", u"< table><tr><td>"_s.repeated(2000) + u"deep text"_s},
+        {"tables inside a textarea", u"<textarea>"_s + tables},
+        {"unclosed quote mid-value", u"<p x=y\""_s + tables + u"\""_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<HtmlBounds::Result> bounded = HtmlBounds::bounded(c.html);
+        ASSERT_TRUE(bounded);
+        EXPECT_TRUE(bounded->changed);
+        const std::unique_ptr<QTextDocument> doc = readPasted(c.html);
+        ASSERT_TRUE(doc);
+        EXPECT_LE(depthOfFrames(doc->rootFrame()), HtmlBounds::kMaxTableDepth + 1);
+    }
+    // A quoted value that really holds markup stays one tag, as Qt reads it.
+    const QString quoted = u"<p title=\"<table><tr><td>x\">text</p>"_s;
+    const std::optional<HtmlBounds::Result> kept = HtmlBounds::bounded(quoted);
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->changed);
+    EXPECT_EQ(kept->html, quoted);
+}
