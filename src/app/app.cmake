@@ -12,4 +12,5 @@ set_target_properties(tovra PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_D
 install(CODE "if(NOT CMAKE_INSTALL_CONFIG_NAME MATCHES \"^(Debug|RelWithDebInfo)$\")\n  set(CMAKE_INSTALL_DO_STRIP TRUE)\nendif()")
 install(TARGETS tovra RUNTIME DESTINATION bin)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/tovra.desktop DESTINATION share/applications)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/tovra.svg DESTINATION share/icons/hicolor/scalable/apps)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/tovra.svg ${CMAKE_SOURCE_DIR}/packaging/tovra-symbolic.svg
+        DESTINATION share/icons/hicolor/scalable/apps)

@@ -93,9 +93,9 @@ QString undoTitle()
 {
     if (!canPerformText("undo")) {
         if (QUndoStack* stack = windowUndoStack(); stack && stack->canUndo() && !stack->undoText().isEmpty())
-            return QStringLiteral("Undo ") + stack->undoText();
+            return QStringLiteral("&Undo ") + QString(stack->undoText()).replace(u'&', QStringLiteral("&&"));
     }
-    return QStringLiteral("Undo");
+    return QStringLiteral("&Undo");
 }
 
 void perform(const char* slot)
@@ -149,7 +149,7 @@ void fillWindowList(QMenu* menu, QAction* last)
         return;
     menu->addSeparator();
     for (QWidget* window : windows) {
-        QAction* entry = menu->addAction(window->windowTitle());
+        QAction* entry = menu->addAction(QString(window->windowTitle()).replace(u'&', QStringLiteral("&&")));
         entry->setCheckable(true);
         entry->setChecked(window == QApplication::activeWindow());
         QPointer<QWidget> target(window);
@@ -173,25 +173,25 @@ QMenuBar* tovraMainMenu(QObject* target, std::function<void()> openLibrary, std:
     auto* bar = new QMenuBar(parent);
     QObject* context = target ? target : bar;
 
-    auto* app = new QMenu(QStringLiteral("Tovra"), bar);
-    QObject::connect(addItem(app, QStringLiteral("About Tovra"), "orderFrontStandardAboutPanel:"), &QAction::triggered,
+    auto* app = new QMenu(QStringLiteral("&Tovra"), bar);
+    QObject::connect(addItem(app, QStringLiteral("&About Tovra"), "orderFrontStandardAboutPanel:"), &QAction::triggered,
                      bar, [] { showAboutBox(); });
     app->addSeparator();
-    QObject::connect(addItem(app, QStringLiteral("Settings…"), "openSettings", QKeySequence(Qt::CTRL | Qt::Key_Comma)),
+    QObject::connect(addItem(app, QStringLiteral("&Settings…"), "openSettings", QKeySequence(Qt::CTRL | Qt::Key_Comma)),
                      &QAction::triggered, context, [openSettings = std::move(openSettings)] { openSettings(); });
     app->addSeparator();
-    QObject::connect(addItem(app, QStringLiteral("Hide Tovra"), "hide:", QKeySequence(Qt::CTRL | Qt::Key_H)),
+    QObject::connect(addItem(app, QStringLiteral("&Hide Tovra"), "hide:", QKeySequence(Qt::CTRL | Qt::Key_H)),
                      &QAction::triggered, bar, [] {
                          for (QWidget* window : documentWindows())
                              window->showMinimized();
                      });
-    QObject::connect(addItem(app, QStringLiteral("Quit Tovra"), "terminate:", QKeySequence(Qt::CTRL | Qt::Key_Q)),
+    QObject::connect(addItem(app, QStringLiteral("&Quit Tovra"), "terminate:", QKeySequence(Qt::CTRL | Qt::Key_Q)),
                      &QAction::triggered, bar, [] { QCoreApplication::quit(); });
 
-    auto* file = new QMenu(QStringLiteral("File"), bar);
-    QObject::connect(addItem(file, QStringLiteral("Open Library"), "openLibrary", QKeySequence(Qt::CTRL | Qt::Key_L)),
+    auto* file = new QMenu(QStringLiteral("&File"), bar);
+    QObject::connect(addItem(file, QStringLiteral("&Open Library"), "openLibrary", QKeySequence(Qt::CTRL | Qt::Key_L)),
                      &QAction::triggered, context, [openLibrary = std::move(openLibrary)] { openLibrary(); });
-    QAction* closeWindow = addItem(file, QStringLiteral("Close Window"), "performClose:", QKeySequence(Qt::CTRL | Qt::Key_W));
+    QAction* closeWindow = addItem(file, QStringLiteral("&Close Window"), "performClose:", QKeySequence(Qt::CTRL | Qt::Key_W));
     QObject::connect(closeWindow, &QAction::triggered, bar, [] {
         if (QWidget* window = QApplication::activeWindow())
             window->close();
@@ -199,15 +199,15 @@ QMenuBar* tovraMainMenu(QObject* target, std::function<void()> openLibrary, std:
             QApplication::beep();
     });
 
-    auto* edit = new QMenu(QStringLiteral("Edit"), bar);
+    auto* edit = new QMenu(QStringLiteral("&Edit"), bar);
     const EditCommand editCommands[] = {
-        {"Undo", "undo:", "undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
-        {"Redo", "redo:", "redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+        {"&Undo", "undo:", "undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {"&Redo", "redo:", "redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
         {nullptr, nullptr, nullptr, {}},
-        {"Cut", "cut:", "cut", QKeySequence(Qt::CTRL | Qt::Key_X)},
-        {"Copy", "copy:", "copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
-        {"Paste", "paste:", "paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
-        {"Select All", "selectAll:", "selectAll", QKeySequence(Qt::CTRL | Qt::Key_A)},
+        {"Cu&t", "cut:", "cut", QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {"&Copy", "copy:", "copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {"&Paste", "paste:", "paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {"Select &All", "selectAll:", "selectAll", QKeySequence(Qt::CTRL | Qt::Key_A)},
     };
     QList<std::pair<QAction*, const char*>> editActions;
     for (const EditCommand& command : editCommands) {
@@ -231,22 +231,22 @@ QMenuBar* tovraMainMenu(QObject* target, std::function<void()> openLibrary, std:
     QObject::connect(edit, &QMenu::aboutToHide, bar, [editActions, undo] {
         for (const auto& entry : editActions)
             entry.first->setEnabled(true);
-        undo->setText(QStringLiteral("Undo"));
+        undo->setText(QStringLiteral("&Undo"));
     });
 
-    auto* format = new QMenu(QStringLiteral("Format"), bar);
+    auto* format = new QMenu(QStringLiteral("F&ormat"), bar);
     const struct
     {
         const char* title;
         const char* selector;
         QKeySequence key;
     } formatCommands[] = {
-        {"Bold", "toggleBoldface:", QKeySequence(Qt::CTRL | Qt::Key_B)},
-        {"Italic", "toggleItalics:", QKeySequence(Qt::CTRL | Qt::Key_I)},
-        {"Underline", "underline:", QKeySequence(Qt::CTRL | Qt::Key_U)},
+        {"&Bold", "toggleBoldface:", QKeySequence(Qt::CTRL | Qt::Key_B)},
+        {"&Italic", "toggleItalics:", QKeySequence(Qt::CTRL | Qt::Key_I)},
+        {"&Underline", "underline:", QKeySequence(Qt::CTRL | Qt::Key_U)},
         {nullptr, nullptr, {}},
-        {"Bulleted List", "toggleBulletList:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_7)},
-        {"Numbered List", "toggleNumberedList:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_9)},
+        {"Bulleted &List", "toggleBulletList:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_7)},
+        {"&Numbered List", "toggleNumberedList:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_9)},
     };
     QList<QAction*> formatActions;
     for (const auto& command : formatCommands) {
@@ -275,8 +275,8 @@ QMenuBar* tovraMainMenu(QObject* target, std::function<void()> openLibrary, std:
             action->setEnabled(true);
     });
 
-    auto* window = new QMenu(QStringLiteral("Window"), bar);
-    QAction* minimize = addItem(window, QStringLiteral("Minimize"), "performMiniaturize:", QKeySequence(Qt::CTRL | Qt::Key_M));
+    auto* window = new QMenu(QStringLiteral("&Window"), bar);
+    QAction* minimize = addItem(window, QStringLiteral("&Minimize"), "performMiniaturize:", QKeySequence(Qt::CTRL | Qt::Key_M));
     QObject::connect(minimize, &QAction::triggered, bar, [] {
         if (QWidget* active = QApplication::activeWindow())
             active->showMinimized();

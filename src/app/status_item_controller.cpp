@@ -22,7 +22,8 @@ StatusItemController::StatusItemController(const AppSettings& settings, Actions 
     , m_actions(std::move(actions))
 {
     m_statusItem->setGlyph(&StatusItemController::paintGlyph);
-    m_statusItem->setToolTip(toolTip());
+    // Only an icon that takes drops may say so.
+    m_statusItem->setToolTip(m_statusItem->supportsDrops() ? toolTip() : QStringLiteral("Tovra"));
     m_statusItem->setMenuBuilder([this](QMenu* menu) { buildMenu(menu); });
     m_statusItem->setDropTarget([this](const QMimeData* data) { return draggingUpdated(data) != Qt::IgnoreAction; },
                                 [this](const QMimeData* data) { return performDragOperation(data); });

@@ -27,7 +27,7 @@ public:
             menuBuilder(lastMenu.get());
     }
     void show() override { shown = true; }
-    bool supportsDrops() const override { return true; }
+    bool supportsDrops() const override { return drops; }
 
     void click(Qt::MouseButton button, Qt::KeyboardModifiers modifiers = {}) { Q_EMIT clicked(button, modifiers); }
     bool dragOver(const QMimeData* data) const { return dropTest && dropTest(data); }
@@ -41,4 +41,5 @@ public:
     std::unique_ptr<QMenu> lastMenu;
     int menuShows = 0;
     bool shown = false;
+    bool drops = true;
 };

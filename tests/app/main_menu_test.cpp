@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -22,10 +23,22 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A title as read: without its mnemonic marker ("&&" stands for "&").
+QString shown(const QString& title)
+{
+    QString text;
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        if (title[i] == u'&' && i + 1 < title.size())
+            ++i;
+        text += title[i];
+    }
+    return text;
+}
+
 QMenu* submenu(QMenuBar* bar, const QString& title)
 {
     for (QAction* action : bar->actions()) {
-        if (action->text() == title)
+        if (shown(action->text()) == title)
             return action->menu();
     }
     return nullptr;
@@ -39,7 +52,7 @@ QStringList describe(QMenu* menu)
         if (action->isSeparator())
             rows << QStringLiteral("-");
         else
-            rows << action->text() + u'|' + action->shortcut().toString(QKeySequence::PortableText) + u'|'
+            rows << shown(action->text()) + u'|' + action->shortcut().toString(QKeySequence::PortableText) + u'|'
                     + action->objectName();
     }
     return rows;
@@ -102,7 +115,7 @@ TEST_F(MainMenuTest, MenusItemsAndShortcutsInOrder)
 {
     QStringList titles;
     for (QAction* action : bar->actions())
-        titles << action->text();
+        titles << shown(action->text());
     EXPECT_EQ(titles, (QStringList{u"Tovra"_s, u"File"_s, u"Edit"_s, u"Format"_s, u"Window"_s}));
 
     const std::pair<QString, QStringList> menus[] = {
@@ -125,6 +138,53 @@ TEST_F(MainMenuTest, MenusItemsAndShortcutsInOrder)
         for (QAction* action : menu->actions())
             EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
     }
+}
+
+TEST_F(MainMenuTest, EveryTitleHasItsOwnMnemonic)
+{
+    // Menus and items alike: one marker each, no letter twice at the same level.
+    const auto mnemonics = [](const QList<QAction*>& actions) {
+        QStringList keys;
+        for (QAction* action : actions) {
+            if (action->isSeparator())
+                continue;
+            const QKeySequence key = QKeySequence::mnemonic(action->text());
+            EXPECT_EQ(action->text().count(u'&') - 2 * action->text().count(QStringLiteral("&&")), 1)
+                << action->text().toStdString();
+            EXPECT_FALSE(keys.contains(key.toString())) << action->text().toStdString();
+            keys << key.toString();
+        }
+        return keys;
+    };
+    EXPECT_EQ(mnemonics(bar->actions()), (QStringList{"Alt+T", "Alt+F", "Alt+E", "Alt+O", "Alt+W"}));
+    for (QAction* top : bar->actions())
+        mnemonics(top->menu()->actions());
+
+    // The marker is not read out: assistive tools get the plain title.
+    QAction* selectAll = mainMenuAction(bar.get(), QStringLiteral("selectAll:"));
+    ASSERT_NE(selectAll, nullptr);
+    EXPECT_EQ(selectAll->text(), QStringLiteral("Select &All"));
+    EXPECT_EQ(selectAll->toolTip(), QStringLiteral("Select All"));
+    EXPECT_EQ(selectAll->iconText(), QStringLiteral("Select All"));
+}
+
+TEST_F(MainMenuTest, AltAndTheMnemonicOpensTheMenuInsteadOfTyping)
+{
+    QMainWindow window;
+    auto* field = new QLineEdit(&window);
+    window.setCentralWidget(field);
+    window.setMenuBar(bar.release());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+
+    QTest::keyClick(field, Qt::Key_F, Qt::AltModifier);
+    QMenu* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(shown(open->title()), QStringLiteral("File"));
+    EXPECT_EQ(field->text(), QString());
+    open->close();
 }
 
 TEST_F(MainMenuTest, WindowOpenersRunWhileTheirTargetLives)
@@ -240,7 +300,7 @@ TEST_F(MainMenuTest, UndoNamesTheWindowsOwnStepAndTypingStaysPlain)
     const auto open = [&] {
         Q_EMIT edit->aboutToHide();
         Q_EMIT edit->aboutToShow();
-        return undo->text();
+        return shown(undo->text());
     };
 
     scratch.focus(scratch.button);
@@ -302,7 +362,7 @@ TEST_F(MainMenuTest, WindowCommandsActOnTheActiveWindow)
     Q_EMIT window->aboutToShow();
     QStringList entries;
     for (QAction* action : window->actions())
-        entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        entries << (action->isSeparator() ? QStringLiteral("-") : shown(action->text()));
     EXPECT_TRUE(entries.contains(QStringLiteral("Scratch"))) << entries.join(u',').toStdString();
     EXPECT_EQ(entries.first(), QStringLiteral("Minimize"));
     Q_EMIT window->aboutToHide();
@@ -318,7 +378,7 @@ TEST_F(MainMenuTest, WindowCommandsActOnTheActiveWindow)
     Q_EMIT window->aboutToShow();
     entries.clear();
     for (QAction* action : window->actions())
-        entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        entries << (action->isSeparator() ? QStringLiteral("-") : shown(action->text()));
     EXPECT_EQ(entries, (QStringList{QStringLiteral("Minimize"), QStringLiteral("-"), QStringLiteral("Scratch")}));
     Q_EMIT window->aboutToHide();
     trayIcon.hide();

@@ -86,6 +86,13 @@ TEST_F(StatusItemTest, IconIsConfiguredAndShownAtConstruction)
     ASSERT_TRUE(icon->glyph);
     ASSERT_TRUE(icon->menuBuilder);
     ASSERT_TRUE(icon->dropTest);
+
+    // An icon that cannot take drops does not invite them.
+    auto dropless = std::make_unique<FakeStatusIcon>();
+    dropless->drops = false;
+    FakeStatusIcon* plain = dropless.get();
+    StatusItemController other(*settings, {}, std::move(dropless));
+    EXPECT_EQ(plain->toolTip, QStringLiteral("Tovra"));
 }
 
 TEST_F(StatusItemTest, ClicksToggleThePopupOrOpenTheMenu)

@@ -22,12 +22,22 @@ add_test(NAME library_clipboard_e2e
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/clipboard.sh $<TARGET_FILE:clipboard_e2e_helper>)
 set_tests_properties(library_clipboard_e2e PROPERTIES LABELS e2e TIMEOUT 60 SKIP_RETURN_CODE 77)
 
-# The tray icon under openbox and trayer.
+# The tray icon under openbox and trayer, then in a tray that offers an ARGB visual.
 add_executable(tray_probe ${CMAKE_CURRENT_LIST_DIR}/tray_probe.cpp)
 target_link_libraries(tray_probe PRIVATE tovra_app)
+add_executable(argb_tray ${CMAKE_CURRENT_LIST_DIR}/argb_tray.cpp)
+target_link_libraries(argb_tray PRIVATE PkgConfig::XCB)
 add_test(NAME tray_e2e
-    COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/tray_e2e.sh $<TARGET_FILE:tray_probe> ${CMAKE_CURRENT_BINARY_DIR})
+    COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/tray_e2e.sh $<TARGET_FILE:tray_probe> ${CMAKE_CURRENT_BINARY_DIR}
+            $<TARGET_FILE:argb_tray>)
 set_tests_properties(tray_e2e PROPERTIES LABELS e2e TIMEOUT 120)
+
+# The tray icon as a StatusNotifierItem, read over D-Bus by a watcher as a panel reads it.
+add_executable(sni_watcher ${CMAKE_CURRENT_LIST_DIR}/sni_watcher.cpp)
+target_link_libraries(sni_watcher PRIVATE Qt6::DBus Qt6::Gui)
+add_test(NAME tray_sni_e2e
+    COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/tray_sni.sh $<TARGET_FILE:tray_probe> $<TARGET_FILE:sni_watcher>)
+set_tests_properties(tray_sni_e2e PROPERTIES LABELS e2e TIMEOUT 60)
 
 # Stored bytes and honest failures: emptied library file, a second process, full and read-only disks.
 add_test(NAME keep_e2e COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/keep.sh $<TARGET_FILE:tovra> ${CMAKE_BINARY_DIR})

@@ -73,8 +73,11 @@ e2e_start_wm() {
     wait_for 10 xprop -root _NET_SUPPORTING_WM_CHECK || { echo "window manager did not start"; return 1; }
 }
 
+# e2e_start_tray [trayer options…]: a light panel unless told otherwise (e.g. --transparent true --tint 0x203040 --alpha 0).
 e2e_start_tray() {
-    trayer --edge top --align right --widthtype request --height 24 --SetDockType true --transparent false >/dev/null 2>&1 &
+    local look=("$@")
+    [ ${#look[@]} -eq 0 ] && look=(--transparent false)
+    trayer --edge top --align right --widthtype request --height 24 --SetDockType true "${look[@]}" >/dev/null 2>&1 &
     E2E_TRAY_PID=$!
     E2E_PIDS+=($E2E_TRAY_PID)
     wait_for 10 xdotool search --classname trayer || true

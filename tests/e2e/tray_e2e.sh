@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The tray icon on a real X server: docking, clicks, the menu, a file drop and a tray restart.
-# Run under: dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash tray_e2e.sh PROBE OUTDIR
+# The tray icon on a real X server: docking, its look on light and dark panels, clicks, the menu,
+# a file drop, a tray restart and a tray that offers an ARGB visual.
+# Run under: dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash tray_e2e.sh PROBE OUTDIR ARGB_TRAY
 set -u
 PROBE=$1
 OUTDIR=${2:-.}
+ARGB_TRAY=${3:-}
 source "$(dirname "$0")/lib.sh"
 
 e2e_isolate
@@ -40,6 +42,26 @@ check "the icon is mapped inside the tray at the top right" wait_for 10 docked_i
 X=$(( $(field 'Absolute upper-left X') + $(field 'Width') / 2 ))
 Y=$(( $(field 'Absolute upper-left Y') + $(field 'Height') / 2 ))
 echo "icon $WIN at $X,$Y"
+
+# The glyph sits on the panel's own background and contrasts with it. Pixels as AARRGGBB.
+ROOT=$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+pixel_of() { "$ARGB_TRAY" --pixel "$1" "$2" "$3" | sed -n 's/^depth [0-9]* pixel \([0-9a-f]*\)$/\1/p'; }
+depth_of() { "$ARGB_TRAY" --pixel "$1" 0 0 | sed -n 's/^depth \([0-9]*\) .*/\1/p'; }
+luma() { local p=${1:-00000000}; echo $(( (299 * 0x${p:2:2} + 587 * 0x${p:4:2} + 114 * 0x${p:6:2}) / 1000 )); }
+panel_look() {
+    local left top
+    left=$(field 'Absolute upper-left X'); top=$(field 'Absolute upper-left Y')
+    PANEL=$(pixel_of "$ROOT" $((left + 11)) 0)
+    CORNER=$(pixel_of "$ROOT" "$left" "$top")
+    GLYPH=$(pixel_of "$ROOT" $((left + 11)) $((top + 11)))
+    echo "panel $PANEL, icon corner $CORNER, glyph $GLYPH"
+}
+panel_around_glyph() { panel_look >/dev/null; [ -n "$PANEL" ] && [ "$CORNER" = "$PANEL" ]; }
+check "trayer offers no visual: the icon window has the panel's depth" [ "$(depth_of "$WIN")" = 24 ]
+check "the icon shows the light panel around the glyph" wait_for 5 panel_around_glyph
+panel_look
+check "the glyph is dark on the light panel" [ "$(luma "$GLYPH")" -lt 100 ]
+check "docking leaves no warning from Qt" bash -c "! grep -q 'setNetWmStateOnUnmappedWindow' '$E2E_ROOT/tray.err'"
 
 xdotool mousemove "$X" "$Y" click 1
 check "a left click toggles the popup" wait_count togglePopup 1
@@ -93,13 +115,29 @@ fi
 check "a dropped file reaches addFiles" wait_for 10 grep -qx "addFiles $DROPPED" "$LOG"
 check "the drag source sees the copy accepted" wait_for 10 grep -qx 'drag-result copy' "$DLOG"
 
-# A restarted tray host gets the icon docked again.
+# A restarted tray host gets the icon docked again; this one is a dark panel.
 kill "$E2E_TRAY_PID"; wait "$E2E_TRAY_PID" 2>/dev/null
-e2e_start_tray || true
+e2e_start_tray --transparent true --tint 0x203040 --alpha 0 || true
 docks() { [ "$(grep -c '^docked ' "$LOG")" -ge "$1" ]; }
 check "the icon docks again in a restarted tray" wait_for 10 docks 2
 check "the re-docked icon is mapped inside the tray" wait_for 10 docked_in_tray
+check "the icon shows the dark panel around the glyph" wait_for 5 panel_around_glyph
+panel_look
 import -window root "$OUTDIR/tray_redocked.png"
+check "the glyph is light on the dark panel" [ "$(luma "$GLYPH")" -gt 180 ]
+
+# A tray that offers an ARGB visual and names its icon colour gets a see-through icon in that colour.
+kill "$E2E_TRAY_PID"; wait "$E2E_TRAY_PID" 2>/dev/null
+"$ARGB_TRAY" 30c0ff >"$E2E_ROOT/argb.log" 2>&1 &
+E2E_PIDS+=($!)
+check "the icon docks in the ARGB tray" wait_for 10 docks 3
+WIN=$(sed -n 's/^docked \(0x[0-9a-f]*\) .*/\1/p' "$LOG" | tail -n1)
+check "the ARGB tray maps the icon" wait_for 10 viewable
+check "the icon window is 32 bits deep" [ "$(depth_of "$WIN")" = 32 ]
+glyph_in() { [ "$(pixel_of "$WIN" 12 12)" = "$1" ]; }
+check "the glyph is drawn in the tray's colour" wait_for 5 glyph_in ff30c0ff
+check "the icon's background is transparent" [ "$(pixel_of "$WIN" 0 0)" = 00000000 ]
+import -window root "$OUTDIR/tray_argb.png"
 
 check "the probe is still running" kill -0 "$PROBE_PID"
 e2e_finish

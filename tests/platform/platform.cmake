@@ -4,3 +4,6 @@ tovra_add_test(single_instance_test
 tovra_add_test(store_lock_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/store_lock_test.cpp
     LIBS tovra_platform)
+tovra_add_test(glyph_ink_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/glyph_ink_test.cpp
+    LIBS tovra_platform)

@@ -39,7 +39,11 @@ Q_SIGNALS:
     void docked(quintptr trayWindow);
 
 private:
+    struct TrayLook;
+    void useWidget(bool translucent);
     void followTray(bool force = false);
+    void followHostColors();
+    void setXEmbedMapped(bool mapped);
     void embedded(bool inTray);
 
     std::unique_ptr<TrayIconWidget> m_widget;

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The tray icon where only a StatusNotifierItem host runs: what a panel reads over D-Bus.
+# Run under: dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash tray_sni.sh PROBE WATCHER
+set -u
+PROBE=$1
+WATCHER=$2
+source "$(dirname "$0")/lib.sh"
+
+e2e_isolate
+WLOG="$E2E_ROOT/watcher.log"
+LOG="$E2E_ROOT/probe.log"
+"$WATCHER" >"$WLOG" 2>"$E2E_ROOT/watcher.err" &
+E2E_PIDS+=($!)
+check "the watcher runs" wait_for 10 grep -q '^watcher ready' "$WLOG"
+"$PROBE" >"$LOG" 2>"$E2E_ROOT/probe.err" &
+E2E_PIDS+=($!)
+
+check "without an X11 tray the desktop's tray icon is used" wait_for 10 grep -q '^icon system-tray' "$LOG"
+check "the item registers with the watcher" wait_for 10 grep -q '^registered ' "$WLOG"
+check "the panel has read the item" wait_for 10 grep -q '^done' "$WLOG"
+check "the tooltip promises no drops" grep -q '^item title=Tovra tooltip=Tovra icon-name=' "$WLOG"
+check "the menu is complete before it is ever shown" \
+    grep -qx 'layout | Open Tovra | !Shortcut: ⌃⌥Space | - | New Item… | New Note (⌃⌥N) | Add from Clipboard | - | Open Library… | Settings… | - | Quit Tovra' "$WLOG"
+
+# The drawn icon reads on any panel: a light glyph, a dark rim, nothing around it.
+PIXMAP=$(grep '^pixmap ' "$WLOG")
+echo "$PIXMAP"
+channel() { printf '%d' "0x${1:$2:2}"; }
+light() { [ "$(channel "$1" 0)" -ge 200 ] && [ "$(channel "$1" 2)" -ge 200 ] && [ "$(channel "$1" 4)" -ge 200 ] && [ "$(channel "$1" 6)" -ge 200 ]; }
+dark() { [ "$(channel "$1" 0)" -ge 120 ] && [ "$(channel "$1" 2)" -le 60 ] && [ "$(channel "$1" 4)" -le 60 ] && [ "$(channel "$1" 6)" -le 60 ]; }
+clear() { [ "$(channel "$1" 0)" -eq 0 ]; }
+read -r _ _ _ CENTRE _ RIM _ CORNER <<<"$PIXMAP"
+check "the glyph is light" light "${CENTRE:-00000000}"
+check "the glyph has a dark outline" dark "${RIM:-00000000}"
+check "the icon's background is transparent" clear "${CORNER:-ff000000}"
+
+check "a menu entry clicked in the panel runs its action" wait_for 10 grep -qx 'showPopup' "$LOG"
+check "activating the item toggles the popup" wait_for 10 grep -qx 'togglePopup' "$LOG"
+e2e_finish
