@@ -79,5 +79,16 @@ xdotool key ctrl+z
 check "one undo brings both back" wait_for 5 bash -c "[ \$(sqlite3 '$STORE' \"select count(*) from items where title in ('Card 1','Card 2')\") = 2 ]"
 echo "store: $(titles)"
 
+# Alt+F opens the File menu, even from the search field, and C in it closes the window.
+xdotool mousemove $((WX + WW / 2)) $((WY + 50)) click 1
+shown_windows() { xdotool search --onlyvisible --pid "$TOVRA_PID" 2>/dev/null | wc -l; }
+BEFORE=$(shown_windows)
+xdotool key alt+f
+more_windows() { [ "$(shown_windows)" -gt "$BEFORE" ]; }
+check "Alt+F opens a menu" wait_for 5 more_windows
+import -window root "$SHOTS/e2e-library-file-menu.png" 2>/dev/null
+xdotool key c
+check "C in the File menu closes the Library window" wait_for 5 bash -c "! xdotool search --onlyvisible --name '^Tovra\$' | grep -qx '$WIN'"
+
 check "SIGTERM ends Tovra" stop_tovra
 e2e_finish
