@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QIconEngine>
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
@@ -17,6 +18,42 @@
 #include "platform/x11/xembed_tray_icon.h"
 
 namespace {
+
+// The glyph for the desktop's tray: drawn light with a dark outline, so that the pixmaps read
+// on dark and light panels alike, and named after the installed symbolic icon where there is one.
+class TrayGlyphEngine final : public QIconEngine
+{
+public:
+    TrayGlyphEngine(StatusIcon::GlyphPainter glyph, QString name)
+        : m_glyph(std::move(glyph))
+        , m_name(std::move(name))
+    {
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
+    {
+        paintInkedGlyph(*painter, QRectF(rect), m_glyph, GlyphInk::forHost(std::nullopt));
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64)};
+    }
+    QString iconName() override { return m_name; }
+    QString key() const override { return QStringLiteral("TovraTrayGlyph"); }
+    QIconEngine* clone() const override { return new TrayGlyphEngine(m_glyph, m_name); }
+
+private:
+    StatusIcon::GlyphPainter m_glyph;
+    QString m_name;
+};
 
 // The desktop's own tray icon (a StatusNotifierItem over D-Bus on most desktops). The host
 // opens the menu itself and passes no drops through, so this icon takes none.
@@ -38,19 +75,9 @@ public:
 
     void setGlyph(GlyphPainter painter) override
     {
-        // Pixmaps are shown as they are, on panels dark or light: light, with a dark outline.
-        QIcon drawn;
-        const GlyphInk ink = GlyphInk::forHost(std::nullopt);
-        for (int size : {16, 22, 24, 32, 48, 64}) {
-            QPixmap pixmap(size, size);
-            pixmap.fill(Qt::transparent);
-            QPainter p(&pixmap);
-            paintInkedGlyph(p, QRectF(0, 0, size, size), painter, ink);
-            p.end();
-            drawn.addPixmap(pixmap);
-        }
-        // Where the installed symbolic icon is found, hosts get its name and tint it to the panel.
-        m_icon.setIcon(QIcon::fromTheme(QStringLiteral("tovra-symbolic"), drawn));
+        // Where our symbolic icon is installed, hosts get its name and tint it to their panel.
+        const QString symbolic = QStringLiteral("tovra-symbolic");
+        m_icon.setIcon(QIcon(new TrayGlyphEngine(std::move(painter), QIcon::hasThemeIcon(symbolic) ? symbolic : QString())));
     }
     void setToolTip(const QString& text) override { m_icon.setToolTip(text); }
     void setMenuBuilder(MenuBuilder builder) override
