@@ -156,7 +156,9 @@ TEST_F(MainMenuTest, EveryTitleHasItsOwnMnemonic)
         }
         return keys;
     };
-    EXPECT_EQ(mnemonics(bar->actions()), (QStringList{"Alt+T", "Alt+F", "Alt+E", "Alt+O", "Alt+W"}));
+    EXPECT_EQ(mnemonics(bar->actions()), (QStringList{QStringLiteral("Alt+T"), QStringLiteral("Alt+F"),
+                                                      QStringLiteral("Alt+E"), QStringLiteral("Alt+O"),
+                                                      QStringLiteral("Alt+W")}));
     for (QAction* top : bar->actions())
         mnemonics(top->menu()->actions());
 
