@@ -28,6 +28,10 @@ StatusItemController::StatusItemController(const AppSettings& settings, Actions 
     m_statusItem->setDropTarget([this](const QMimeData* data) { return draggingUpdated(data) != Qt::IgnoreAction; },
                                 [this](const QMimeData* data) { return performDragOperation(data); });
     connect(m_statusItem.get(), &StatusIcon::clicked, this, &StatusItemController::buttonClicked);
+    // The menu words these; a host that keeps a copy of the menu hears of each change.
+    for (auto changed : {&AppSettings::popupShortcutChanged, &AppSettings::popupAvailableChanged,
+                         &AppSettings::quickNoteShortcutChanged})
+        connect(&m_settings, changed, this, [this] { m_statusItem->menuChanged(); });
     m_statusItem->show();
 }
 

@@ -37,6 +37,8 @@ public:
     // Builds the menu and opens it under the icon; it is dropped again once it closes.
     virtual void showMenu() = 0;
     virtual void show() = 0;
+    // What the menu shows has changed: an icon whose host keeps a copy of it brings that up to date.
+    virtual void menuChanged() {}
     // Whether files can be dropped on this kind of icon at all.
     virtual bool supportsDrops() const = 0;
 

@@ -27,6 +27,7 @@ public:
             menuBuilder(lastMenu.get());
     }
     void show() override { shown = true; }
+    void menuChanged() override { ++menuChanges; }
     bool supportsDrops() const override { return drops; }
 
     void click(Qt::MouseButton button, Qt::KeyboardModifiers modifiers = {}) { Q_EMIT clicked(button, modifiers); }
@@ -40,6 +41,7 @@ public:
     DropHandler dropHandler;
     std::unique_ptr<QMenu> lastMenu;
     int menuShows = 0;
+    int menuChanges = 0;
     bool shown = false;
     bool drops = true;
 };

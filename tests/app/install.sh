@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# `cmake --install` puts a stripped program, its desktop entry and icon under a prefix, and the
+# `cmake --install` puts a stripped program, its desktop entry and icons under a prefix, and the
 # entry passes desktop-file-validate.
 # Usage: install.sh <build folder>
 set -u
@@ -13,6 +13,7 @@ check "the program is installed" test -x "$PREFIX/bin/tovra"
 check "without debug information" bash -c "! readelf -S '$PREFIX/bin/tovra' | grep -q '\.debug_'"
 check "the desktop entry is installed" test -f "$PREFIX/share/applications/tovra.desktop"
 check "the icon is installed" test -f "$PREFIX/share/icons/hicolor/scalable/apps/tovra.svg"
+check "the symbolic tray icon is installed" test -f "$PREFIX/share/icons/hicolor/scalable/apps/tovra-symbolic.svg"
 if command -v desktop-file-validate >/dev/null; then
     check "the desktop entry is valid" desktop-file-validate "$PREFIX/share/applications/tovra.desktop"
 fi

@@ -163,6 +163,8 @@ TEST_F(StatusItemTest, MenuReportsThePopupShortcutState)
     settings->setPopupAvailable(false);
     settings->setQuickNoteAvailable(false);
     settings->setQuickNoteShortcut(Shortcut{46, Shortcut::controlKey | Shortcut::shiftKey, QStringLiteral("⌃⇧M")});
+    // A host that keeps a copy of the menu is told of both changes that reword it.
+    EXPECT_EQ(icon->menuChanges, 2);
     icon->click(Qt::RightButton);
     const QStringList entries = menuEntries();
     ASSERT_EQ(entries.size(), 11);

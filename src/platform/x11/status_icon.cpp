@@ -92,6 +92,7 @@ public:
         m_menu.popup(QCursor::pos());
     }
     void show() override { m_icon.show(); }
+    void menuChanged() override { refreshMenu(); }
     bool supportsDrops() const override { return false; }
 
 private:
