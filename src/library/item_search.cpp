@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <thread>
 
 #include "library/library.h"
+#include "library/parallel_slices.h"
 #include "library/text_finder.h"
 
 void ItemSearch::sync()
@@ -130,18 +130,10 @@ void ItemSearch::narrow(std::vector<quint32>& positions, const QString& term)
         for (size_t k = from; k < to; ++k)
             keep[k] = matchesAt(k);
     };
-    const unsigned workers = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
-    if (count < 20'000 || workers < 2) {
+    if (count < 20'000)
         scan(0, count);
-    } else {
-        std::vector<std::thread> threads;
-        const size_t chunk = (count + workers - 1) / workers;
-        for (unsigned w = 1; w < workers; ++w)
-            threads.emplace_back(scan, std::min(count, w * chunk), std::min(count, (w + 1) * chunk));
-        scan(0, std::min(count, chunk));
-        for (std::thread& thread : threads)
-            thread.join();
-    }
+    else
+        forEachSlice(count, 4096, scan);
     size_t write = 0;
     for (size_t k = 0; k < count; ++k) {
         if (keep[k])

@@ -322,7 +322,7 @@ bool PopupController::eventFilter(QObject* watched, QEvent* event)
     QWidget* target = QApplication::focusWidget();
     if (widget != (target && target->window() == m_panel ? target : m_panel))
         return false;
-    return m_model->handleKey(popupKeyFromEvent(*static_cast<QKeyEvent*>(event)));
+    return m_model->handleKey(static_cast<QKeyEvent*>(event)->keyCombination());
 }
 
 PreviewWindow* PopupController::previewWindow() const { return m_preview; }

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/pasteboard.h"
 #include "popup/model/downloader.h"
+#include "popup/model/popup_key_map.h"
 #include "library/item_search.h"
 
 namespace {
@@ -240,7 +241,7 @@ void PopupModel::invalidateVisibleItems()
     Q_EMIT visibleItemsChanged();
 }
 
-const std::vector<ItemPtr>& PopupModel::visibleItems() const
+const ItemRows& PopupModel::visibleItems() const
 {
     constexpr size_t kHistoryLimit = 24;
     const QString term = ItemSearch::foldedTerm(m_queryStorage);
@@ -251,49 +252,31 @@ const std::vector<ItemPtr>& PopupModel::visibleItems() const
 
     // Start from the narrowest earlier result whose search the new one contains: every field that
     // contains the new text contains the old one, so only its rows can remain, in the same order.
-    const std::pair<QString, std::vector<quint32>>* base = nullptr;
+    const VisibleHistoryEntry* base = nullptr;
     for (const auto& entry : m_visibleHistory) {
         if (term.contains(entry.first) && (!base || entry.first.size() > base->first.size()))
             base = &entry;
     }
-    std::vector<quint32> positions;
-    if (base) {
+    std::shared_ptr<const ItemRows::Positions> positions;
+    if (base && base->first == term) {
         positions = base->second;
-        if (base->first != term)
-            m_index->narrow(positions, term);
+    } else if (base) {
+        auto narrowed = std::make_shared<ItemRows::Positions>(*base->second);
+        m_index->narrow(*narrowed, term);
+        positions = std::move(narrowed);
     } else {
-        positions = m_index->collect(m_filterStorage, term);
+        positions = std::make_shared<const ItemRows::Positions>(m_index->collect(m_filterStorage, term));
     }
 
-    const std::vector<ItemPtr>& items = m_library.items();
-    if (m_visibleValid && m_visibleFilter == m_filterStorage && base && base->first == m_visibleTerm) {
-        // Narrowed from what is shown: drop rows in place instead of copying every kept one.
-        size_t write = 0;
-        size_t next = 0;
-        for (size_t read = 0; read < m_visiblePositions.size(); ++read) {
-            if (next < positions.size() && m_visiblePositions[read] == positions[next]) {
-                m_visible[write++] = std::move(m_visible[read]);
-                ++next;
-            }
-        }
-        m_visible.resize(write);
-    } else {
-        m_visible.clear();
-        m_visible.reserve(positions.size());
-        for (quint32 position : positions)
-            m_visible.push_back(items[position]);
-    }
-    m_visiblePositions = std::move(positions);
+    m_visible = ItemRows(m_library.items(), positions);
     m_visibleTerm = term;
     m_visibleFilter = m_filterStorage;
     m_visibleValid = true;
 
-    const bool known = std::any_of(m_visibleHistory.begin(), m_visibleHistory.end(),
-                                   [&](const auto& entry) { return entry.first == term; });
-    if (!known) {
+    if (!base || base->first != term) {
         if (m_visibleHistory.size() >= kHistoryLimit)
             m_visibleHistory.erase(m_visibleHistory.begin() + 1); // the first is the widest base
-        m_visibleHistory.emplace_back(term, m_visiblePositions);
+        m_visibleHistory.emplace_back(term, std::move(positions));
     }
     return m_visible;
 }
@@ -411,49 +394,37 @@ void PopupModel::hover(const ItemPtr& item)
     setSelectedID(item->id());
 }
 
-bool PopupModel::handleKey(const PopupKey& key)
+bool PopupModel::handleKey(QKeyCombination key)
 {
-    switch (m_mode) {
-    case Mode::editor:
-        if (key.keyCode == PopupKey::kEscape) {
-            backToList();
-            return true;
-        }
+    using Action = PopupKeyMap::Action;
+    switch (PopupKeyMap::action(m_mode, key)) {
+    case Action::none:
         return false;
-    case Mode::form:
-        if (key.isReturn() && key.command()) {
-            saveDraft();
-            return true;
-        }
-        if (key.keyCode == PopupKey::kEscape) {
-            backToList();
-            return true;
-        }
-        return false;
-    case Mode::list:
-        break;
-    }
-
-    if (key.keyCode == PopupKey::kUpArrow) {
+    case Action::backToList:
+        backToList();
+        return true;
+    case Action::save:
+        saveDraft();
+        return true;
+    case Action::moveUp:
         move(-1);
         return true;
-    }
-    if (key.keyCode == PopupKey::kDownArrow) {
+    case Action::moveDown:
         move(1);
         return true;
-    }
-    if (key.isReturn()) {
-        if (key.command())
-            openSelected();
-        else
-            activateSelected();
+    case Action::activate:
+        activateSelected();
         return true;
-    }
-    if (key.keyCode == PopupKey::kTab) {
-        cycleFilter(key.shift() ? -1 : 1);
+    case Action::open:
+        openSelected();
         return true;
-    }
-    if (key.keyCode == PopupKey::kSpace) {
+    case Action::nextFilter:
+        cycleFilter(1);
+        return true;
+    case Action::previousFilter:
+        cycleFilter(-1);
+        return true;
+    case Action::space: {
         const ItemPtr selected = selectedItem();
         if (m_queryStorage.isEmpty() && selected && selected->kind() == ItemKind::file) {
             togglePreview(selected);
@@ -461,14 +432,12 @@ bool PopupModel::handleKey(const PopupKey& key)
         }
         return false;
     }
-    if (key.keyCode == PopupKey::kDelete) {
-        if (key.command() && selectedItem()) {
-            deleteItem();
-            return true;
-        }
-        return false;
-    }
-    if (key.keyCode == PopupKey::kEscape) {
+    case Action::deleteSelected:
+        if (!selectedItem())
+            return false;
+        deleteItem();
+        return true;
+    case Action::clearOrClose:
         // Any typed search, even only spaces, is cleared before the popup closes.
         if (!m_queryStorage.isEmpty()) {
             setQueryStorage(QString());
@@ -477,38 +446,28 @@ bool PopupModel::handleKey(const PopupKey& key)
             requestClose();
         }
         return true;
-    }
-    if (!key.command() || !key.charactersIgnoringModifiers)
-        return false;
-
-    const QString letter = key.charactersIgnoringModifiers->toLower();
-    if (letter == u"n") {
+    case Action::add:
         beginAdd(QString());
         return true;
-    }
-    if (letter == u"e") {
+    case Action::edit:
         if (!selectedItem())
             return false;
         beginEdit();
         return true;
-    }
-    if (letter == u"y") {
+    case Action::preview: {
         const ItemPtr selected = selectedItem();
         if (!selected || selected->kind() != ItemKind::file)
             return false;
         togglePreview(selected);
         return true;
     }
-    if (letter == u"p") {
+    case Action::pin:
         if (!selectedItem())
             return false;
         togglePin();
         return true;
-    }
-    if (letter == u"z") {
-        if (!m_pendingUndo)
-            return false;
-        return undoDelete();
+    case Action::undo:
+        return m_pendingUndo && undoDelete();
     }
     return false;
 }

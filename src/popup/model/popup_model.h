@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include <QKeyCombination>
 #include <QObject>
 #include <QPointF>
 #include <QString>
@@ -14,7 +15,8 @@
 #include "library/item.h"
 #include "library/library.h"
 #include "popup/model/item_draft.h"
-#include "popup/model/popup_key.h"
+#include "popup/model/item_rows.h"
+#include "popup/model/popup_mode.h"
 
 class Downloader;
 class ItemSearch;
@@ -32,7 +34,7 @@ class PopupModel final : public QObject
     Q_OBJECT
 
 public:
-    enum class Mode { list, form, editor };
+    using Mode = PopupMode;
 
     // Ease-out durations (ms) of the changes views animate; animationMs() reports the one in force.
     static constexpr int kCopyFlashAnimationMs = 120;
@@ -96,7 +98,7 @@ public:
     // ---- derived ----
     // Pinned matches first, then the rest, each in library order. Kept up to date as the search,
     // the filter and the library change (visibleItemsChanged), so reading it is cheap.
-    const std::vector<ItemPtr>& visibleItems() const;
+    const ItemRows& visibleItems() const;
     // The selected item when it is visible, else null.
     ItemPtr selectedItem() const;
     bool canSave() const;
@@ -125,8 +127,8 @@ public:
     void move(int by);
     void cycleFilter(int by);
     void hover(const ItemPtr& item);
-    // True when the key was consumed.
-    bool handleKey(const PopupKey& key);
+    // A key pressed while the popup has the keyboard, as Qt reports it; true when consumed.
+    bool handleKey(QKeyCombination key);
     void activateSelected();
     void activate(const ItemPtr& item);
     void openSelected();
@@ -212,11 +214,11 @@ private:
     // visibleItems() cache: rebuilt when the library changes, narrowed while the search grows.
     void invalidateVisibleItems();
     std::unique_ptr<ItemSearch> m_index;
-    mutable std::vector<ItemPtr> m_visible;
-    mutable std::vector<quint32> m_visiblePositions; // library positions of m_visible
+    mutable ItemRows m_visible;
     // Earlier results under the same filter and library state, so deleting characters or
-    // retyping does not scan the whole library again.
-    mutable std::vector<std::pair<QString, std::vector<quint32>>> m_visibleHistory;
+    // retyping does not scan the whole library again. They share their rows with m_visible.
+    using VisibleHistoryEntry = std::pair<QString, std::shared_ptr<const ItemRows::Positions>>;
+    mutable std::vector<VisibleHistoryEntry> m_visibleHistory;
     mutable bool m_visibleValid = false;
     mutable QString m_visibleTerm; // the folded search term m_visible was made for
     mutable ItemFilter m_visibleFilter = ItemFilter::all;

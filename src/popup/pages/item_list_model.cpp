@@ -41,7 +41,8 @@ void ItemListModel::setItems(std::vector<ItemPtr> items)
 {
     m_model = nullptr;
     beginResetModel();
-    m_own = std::move(items);
+    m_ownItems = std::move(items);
+    m_own = ItemRows::all(m_ownItems);
     m_source = &m_own;
     m_count = int(m_own.size());
     computeHeaders();
@@ -55,7 +56,7 @@ void ItemListModel::reload()
         reset(&m_model->visibleItems());
 }
 
-void ItemListModel::reset(const std::vector<ItemPtr>* source)
+void ItemListModel::reset(const ItemRows* source)
 {
     beginResetModel();
     m_source = source;
@@ -67,15 +68,16 @@ void ItemListModel::reset(const std::vector<ItemPtr>* source)
 
 ItemPtr ItemListModel::item(int row) const
 {
-    if (!m_source || row < 0 || row >= m_count || size_t(row) >= m_source->size())
+    if (!m_source || row < 0 || row >= m_count)
         return nullptr;
-    return (*m_source)[size_t(row)];
+    const ItemPtr* item = m_source->at(size_t(row));
+    return item ? *item : nullptr;
 }
 
 int ItemListModel::rowOf(const QUuid& id) const
 {
-    for (int row = 0; row < m_count && size_t(row) < m_source->size(); ++row)
-        if ((*m_source)[size_t(row)]->id() == id)
+    for (int row = 0; row < m_count; ++row)
+        if (const ItemPtr* item = m_source->at(size_t(row)); item && (*item)->id() == id)
             return row;
     return -1;
 }

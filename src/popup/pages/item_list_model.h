@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include "library/item.h"
+#include "popup/model/item_rows.h"
 
 class PopupModel;
 
@@ -61,7 +62,7 @@ Q_SIGNALS:
     void layoutReloaded();
 
 private:
-    void reset(const std::vector<ItemPtr>* source);
+    void reset(const ItemRows* source);
     void computeHeaders();
     bool hasHeader(int row) const;
 
@@ -69,8 +70,9 @@ private:
     // The popup model's own list is read in place: copying 100,000 shared pointers would touch
     // every item's control block on each keystroke. m_count is the size at the last reset, so a
     // list that changes ahead of its signal is never read past its end.
-    const std::vector<ItemPtr>* m_source = nullptr;
-    std::vector<ItemPtr> m_own;
+    const ItemRows* m_source = nullptr;
+    std::vector<ItemPtr> m_ownItems;
+    ItemRows m_own;
     int m_count = 0;
     std::vector<int> m_headerRows;
 };

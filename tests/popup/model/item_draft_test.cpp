@@ -169,7 +169,7 @@ TEST_F(Drafts, ImplicitCommitRules)
 
     // Titled but invalid: reported as a notice, and the form still leaves.
     form(ItemKind::text, u"Title"_s, u""_s);
-    EXPECT_TRUE(model.handleKey(key(PopupKey::kEscape)));
+    EXPECT_TRUE(model.handleKey(key(Qt::Key_Escape)));
     EXPECT_EQ(model.mode(), Mode::list);
     EXPECT_EQ(model.notice(), u"Not saved: Enter the text to keep."_s);
     EXPECT_FALSE(model.draft().error);

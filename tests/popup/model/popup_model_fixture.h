@@ -77,12 +77,13 @@ protected:
     QList<QUuid> previews;
 };
 
-inline PopupKey key(int code, unsigned flags = 0)
+inline QKeyCombination key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    return PopupKey::make(code, flags);
+    return QKeyCombination(modifiers, key);
 }
 
-inline PopupKey cmd(const QString& letter, unsigned extra = 0)
+// A Ctrl-letter press: the in-app shortcuts' command key.
+inline QKeyCombination cmd(Qt::Key letter, Qt::KeyboardModifiers extra = Qt::NoModifier)
 {
-    return PopupKey::commandLetter(letter, extra);
+    return QKeyCombination(Qt::ControlModifier | extra, letter);
 }

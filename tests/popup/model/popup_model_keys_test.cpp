@@ -2,53 +2,66 @@
 
 #include <gtest/gtest.h>
 
-#include "popup/model/popup_key.h"
-
-using namespace Qt::StringLiterals;
+#include "popup/model/popup_key_map.h"
 
 namespace {
 
-TEST(PopupKeyFromEvent, MapsQtKeysToTheKeyMapsCodes)
+// Keys as Qt delivers them, through QKeyEvent::keyCombination(), to the action each page takes.
+TEST(PopupKeyMap, MapsQtKeyEventsToActions)
 {
+    using A = PopupKeyMap::Action;
     struct Case
     {
         const char* name;
+        PopupMode page;
         int qtKey;
         Qt::KeyboardModifiers modifiers;
-        QString text;
-        int code;
-        unsigned flags;
-        std::optional<QString> characters;
+        const char* text;
+        A expected;
     };
-    const unsigned C = PopupKey::kCommand;
-    const unsigned S = PopupKey::kShift;
+    const auto L = PopupMode::list;
+    const auto F = PopupMode::form;
+    const auto E = PopupMode::editor;
     const std::vector<Case> cases = {
-        {"return", Qt::Key_Return, Qt::NoModifier, u"\r"_s, PopupKey::kReturn, 0, std::nullopt},
-        {"keypad enter", Qt::Key_Enter, Qt::KeypadModifier, u"\r"_s, PopupKey::kKeypadEnter, 0, std::nullopt},
-        {"ctrl-return", Qt::Key_Return, Qt::ControlModifier, u"\r"_s, PopupKey::kReturn, C, std::nullopt},
-        {"tab", Qt::Key_Tab, Qt::NoModifier, u"\t"_s, PopupKey::kTab, 0, std::nullopt},
-        {"shift-tab arrives as backtab", Qt::Key_Backtab, Qt::ShiftModifier, u""_s, PopupKey::kTab, S, std::nullopt},
-        {"backtab without the shift flag", Qt::Key_Backtab, Qt::NoModifier, u""_s, PopupKey::kTab, S, std::nullopt},
-        {"space", Qt::Key_Space, Qt::NoModifier, u" "_s, PopupKey::kSpace, 0, u" "_s},
-        {"backspace", Qt::Key_Backspace, Qt::ControlModifier, u"\b"_s, PopupKey::kDelete, C, std::nullopt},
-        {"escape", Qt::Key_Escape, Qt::NoModifier, u"\x1b"_s, PopupKey::kEscape, 0, std::nullopt},
-        {"down", Qt::Key_Down, Qt::ShiftModifier, u""_s, PopupKey::kDownArrow, S, std::nullopt},
-        {"up", Qt::Key_Up, Qt::NoModifier, u""_s, PopupKey::kUpArrow, 0, std::nullopt},
-        {"ctrl-n gives a control character as text", Qt::Key_N, Qt::ControlModifier, u"\x0e"_s, PopupKey::kOther, C, u"n"_s},
-        {"ctrl-shift-n", Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier, u"\x0e"_s, PopupKey::kOther, C | S, u"n"_s},
-        {"plain letter", Qt::Key_Z, Qt::NoModifier, u"z"_s, PopupKey::kOther, 0, u"z"_s},
-        {"alt does not count as command", Qt::Key_P, Qt::AltModifier, u"p"_s, PopupKey::kOther, 0, u"p"_s},
-        {"a digit with ctrl", Qt::Key_1, Qt::ControlModifier, u""_s, PopupKey::kOther, C, u"1"_s},
-        {"function key", Qt::Key_F5, Qt::NoModifier, u""_s, PopupKey::kOther, 0, std::nullopt},
+        {"return", L, Qt::Key_Return, Qt::NoModifier, "\r", A::activate},
+        {"keypad enter", L, Qt::Key_Enter, Qt::KeypadModifier, "\r", A::activate},
+        {"ctrl-return", L, Qt::Key_Return, Qt::ControlModifier, "\r", A::open},
+        {"ctrl-keypad enter", L, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier, "\r", A::open},
+        {"tab", L, Qt::Key_Tab, Qt::NoModifier, "\t", A::nextFilter},
+        {"shift-tab arrives as backtab", L, Qt::Key_Backtab, Qt::ShiftModifier, "", A::previousFilter},
+        {"backtab without the shift flag", L, Qt::Key_Backtab, Qt::NoModifier, "", A::previousFilter},
+        {"tab with shift", L, Qt::Key_Tab, Qt::ShiftModifier, "\t", A::previousFilter},
+        {"space", L, Qt::Key_Space, Qt::NoModifier, " ", A::space},
+        {"ctrl-backspace", L, Qt::Key_Backspace, Qt::ControlModifier, "\b", A::deleteSelected},
+        {"plain backspace", L, Qt::Key_Backspace, Qt::NoModifier, "\b", A::none},
+        {"escape", L, Qt::Key_Escape, Qt::NoModifier, "\x1b", A::clearOrClose},
+        {"shift-down", L, Qt::Key_Down, Qt::ShiftModifier, "", A::moveDown},
+        {"keypad up", L, Qt::Key_Up, Qt::KeypadModifier, "", A::moveUp},
+        {"ctrl-n gives a control character as text", L, Qt::Key_N, Qt::ControlModifier, "\x0e", A::add},
+        {"ctrl-shift-n", L, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier, "\x0e", A::add},
+        {"ctrl-e", L, Qt::Key_E, Qt::ControlModifier, "\x05", A::edit},
+        {"ctrl-y", L, Qt::Key_Y, Qt::ControlModifier, "\x19", A::preview},
+        {"ctrl-p", L, Qt::Key_P, Qt::ControlModifier, "\x10", A::pin},
+        {"ctrl-z", L, Qt::Key_Z, Qt::ControlModifier, "\x1a", A::undo},
+        {"ctrl-q is not ours", L, Qt::Key_Q, Qt::ControlModifier, "\x11", A::none},
+        {"plain letter types", L, Qt::Key_N, Qt::NoModifier, "n", A::none},
+        {"alt does not count as ctrl", L, Qt::Key_P, Qt::AltModifier, "p", A::none},
+        {"a digit with ctrl", L, Qt::Key_1, Qt::ControlModifier, "", A::none},
+        {"function key", L, Qt::Key_F5, Qt::ControlModifier, "", A::none},
+        {"form: ctrl-return", F, Qt::Key_Return, Qt::ControlModifier, "\r", A::save},
+        {"form: ctrl-keypad enter", F, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier, "\r", A::save},
+        {"form: plain return", F, Qt::Key_Return, Qt::NoModifier, "\r", A::none},
+        {"form: escape", F, Qt::Key_Escape, Qt::ShiftModifier, "\x1b", A::backToList},
+        {"form: ctrl-n", F, Qt::Key_N, Qt::ControlModifier, "\x0e", A::none},
+        {"form: tab", F, Qt::Key_Tab, Qt::NoModifier, "\t", A::none},
+        {"editor: escape", E, Qt::Key_Escape, Qt::NoModifier, "\x1b", A::backToList},
+        {"editor: ctrl-return", E, Qt::Key_Return, Qt::ControlModifier, "\r", A::none},
+        {"editor: up", E, Qt::Key_Up, Qt::NoModifier, "", A::none},
     };
     for (const Case& c : cases) {
-        const QKeyEvent event(QEvent::KeyPress, c.qtKey, c.modifiers, c.text);
-        const PopupKey key = popupKeyFromEvent(event);
-        EXPECT_EQ(key.keyCode, c.code) << c.name;
-        EXPECT_EQ(key.modifierFlags, c.flags) << c.name;
-        EXPECT_EQ(key.charactersIgnoringModifiers, c.characters) << c.name;
+        const QKeyEvent event(QEvent::KeyPress, c.qtKey, c.modifiers, QString::fromLatin1(c.text));
+        EXPECT_EQ(PopupKeyMap::action(c.page, event.keyCombination()), c.expected) << c.name;
     }
-    EXPECT_TRUE(popupKeyFromEvent(QKeyEvent(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier)).isReturn());
 }
 
 } // namespace

@@ -367,12 +367,12 @@ TEST_F(PopupModelList, AfterACopyOnlyTheArrowsStillAct)
     ASSERT_EQ(pasteboard.writes, 1);
 
     model.activate(a);
-    EXPECT_TRUE(model.handleKey(key(PopupKey::kReturn)));
-    EXPECT_TRUE(model.handleKey(key(PopupKey::kReturn, PopupKey::kCommand)));
+    EXPECT_TRUE(model.handleKey(key(Qt::Key_Return)));
+    EXPECT_TRUE(model.handleKey(key(Qt::Key_Return, Qt::ControlModifier)));
     EXPECT_EQ(pasteboard.writes, 1);
     EXPECT_TRUE(opener.opened.isEmpty());
     EXPECT_EQ(model.selectedID(), b->id());
-    EXPECT_TRUE(model.handleKey(key(PopupKey::kDownArrow)));
+    EXPECT_TRUE(model.handleKey(key(Qt::Key_Down)));
     EXPECT_EQ(model.selectedID(), a->id());
 
     model.prepareForShow(std::nullopt);
@@ -464,7 +464,7 @@ TEST_F(PopupModelList, SelectionAfterDelete)
         for (int i = 0; i < c.rows; ++i)
             add(ItemKind::text, QString::number(i));
         model.setFilter(ItemFilter::text);
-        const std::vector<ItemPtr> before = model.visibleItems();
+        const std::vector<ItemPtr> before = model.visibleItems().toVector();
         model.deleteItem(c.deleteRow < 0 ? hidden : before[size_t(c.deleteRow)]);
         const auto& after = model.visibleItems();
         if (!c.expected)
@@ -481,15 +481,15 @@ TEST_F(PopupModelList, UndoRestoresAndSelects)
     const ItemPtr b = add(ItemKind::text, u"b"_s);
     model.prepareForShow(std::nullopt);
     EXPECT_FALSE(model.undoDelete());
-    EXPECT_FALSE(model.handleKey(cmd(u"z"_s)));
+    EXPECT_FALSE(model.handleKey(cmd(Qt::Key_Z)));
 
-    EXPECT_TRUE(model.handleKey(key(PopupKey::kDelete, PopupKey::kCommand)));
+    EXPECT_TRUE(model.handleKey(key(Qt::Key_Backspace, Qt::ControlModifier)));
     EXPECT_EQ(visibleTitles(), QStringList({u"a"_s}));
-    EXPECT_TRUE(model.handleKey(cmd(u"z"_s)));
+    EXPECT_TRUE(model.handleKey(cmd(Qt::Key_Z)));
     EXPECT_EQ(visibleTitles(), QStringList({u"b"_s, u"a"_s}));
     EXPECT_EQ(model.selectedID(), b->id());
     EXPECT_FALSE(model.pendingUndo());
-    EXPECT_FALSE(model.handleKey(cmd(u"z"_s)));
+    EXPECT_FALSE(model.handleKey(cmd(Qt::Key_Z)));
 }
 
 TEST_F(PopupModelList, BannerLastsSixSecondsFromTheNewestBanner)
@@ -529,7 +529,7 @@ TEST_F(PopupModelList, NoticeAndUndoBannerReplaceEachOther)
     model.deleteItem();
     model.showNotice(u"Couldn't preview “x”."_s);
     EXPECT_FALSE(model.pendingUndo());
-    EXPECT_FALSE(model.handleKey(cmd(u"z"_s)));
+    EXPECT_FALSE(model.handleKey(cmd(Qt::Key_Z)));
     model.deleteItem();
     EXPECT_FALSE(model.notice());
     EXPECT_TRUE(model.pendingUndo());
@@ -617,7 +617,7 @@ struct KeyCase
 {
     const char* name;
     std::function<void(PopupModelFixture&)> setup;
-    PopupKey key;
+    QKeyCombination key;
     bool consumed;
     std::function<void(PopupModelFixture&)> check;
 };
@@ -675,8 +675,8 @@ void oneFile(PopupModelFixture& f)
 
 TEST_F(PopupModelKeys, ListPage)
 {
-    const unsigned C = PopupKey::kCommand;
-    const unsigned S = PopupKey::kShift;
+    const Qt::KeyboardModifiers C = Qt::ControlModifier;
+    const Qt::KeyboardModifiers S = Qt::ShiftModifier;
     const auto selected = [](const char* title) {
         return [title](PopupModelFixture& f) { EXPECT_EQ(self(f).m().selectedItem()->title(), QString::fromUtf8(title)); };
     };
@@ -684,54 +684,54 @@ TEST_F(PopupModelKeys, ListPage)
         return [expected](PopupModelFixture& f) { EXPECT_EQ(self(f).m().mode(), expected); };
     };
     run({
-        {"up on empty", nullptr, key(PopupKey::kUpArrow), true, nullptr},
-        {"down on empty", nullptr, key(PopupKey::kDownArrow, C | S), true, nullptr},
-        {"down", twoTexts, key(PopupKey::kDownArrow), true, selected("a")},
-        {"up stays on top", twoTexts, key(PopupKey::kUpArrow), true, selected("b")},
-        {"return on empty, empty search", nullptr, key(PopupKey::kReturn), true, mode(Mode::list)},
+        {"up on empty", nullptr, key(Qt::Key_Up), true, nullptr},
+        {"down on empty", nullptr, key(Qt::Key_Down, C | S), true, nullptr},
+        {"down", twoTexts, key(Qt::Key_Down), true, selected("a")},
+        {"up stays on top", twoTexts, key(Qt::Key_Up), true, selected("b")},
+        {"return on empty, empty search", nullptr, key(Qt::Key_Return), true, mode(Mode::list)},
         {"return with a word opens the form",
-         [](PopupModelFixture& f) { self(f).m().setQuery(u" milk "_s); }, key(PopupKey::kReturn), true,
+         [](PopupModelFixture& f) { self(f).m().setQuery(u" milk "_s); }, key(Qt::Key_Return), true,
          [](PopupModelFixture& f) {
              EXPECT_EQ(self(f).m().mode(), Mode::form);
              EXPECT_EQ(self(f).m().draft().content, u"milk"_s);
              EXPECT_EQ(self(f).m().draft().kind, ItemKind::text);
          }},
         {"return with spaces only does nothing", [](PopupModelFixture& f) { self(f).m().setQuery(u"  "_s); },
-         key(PopupKey::kReturn), true, mode(Mode::list)},
-        {"keypad enter copies", twoTexts, key(PopupKey::kKeypadEnter), true,
+         key(Qt::Key_Return), true, mode(Mode::list)},
+        {"keypad enter copies", twoTexts, key(Qt::Key_Enter), true,
          [](PopupModelFixture& f) { EXPECT_TRUE(self(f).m().copiedID()); }},
-        {"command-return opens", oneFile, key(PopupKey::kReturn, C), true,
+        {"command-return opens", oneFile, key(Qt::Key_Return, C), true,
          [](PopupModelFixture& f) {
              EXPECT_EQ(self(f).urls().opened.size(), 1);
              EXPECT_EQ(self(f).closeCount(), 1);
          }},
-        {"tab", nullptr, key(PopupKey::kTab), true,
+        {"tab", nullptr, key(Qt::Key_Tab), true,
          [](PopupModelFixture& f) { EXPECT_EQ(self(f).m().filter(), ItemFilter::files); }},
-        {"shift-tab", nullptr, key(PopupKey::kTab, S), true,
+        {"shift-tab", nullptr, key(Qt::Key_Tab, S), true,
          [](PopupModelFixture& f) { EXPECT_EQ(self(f).m().filter(), ItemFilter::notes); }},
-        {"space on a file previews", oneFile, key(PopupKey::kSpace), true,
+        {"space on a file previews", oneFile, key(Qt::Key_Space), true,
          [](PopupModelFixture& f) { EXPECT_EQ(self(f).previewed().size(), 1); }},
-        {"space on a text types", twoTexts, key(PopupKey::kSpace), false,
+        {"space on a text types", twoTexts, key(Qt::Key_Space), false,
          [](PopupModelFixture& f) { EXPECT_TRUE(self(f).previewed().isEmpty()); }},
         {"space with a search types",
          [](PopupModelFixture& f) {
              oneFile(f);
              self(f).m().setQuery(u"doc"_s);
          },
-         key(PopupKey::kSpace), false, nullptr},
+         key(Qt::Key_Space), false, nullptr},
         {"space with a blank search types",
          [](PopupModelFixture& f) {
              oneFile(f);
              self(f).m().setQuery(u" "_s);
          },
-         key(PopupKey::kSpace), false, nullptr},
-        {"command-delete deletes", twoTexts, key(PopupKey::kDelete, C), true,
+         key(Qt::Key_Space), false, nullptr},
+        {"command-delete deletes", twoTexts, key(Qt::Key_Backspace, C), true,
          [](PopupModelFixture& f) {
              EXPECT_EQ(self(f).lib().items().size(), 1u);
              EXPECT_TRUE(self(f).m().pendingUndo());
          }},
-        {"command-delete with nothing selected", nullptr, key(PopupKey::kDelete, C), false, nullptr},
-        {"plain delete edits the search", twoTexts, key(PopupKey::kDelete), false,
+        {"command-delete with nothing selected", nullptr, key(Qt::Key_Backspace, C), false, nullptr},
+        {"plain delete edits the search", twoTexts, key(Qt::Key_Backspace), false,
          [](PopupModelFixture& f) { EXPECT_EQ(self(f).lib().items().size(), 2u); }},
         {"esc clears a search of spaces",
          [](PopupModelFixture& f) {
@@ -739,39 +739,39 @@ TEST_F(PopupModelKeys, ListPage)
              self(f).m().setQuery(u"  "_s);
              self(f).m().setSelectedID(std::nullopt);
          },
-         key(PopupKey::kEscape), true,
+         key(Qt::Key_Escape), true,
          [](PopupModelFixture& f) {
              EXPECT_EQ(self(f).m().query(), u""_s);
              EXPECT_EQ(self(f).closeCount(), 0);
              EXPECT_EQ(self(f).m().selectedItem()->title(), u"b"_s);
          }},
-        {"esc closes", nullptr, key(PopupKey::kEscape), true,
+        {"esc closes", nullptr, key(Qt::Key_Escape), true,
          [](PopupModelFixture& f) { EXPECT_EQ(self(f).closeCount(), 1); }},
-        {"command-n", nullptr, cmd(u"n"_s), true, mode(Mode::form)},
-        {"shift-command-n", nullptr, cmd(u"N"_s, S), true, mode(Mode::form)},
+        {"command-n", nullptr, cmd(Qt::Key_N), true, mode(Mode::form)},
+        {"shift-command-n", nullptr, cmd(Qt::Key_N, S), true, mode(Mode::form)},
         {"command-n in notes opens the editor",
-         [](PopupModelFixture& f) { self(f).m().setFilter(ItemFilter::notes); }, cmd(u"n"_s), true,
+         [](PopupModelFixture& f) { self(f).m().setFilter(ItemFilter::notes); }, cmd(Qt::Key_N), true,
          mode(Mode::editor)},
-        {"command-e edits", twoTexts, cmd(u"e"_s), true,
+        {"command-e edits", twoTexts, cmd(Qt::Key_E), true,
          [](PopupModelFixture& f) { EXPECT_EQ(self(f).m().draft().title, u"b"_s); }},
-        {"command-e without selection", nullptr, cmd(u"e"_s), false, mode(Mode::list)},
-        {"command-y on a file", oneFile, cmd(u"y"_s), true,
+        {"command-e without selection", nullptr, cmd(Qt::Key_E), false, mode(Mode::list)},
+        {"command-y on a file", oneFile, cmd(Qt::Key_Y), true,
          [](PopupModelFixture& f) { EXPECT_EQ(self(f).previewed().size(), 1); }},
-        {"command-y on a text", twoTexts, cmd(u"y"_s), false, nullptr},
-        {"command-p pins", twoTexts, cmd(u"p"_s), true,
+        {"command-y on a text", twoTexts, cmd(Qt::Key_Y), false, nullptr},
+        {"command-p pins", twoTexts, cmd(Qt::Key_P), true,
          [](PopupModelFixture& f) { EXPECT_TRUE(self(f).m().selectedItem()->isPinned()); }},
-        {"command-p without selection", nullptr, cmd(u"p"_s), false, nullptr},
-        {"command-z with nothing to undo", twoTexts, cmd(u"z"_s), false, nullptr},
-        {"command-q is not ours", twoTexts, cmd(u"q"_s), false, nullptr},
-        {"command without characters", twoTexts, key(PopupKey::kOther, C), false, nullptr},
-        {"plain letter", twoTexts, PopupKey::make(PopupKey::kOther, 0, QStringLiteral("n")), false,
+        {"command-p without selection", nullptr, cmd(Qt::Key_P), false, nullptr},
+        {"command-z with nothing to undo", twoTexts, cmd(Qt::Key_Z), false, nullptr},
+        {"command-q is not ours", twoTexts, cmd(Qt::Key_Q), false, nullptr},
+        {"command without characters", twoTexts, key(Qt::Key_F5, C), false, nullptr},
+        {"plain letter", twoTexts, key(Qt::Key_N), false,
          mode(Mode::list)},
     });
 }
 
 TEST_F(PopupModelKeys, FormAndEditorPages)
 {
-    const unsigned C = PopupKey::kCommand;
+    const Qt::KeyboardModifiers C = Qt::ControlModifier;
     const auto inForm = [](PopupModelFixture& f) {
         self(f).m().beginAdd(u""_s);
         self(f).m().setDraftTitle(u"T"_s);
@@ -788,18 +788,18 @@ TEST_F(PopupModelKeys, FormAndEditorPages)
         };
     };
     run({
-        {"form: command-return saves", inForm, key(PopupKey::kReturn, C), true, stored(1, Mode::list)},
-        {"form: command-enter saves", inForm, key(PopupKey::kKeypadEnter, C), true, stored(1, Mode::list)},
-        {"form: plain return", inForm, key(PopupKey::kReturn), false, stored(0, Mode::form)},
-        {"form: esc commits", inForm, key(PopupKey::kEscape), true, stored(1, Mode::list)},
-        {"form: command-n", inForm, cmd(u"n"_s), false, stored(0, Mode::form)},
-        {"form: command-z", inForm, cmd(u"z"_s), false, stored(0, Mode::form)},
-        {"form: arrows", inForm, key(PopupKey::kDownArrow), false, stored(0, Mode::form)},
-        {"form: tab", inForm, key(PopupKey::kTab), false, stored(0, Mode::form)},
-        {"editor: esc commits", inEditor, key(PopupKey::kEscape), true, stored(1, Mode::list)},
-        {"editor: command-return", inEditor, key(PopupKey::kReturn, C), false, stored(0, Mode::editor)},
-        {"editor: up", inEditor, key(PopupKey::kUpArrow), false, stored(0, Mode::editor)},
-        {"editor: command-n", inEditor, cmd(u"n"_s), false, stored(0, Mode::editor)},
+        {"form: command-return saves", inForm, key(Qt::Key_Return, C), true, stored(1, Mode::list)},
+        {"form: command-enter saves", inForm, key(Qt::Key_Enter, C), true, stored(1, Mode::list)},
+        {"form: plain return", inForm, key(Qt::Key_Return), false, stored(0, Mode::form)},
+        {"form: esc commits", inForm, key(Qt::Key_Escape), true, stored(1, Mode::list)},
+        {"form: command-n", inForm, cmd(Qt::Key_N), false, stored(0, Mode::form)},
+        {"form: command-z", inForm, cmd(Qt::Key_Z), false, stored(0, Mode::form)},
+        {"form: arrows", inForm, key(Qt::Key_Down), false, stored(0, Mode::form)},
+        {"form: tab", inForm, key(Qt::Key_Tab), false, stored(0, Mode::form)},
+        {"editor: esc commits", inEditor, key(Qt::Key_Escape), true, stored(1, Mode::list)},
+        {"editor: command-return", inEditor, key(Qt::Key_Return, C), false, stored(0, Mode::editor)},
+        {"editor: up", inEditor, key(Qt::Key_Up), false, stored(0, Mode::editor)},
+        {"editor: command-n", inEditor, cmd(Qt::Key_N), false, stored(0, Mode::editor)},
     });
 }
 
