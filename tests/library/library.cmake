@@ -10,3 +10,6 @@ tovra_add_test(library_actions_test
 tovra_add_test(item_search_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/item_search_test.cpp
     LIBS tovra_library)
+tovra_add_test(parallel_slices_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/parallel_slices_test.cpp
+    LIBS tovra_library)
