@@ -14,7 +14,7 @@
 #include "platform/pasteboard.h"
 #include "popup/model/downloader.h"
 #include "popup/model/popup_key_map.h"
-#include "library/item_search.h"
+#include "popup/model/visible_list.h"
 
 namespace {
 
@@ -57,17 +57,17 @@ PopupModel::PopupModel(Library& library, QString shortcutLabel, QObject* parent)
     : QObject(parent), m_library(library), m_shortcutLabel(std::move(shortcutLabel))
 {
     pointerLocation = [] { return QPointF(QCursor::pos()); };
-    m_index = std::make_unique<ItemSearch>(m_library);
+    m_visible = std::make_unique<VisibleList>(m_library);
     // The first search after start would otherwise build the index on the spot; it is built
     // once start-up is done.
-    QTimer::singleShot(0, this, [this] { m_index->warm(); });
+    QTimer::singleShot(0, this, [this] { m_visible->warm(); });
     connect(&m_library, &Library::itemsChanged, this, [this] {
-        m_index->itemsChanged();
-        invalidateVisibleItems();
+        m_visible->itemsChanged();
+        Q_EMIT visibleItemsChanged();
     });
     connect(&m_library, &Library::itemChanged, this, [this](const QUuid& id) {
-        m_index->itemChanged(id);
-        invalidateVisibleItems();
+        m_visible->itemChanged(id);
+        Q_EMIT visibleItemsChanged();
     });
     // Shown once the operation that failed has finished with its own banners.
     connect(&m_library, &Library::changeNotSaved, this, [this](const QString& message) {
@@ -234,51 +234,9 @@ void PopupModel::setFilter(ItemFilter filter)
 
 // ---- derived ----
 
-void PopupModel::invalidateVisibleItems()
-{
-    m_visibleValid = false;
-    m_visibleHistory.clear();
-    Q_EMIT visibleItemsChanged();
-}
-
 const ItemRows& PopupModel::visibleItems() const
 {
-    constexpr size_t kHistoryLimit = 24;
-    const QString term = ItemSearch::foldedTerm(m_queryStorage);
-    if (m_visibleValid && m_visibleFilter == m_filterStorage && term == m_visibleTerm)
-        return m_visible;
-    if (!m_visibleValid || m_visibleFilter != m_filterStorage)
-        m_visibleHistory.clear();
-
-    // Start from the narrowest earlier result whose search the new one contains: every field that
-    // contains the new text contains the old one, so only its rows can remain, in the same order.
-    const VisibleHistoryEntry* base = nullptr;
-    for (const auto& entry : m_visibleHistory) {
-        if (term.contains(entry.first) && (!base || entry.first.size() > base->first.size()))
-            base = &entry;
-    }
-    std::shared_ptr<const ItemRows::Positions> positions;
-    if (base && base->first == term) {
-        positions = base->second;
-    } else if (base) {
-        auto narrowed = std::make_shared<ItemRows::Positions>(*base->second);
-        m_index->narrow(*narrowed, term);
-        positions = std::move(narrowed);
-    } else {
-        positions = std::make_shared<const ItemRows::Positions>(m_index->collect(m_filterStorage, term));
-    }
-
-    m_visible = ItemRows(m_library.items(), positions);
-    m_visibleTerm = term;
-    m_visibleFilter = m_filterStorage;
-    m_visibleValid = true;
-
-    if (!base || base->first != term) {
-        if (m_visibleHistory.size() >= kHistoryLimit)
-            m_visibleHistory.erase(m_visibleHistory.begin() + 1); // the first is the widest base
-        m_visibleHistory.emplace_back(term, std::move(positions));
-    }
-    return m_visible;
+    return m_visible->rows(m_filterStorage, m_queryStorage);
 }
 
 ItemPtr PopupModel::selectedItem() const

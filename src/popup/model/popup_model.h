@@ -19,7 +19,7 @@
 #include "popup/model/popup_mode.h"
 
 class Downloader;
-class ItemSearch;
+class VisibleList;
 class Pasteboard;
 
 // State and logic of the popup: page, search, filter, visible rows, selection, key map, item
@@ -211,17 +211,8 @@ private:
 
     int m_animationMs = 0;
     Pasteboard* m_pasteboard = nullptr;
-    // visibleItems() cache: rebuilt when the library changes, narrowed while the search grows.
-    void invalidateVisibleItems();
-    std::unique_ptr<ItemSearch> m_index;
-    mutable ItemRows m_visible;
-    // Earlier results under the same filter and library state, so deleting characters or
-    // retyping does not scan the whole library again. They share their rows with m_visible.
-    using VisibleHistoryEntry = std::pair<QString, std::shared_ptr<const ItemRows::Positions>>;
-    mutable std::vector<VisibleHistoryEntry> m_visibleHistory;
-    mutable bool m_visibleValid = false;
-    mutable QString m_visibleTerm; // the folded search term m_visible was made for
-    mutable ItemFilter m_visibleFilter = ItemFilter::all;
+    // visibleItems(): a cache, so reading it is a const operation.
+    std::unique_ptr<VisibleList> m_visible;
     Downloader* m_downloader = nullptr;
     // Bumped by every drop, draft replacement and exit from the form; only a download holding the
     // current ticket may change the draft when it finishes.

@@ -11,3 +11,6 @@ tovra_add_test(downloader_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/downloader_test.cpp ${CMAKE_CURRENT_LIST_DIR}/downloader_test_server.h
             ${CMAKE_CURRENT_LIST_DIR}/popup_model_fixture.h
     LIBS tovra_popup_model Qt6::Network)
+tovra_add_test(visible_list_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/visible_list_test.cpp
+    LIBS tovra_popup_model)
