@@ -1,5 +1,6 @@
 #include "app/main_menu.h"
 
+#include <optional>
 #include <utility>
 
 #include <QAction>
@@ -238,15 +239,15 @@ QMenuBar* tovraMainMenu(QObject* target, std::function<void()> openLibrary, std:
     const struct
     {
         const char* title;
-        const char* selector;
+        std::optional<RichTextView::Action> action;
         QKeySequence key;
     } formatCommands[] = {
-        {"&Bold", "toggleBoldface:", QKeySequence(Qt::CTRL | Qt::Key_B)},
-        {"&Italic", "toggleItalics:", QKeySequence(Qt::CTRL | Qt::Key_I)},
-        {"&Underline", "underline:", QKeySequence(Qt::CTRL | Qt::Key_U)},
-        {nullptr, nullptr, {}},
-        {"Bulleted &List", "toggleBulletList:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_7)},
-        {"&Numbered List", "toggleNumberedList:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_9)},
+        {"&Bold", RichTextView::Action::toggleBoldface, QKeySequence(Qt::CTRL | Qt::Key_B)},
+        {"&Italic", RichTextView::Action::toggleItalics, QKeySequence(Qt::CTRL | Qt::Key_I)},
+        {"&Underline", RichTextView::Action::underline, QKeySequence(Qt::CTRL | Qt::Key_U)},
+        {nullptr, std::nullopt, {}},
+        {"Bulleted &List", RichTextView::Action::toggleBulletList, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_7)},
+        {"&Numbered List", RichTextView::Action::toggleNumberedList, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_9)},
     };
     QList<QAction*> formatActions;
     for (const auto& command : formatCommands) {
@@ -254,11 +255,12 @@ QMenuBar* tovraMainMenu(QObject* target, std::function<void()> openLibrary, std:
             format->addSeparator();
             continue;
         }
-        QAction* action = addItem(format, QString::fromLatin1(command.title), command.selector, command.key);
+        const RichTextView::Action formatAction = *command.action;
+        QAction* action = addItem(format, QString::fromLatin1(command.title),
+                                  RichTextView::actionName(formatAction).toLatin1().constData(), command.key);
         formatActions.append(action);
-        const QString selector = QString::fromLatin1(command.selector);
-        QObject::connect(action, &QAction::triggered, bar, [selector] {
-            if (!RichTextView::sendToFocused(selector))
+        QObject::connect(action, &QAction::triggered, bar, [formatAction] {
+            if (!RichTextView::sendToFocused(formatAction))
                 QApplication::beep();
         });
     }

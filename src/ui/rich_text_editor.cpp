@@ -22,12 +22,6 @@
 
 namespace {
 
-const QString boldAction = QStringLiteral("toggleBoldface:");
-const QString italicAction = QStringLiteral("toggleItalics:");
-const QString underlineAction = QStringLiteral("underline:");
-const QString bulletAction = QStringLiteral("toggleBulletList:");
-const QString numberedAction = QStringLiteral("toggleNumberedList:");
-
 // X11 key codes (evdev + 8) of the digit keys, for layouts where Shift+7 is not '&'.
 constexpr quint32 x11KeyCode7 = 16;
 constexpr quint32 x11KeyCode9 = 18;
@@ -62,17 +56,34 @@ RichTextView::RichTextView(QWidget* parent)
     });
 }
 
-QStringList RichTextView::actionNames()
+QString RichTextView::actionName(Action action)
 {
-    return {boldAction, italicAction, underlineAction, bulletAction, numberedAction};
+    switch (action) {
+    case Action::toggleBoldface: return QStringLiteral("toggleBoldface:");
+    case Action::toggleItalics: return QStringLiteral("toggleItalics:");
+    case Action::underline: return QStringLiteral("underline:");
+    case Action::toggleBulletList: return QStringLiteral("toggleBulletList:");
+    case Action::toggleNumberedList: return QStringLiteral("toggleNumberedList:");
+    }
+    return {};
 }
 
-bool RichTextView::sendToFocused(const QString& selectorName)
+QStringList RichTextView::actionNames()
+{
+    QStringList names;
+    for (const Action action : kActions)
+        names.append(actionName(action));
+    return names;
+}
+
+bool RichTextView::sendToFocused(Action action)
 {
     // Like a responder chain: the focused widget or the nearest RichTextView above it.
     for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
-        if (auto* view = qobject_cast<RichTextView*>(w))
-            return view->performAction(selectorName);
+        if (auto* view = qobject_cast<RichTextView*>(w)) {
+            view->performAction(action);
+            return true;
+        }
         if (w->isWindow())
             break;
     }
@@ -101,21 +112,15 @@ QSize RichTextView::sizeHint() const
     return QSize(300, 120);
 }
 
-bool RichTextView::performAction(const QString& selectorName)
+void RichTextView::performAction(RichTextView::Action action)
 {
-    if (selectorName == boldAction)
-        toggleBoldface();
-    else if (selectorName == italicAction)
-        toggleItalics();
-    else if (selectorName == underlineAction)
-        underline();
-    else if (selectorName == bulletAction)
-        toggleBulletList();
-    else if (selectorName == numberedAction)
-        toggleNumberedList();
-    else
-        return false;
-    return true;
+    switch (action) {
+    case Action::toggleBoldface: toggleBoldface(); break;
+    case Action::toggleItalics: toggleItalics(); break;
+    case Action::underline: underline(); break;
+    case Action::toggleBulletList: toggleBulletList(); break;
+    case Action::toggleNumberedList: toggleNumberedList(); break;
+    }
 }
 
 void RichTextView::toggleBoldface()
@@ -183,45 +188,33 @@ void RichTextView::insertNewline()
     ensureCursorVisible();
 }
 
-RichTextView::Shortcut RichTextView::shortcutFor(const QKeyEvent* event)
+std::optional<RichTextView::Action> RichTextView::shortcutFor(const QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const int key = event->key();
     if (mods == Qt::ControlModifier) {
         switch (key) {
-        case Qt::Key_B: return Shortcut::bold;
-        case Qt::Key_I: return Shortcut::italic;
-        case Qt::Key_U: return Shortcut::underline;
-        default: return Shortcut::none;
+        case Qt::Key_B: return Action::toggleBoldface;
+        case Qt::Key_I: return Action::toggleItalics;
+        case Qt::Key_U: return Action::underline;
+        default: return std::nullopt;
         }
     }
     if (mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
         // With Shift held the key reads as its shifted symbol; the key code tells the digit.
         if (key == Qt::Key_7 || key == Qt::Key_Ampersand || event->nativeScanCode() == x11KeyCode7)
-            return Shortcut::bulletList;
+            return Action::toggleBulletList;
         if (key == Qt::Key_9 || key == Qt::Key_ParenLeft || event->nativeScanCode() == x11KeyCode9)
-            return Shortcut::numberedList;
+            return Action::toggleNumberedList;
     }
-    return Shortcut::none;
-}
-
-void RichTextView::perform(Shortcut shortcut)
-{
-    switch (shortcut) {
-    case Shortcut::bold: toggleBoldface(); break;
-    case Shortcut::italic: toggleItalics(); break;
-    case Shortcut::underline: underline(); break;
-    case Shortcut::bulletList: toggleBulletList(); break;
-    case Shortcut::numberedList: toggleNumberedList(); break;
-    case Shortcut::none: break;
-    }
+    return std::nullopt;
 }
 
 bool RichTextView::event(QEvent* event)
 {
     // Claim our keys before any menu shortcut does, so each press acts exactly once.
     if (event->type() == QEvent::ShortcutOverride
-        && shortcutFor(static_cast<QKeyEvent*>(event)) != Shortcut::none) {
+        && shortcutFor(static_cast<QKeyEvent*>(event))) {
         event->accept();
         return true;
     }
@@ -230,8 +223,8 @@ bool RichTextView::event(QEvent* event)
 
 void RichTextView::keyPressEvent(QKeyEvent* event)
 {
-    if (const Shortcut shortcut = shortcutFor(event); shortcut != Shortcut::none) {
-        perform(shortcut);
+    if (const std::optional<Action> shortcut = shortcutFor(event)) {
+        performAction(*shortcut);
         event->accept();
         return;
     }
@@ -514,15 +507,16 @@ FormatBar::FormatBar(QWidget* parent)
     struct Entry {
         const char* symbol;
         QString help;
-        QString action;
+        RichTextView::Action action;
     };
+    using A = RichTextView::Action;
     const Entry entries[] = {
-        {"bold", QStringLiteral("Bold (⌃B)"), boldAction},
-        {"italic", QStringLiteral("Italic (⌃I)"), italicAction},
-        {"underline", QStringLiteral("Underline (⌃U)"), underlineAction},
+        {"bold", QStringLiteral("Bold (⌃B)"), A::toggleBoldface},
+        {"italic", QStringLiteral("Italic (⌃I)"), A::toggleItalics},
+        {"underline", QStringLiteral("Underline (⌃U)"), A::underline},
         {nullptr, {}, {}},
-        {"list.bullet", QStringLiteral("Bulleted list (⇧⌃7)"), bulletAction},
-        {"list.number", QStringLiteral("Numbered list (⇧⌃9)"), numberedAction},
+        {"list.bullet", QStringLiteral("Bulleted list (⇧⌃7)"), A::toggleBulletList},
+        {"list.number", QStringLiteral("Numbered list (⇧⌃9)"), A::toggleNumberedList},
     };
     for (const Entry& entry : entries) {
         if (!entry.symbol) {
@@ -530,15 +524,15 @@ FormatBar::FormatBar(QWidget* parent)
             continue;
         }
         auto* button = new FormatButton(QString::fromLatin1(entry.symbol), entry.help, this);
-        button->setObjectName(entry.action);
-        const QString action = entry.action;
+        button->setObjectName(RichTextView::actionName(entry.action));
+        const RichTextView::Action action = entry.action;
         connect(button, &QToolButton::clicked, this, [action] { RichTextView::sendToFocused(action); });
         layout->addWidget(button, 0, Qt::AlignVCenter);
     }
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QToolButton* FormatBar::button(const QString& selectorName) const
+QToolButton* FormatBar::button(RichTextView::Action action) const
 {
-    return findChild<QToolButton*>(selectorName, Qt::FindDirectChildrenOnly);
+    return findChild<QToolButton*>(RichTextView::actionName(action), Qt::FindDirectChildrenOnly);
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include <QByteArray>
@@ -16,21 +17,28 @@ class QTextDocument;
 class QToolButton;
 
 // The rich-text field: bold, italic, underline, bulleted and numbered lists, and a Return
-// that continues or ends a list. Formatting arrives as action names ("toggleBoldface:",
-// "toggleItalics:", "underline:", "toggleBulletList:", "toggleNumberedList:") from the
-// format bar and the main menu, or from the keys Ctrl+B/I/U, Ctrl+Shift+7 and Ctrl+Shift+9.
+// that continues or ends a list. Formatting arrives as an Action from the format bar and the
+// main menu, or from the keys Ctrl+B/I/U, Ctrl+Shift+7 and Ctrl+Shift+9.
 class RichTextView final : public QTextEdit
 {
     Q_OBJECT
 
 public:
+    // The formatting actions, in format bar order.
+    enum class Action { toggleBoldface, toggleItalics, underline, toggleBulletList, toggleNumberedList };
+    static constexpr Action kActions[] = {Action::toggleBoldface, Action::toggleItalics, Action::underline,
+                                          Action::toggleBulletList, Action::toggleNumberedList};
+
     explicit RichTextView(QWidget* parent = nullptr);
 
-    // The five action names this view performs, in format bar order.
+    // The name the format bar's button and the main menu's item for `action` carry as their
+    // objectName ("toggleBoldface:", "toggleItalics:", "underline:", "toggleBulletList:",
+    // "toggleNumberedList:").
+    static QString actionName(Action action);
+    // The five names, in format bar order.
     static QStringList actionNames();
-    // Sends the action to the focused RichTextView; false when none has focus or the name
-    // is not one of ours.
-    static bool sendToFocused(const QString& selectorName);
+    // Sends the action to the focused RichTextView; false when none has focus.
+    static bool sendToFocused(Action action);
 
     // Shows a copy of `text` without colours, in the system font at 14 px where it names no
     // font. Starts a fresh undo history and does not emit textDidChange.
@@ -38,9 +46,10 @@ public:
 
     QSize sizeHint() const override;
 
+    // A read-only view changes nothing.
+    void performAction(Action action);
+
 public Q_SLOTS:
-    // True when the name is one of ours (also when a read-only view then changes nothing).
-    bool performAction(const QString& selectorName);
     void toggleBoldface();
     void toggleItalics();
     void underline();
@@ -61,9 +70,7 @@ protected:
     QMimeData* createMimeDataFromSelection() const override;
 
 private:
-    enum class Shortcut { none, bold, italic, underline, bulletList, numberedList };
-    static Shortcut shortcutFor(const QKeyEvent* event);
-    void perform(Shortcut shortcut);
+    static std::optional<Action> shortcutFor(const QKeyEvent* event);
     void toggleTrait(bool bold);
     void toggleList(const QString& markerFormat);
     // Rich text larger than kLaterPasteBytes is read off the UI thread (reading it can take the
@@ -124,6 +131,6 @@ class FormatBar final : public QWidget
 public:
     explicit FormatBar(QWidget* parent = nullptr);
 
-    // The button that sends `selectorName`, for tests and accessibility checks.
-    QToolButton* button(const QString& selectorName) const;
+    // The button that sends `action`, for tests and accessibility checks.
+    QToolButton* button(RichTextView::Action action) const;
 };

@@ -101,7 +101,8 @@ protected:
 
 // What each action does to the text "ab" selected whole.
 struct ActionCase {
-    QString action;
+    RichTextView::Action action;
+    QString name; // the objectName the menu and the format bar know it by
     QString help;
     std::function<bool(const QTextDocument&)> done;
 };
@@ -113,15 +114,15 @@ std::vector<ActionCase> actionCases()
         return (--b.end()).fragment().charFormat(); // the last run: the text, not a marker
     };
     return {
-        {QStringLiteral("toggleBoldface:"), QStringLiteral("Bold (⌃B)"),
+        {RichTextView::Action::toggleBoldface, QStringLiteral("toggleBoldface:"), QStringLiteral("Bold (⌃B)"),
          [=](const QTextDocument& d) { return firstFormat(d).fontWeight() >= QFont::Bold; }},
-        {QStringLiteral("toggleItalics:"), QStringLiteral("Italic (⌃I)"),
+        {RichTextView::Action::toggleItalics, QStringLiteral("toggleItalics:"), QStringLiteral("Italic (⌃I)"),
          [=](const QTextDocument& d) { return firstFormat(d).fontItalic(); }},
-        {QStringLiteral("underline:"), QStringLiteral("Underline (⌃U)"),
+        {RichTextView::Action::underline, QStringLiteral("underline:"), QStringLiteral("Underline (⌃U)"),
          [=](const QTextDocument& d) { return firstFormat(d).fontUnderline(); }},
-        {QStringLiteral("toggleBulletList:"), QStringLiteral("Bulleted list (⇧⌃7)"),
+        {RichTextView::Action::toggleBulletList, QStringLiteral("toggleBulletList:"), QStringLiteral("Bulleted list (⇧⌃7)"),
          [](const QTextDocument& d) { return d.begin().text() == QStringLiteral("\t•\tab"); }},
-        {QStringLiteral("toggleNumberedList:"), QStringLiteral("Numbered list (⇧⌃9)"),
+        {RichTextView::Action::toggleNumberedList, QStringLiteral("toggleNumberedList:"), QStringLiteral("Numbered list (⇧⌃9)"),
          [](const QTextDocument& d) { return d.begin().text() == QStringLiteral("\t1.\tab"); }},
     };
 }
@@ -132,9 +133,10 @@ TEST_F(EditorFixture, FormatBarButtonsReachTheFocusedView)
 {
     EXPECT_EQ(RichTextView::actionNames().size(), 5);
     for (const ActionCase& c : actionCases()) {
-        SCOPED_TRACE(c.action.toStdString());
+        SCOPED_TRACE(c.name.toStdString());
         QToolButton* button = bar->button(c.action);
         ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->objectName(), c.name);
         EXPECT_EQ(button->toolTip(), c.help);
         EXPECT_EQ(button->accessibleName(), c.help);
         EXPECT_EQ(button->size(), QSize(28, 26));
@@ -153,19 +155,18 @@ TEST_F(EditorFixture, FormatBarButtonsReachTheFocusedView)
 TEST_F(EditorFixture, SelectorNamesReachOnlyAFocusedView)
 {
     for (const ActionCase& c : actionCases()) {
-        SCOPED_TRACE(c.action.toStdString());
+        SCOPED_TRACE(c.name.toStdString());
         freshText(QStringLiteral("ab"));
         EXPECT_TRUE(RichTextView::sendToFocused(c.action));
         EXPECT_TRUE(c.done(*doc()));
     }
-    EXPECT_FALSE(RichTextView::sendToFocused(QStringLiteral("paste:")));
 
     freshText(QStringLiteral("ab"));
     field->setFocus();
     ASSERT_TRUE(testsupport_waitFocus(field));
     for (const ActionCase& c : actionCases())
         EXPECT_FALSE(RichTextView::sendToFocused(c.action));
-    QTest::mouseClick(bar->button(QStringLiteral("toggleBoldface:")), Qt::LeftButton);
+    QTest::mouseClick(bar->button(RichTextView::Action::toggleBoldface), Qt::LeftButton);
     EXPECT_EQ(paragraphs(), QStringList{QStringLiteral("ab")});
     EXPECT_FALSE(allBold());
 }
@@ -179,7 +180,7 @@ TEST_F(EditorFixture, KeysPerformTheActionsOnce)
     int menuTriggered = 0;
     QObject::connect(menuBold, &QAction::triggered, menuBold, [&] {
         ++menuTriggered;
-        RichTextView::sendToFocused(QStringLiteral("toggleBoldface:"));
+        RichTextView::sendToFocused(RichTextView::Action::toggleBoldface);
     });
 
     struct KeyCase {
@@ -347,7 +348,7 @@ TEST_F(EditorFixture, ReadOnlyViewChangesNothing)
     view()->setReadOnly(true);
     const int before = edits;
     for (const ActionCase& c : actionCases())
-        EXPECT_TRUE(view()->performAction(c.action));
+        view()->performAction(c.action);
     EXPECT_EQ(paragraphs(), QStringList{QStringLiteral("ab")});
     EXPECT_FALSE(allBold());
     EXPECT_EQ(edits, before);
