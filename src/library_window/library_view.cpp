@@ -96,6 +96,7 @@ LibraryView::LibraryView(Library& library, QWidget* parent)
     , m_grid(new LibraryGridModel(*m_model, this))
     , m_thumbnails(new ThumbnailCache(this))
 {
+    connect(&Look::CompositorState::instance(), &Look::CompositorState::changed, this, [this] { update(); });
     // The main menu's Undo finds the window's own undo history through this.
     setProperty("undoStack", QVariant::fromValue(static_cast<QObject*>(&m_model->undoStack())));
     chooseFile = [](QWidget* parent) -> std::optional<QUrl> {
@@ -534,7 +535,8 @@ void LibraryView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     QPainterPath all;
     all.addRect(QRectF(rect()));
-    VisualEffectBackground::paint(painter, all, Look::compositorRunning());
+    // See-through only where the window can be: given an alpha channel and blended right now.
+    VisualEffectBackground::paint(painter, all, Look::isBlended(this));
     painter.fillRect(rect(), Palette::tint());
 }
 

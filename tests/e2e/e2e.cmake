@@ -61,3 +61,7 @@ set_tests_properties(shortcuts_e2e PROPERTIES LABELS e2e TIMEOUT 90 RUN_SERIAL T
 # The Library window's keys in the real program.
 add_test(NAME library_e2e COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/library.sh $<TARGET_FILE:tovra> ${CMAKE_BINARY_DIR})
 set_tests_properties(library_e2e PROPERTIES LABELS e2e TIMEOUT 90 RUN_SERIAL TRUE)
+
+# A compositing manager started after Tovra, then stopped, while the popup is shown.
+add_test(NAME compositor_e2e COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/compositor.sh $<TARGET_FILE:tovra> ${CMAKE_BINARY_DIR})
+set_tests_properties(compositor_e2e PROPERTIES LABELS e2e TIMEOUT 90 RUN_SERIAL TRUE)
