@@ -202,7 +202,16 @@ bool X11GlobalShortcuts::nativeEventFilter(const QByteArray& eventType, void* me
     const bool repeat = key.down && (!key.released || key.releaseTime == event->time);
     key.down = true;
     key.released = false;
-    if (!repeat && id)
-        Q_EMIT activated(*id);
-    return true;
+    if (!repeat && id) {
+        // Qt reads the press's time into its own once this filter lets the event through; the
+        // popup is shown after that, so Qt's show and activation carry the press's time too.
+        const int pressed = *id;
+        const quint32 time = event->time;
+        QMetaObject::invokeMethod(this, [this, pressed, time] {
+            setLastEventTime(time);
+            Q_EMIT activated(pressed);
+        }, Qt::QueuedConnection);
+    }
+    // Passed on to Qt for its time only: it delivers nothing for the root window.
+    return false;
 }
