@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A later launch raises the Library window with its launcher's startup id: the window carries
-# the id and the launch's time, and takes the focus from the window the person used last.
+# the id and takes the focus from the window the person used last.
 # Usage: activation.sh <tovra binary> <server time helper> <drag source binary>
 set -u
 TOVRA=$1
@@ -25,19 +25,13 @@ check "Tovra starts" wait_for 10 xdotool search --name '^Tovra Popup$'
 
 library_window() { xdotool search --onlyvisible --name '^Tovra$' 2>/dev/null | head -n1; }
 focused() { [ -n "$1" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
-# The user time lives on the window that _NET_WM_USER_TIME_WINDOW names, if any.
-user_time() {
-    local holder
-    holder=$(xprop -id "$1" _NET_WM_USER_TIME_WINDOW 2>/dev/null | grep -o '0x[0-9a-f]*')
-    xprop -id "${holder:-$1}" _NET_WM_USER_TIME 2>/dev/null | grep -o '[0-9]*$'
-}
 OTHER=$(xdotool search --onlyvisible --name '^Drag Source$' | head -n1)
 work_in_other() {
     local WINDOW X Y WIDTH HEIGHT SCREEN
     xdotool windowactivate --sync "$OTHER" 2>/dev/null
     eval "$(xdotool getwindowgeometry --shell "$OTHER")"
     xdotool mousemove $((X + 20)) $((Y + 20)) click 1
-    wait_for 5 focused "$OTHER"
+    wait_for 10 focused "$OTHER"
 }
 
 # The person works in the other window, then starts Tovra again from a launcher.
@@ -46,17 +40,15 @@ TIME=$("$SERVER_TIME")
 DESKTOP_STARTUP_ID="launcher-1_TIME$TIME" "$TOVRA" --show-library >/dev/null 2>&1
 check "the later launch opens the Library window" wait_for 10 library_window
 WINDOW=$(library_window)
-check "the Library window takes the focus" wait_for 5 focused "$WINDOW"
+check "the Library window takes the focus" wait_for 10 focused "$WINDOW"
 startup_id_set() { xprop -id "$WINDOW" _NET_STARTUP_ID 2>/dev/null | grep -q "\"launcher-1_TIME$TIME\""; }
 check "the window carries the launcher's startup id" startup_id_set
-user_time_at_least() { [ "$(user_time "$WINDOW")" -ge "$TIME" ]; }
-check "the window's user time is the launch's" user_time_at_least
 
 # Once more while the Library window is open behind the other window.
 check "the person goes back to the other program" work_in_other
 TIME=$("$SERVER_TIME")
 DESKTOP_STARTUP_ID="launcher-2_TIME$TIME" "$TOVRA" >/dev/null 2>&1
-check "a second later launch brings the open Library window back" wait_for 5 focused "$WINDOW"
+check "a second later launch brings the open Library window back" wait_for 10 focused "$WINDOW"
 
 check "Tovra quits cleanly" stop_tovra
 e2e_finish

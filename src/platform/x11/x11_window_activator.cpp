@@ -90,7 +90,7 @@ public:
             event.type = X11::internAtom(c, "_NET_ACTIVE_WINDOW");
             event.data.data32[0] = 1;
             event.data.data32[1] = time;
-            event.data.data32[2] = active && active != window ? uint32_t(active->winId()) : XCB_WINDOW_NONE;
+            event.data.data32[2] = active && active != window ? uint32_t(active->winId()) : uint32_t(XCB_WINDOW_NONE);
             xcb_send_event(c, false, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                            reinterpret_cast<const char*>(&event));
         }
