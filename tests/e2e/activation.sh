@@ -1,31 +1,29 @@
 #!/usr/bin/env bash
 # A later launch raises the Library window with its launcher's startup id: the window carries
 # the id and takes the focus from the window the person used last.
-# Usage: activation.sh <tovra binary> <server time helper> <drag source binary>
+# Usage: activation.sh <tovra binary> <server time helper>
 set -u
 TOVRA=$1
 SERVER_TIME=$2
-OTHER_PROGRAM=$3
 source "$(dirname "$0")/lib.sh"
 
-e2e_need xdotool openbox xprop
+e2e_need xdotool openbox xprop xev
 
 e2e_isolate
 e2e_start_wm || exit 1
 e2e_tovra_config
 
 # Another program for the person to work in.
-printf 'some file\n' > "$E2E_ROOT/file.txt"
-"$OTHER_PROGRAM" "$E2E_ROOT/file.txt" >/dev/null 2>&1 &
+xev -name Other -geometry 300x200+40+40 >/dev/null 2>&1 &
 E2E_PIDS+=($!)
-check "another program's window shows" wait_for 10 xdotool search --onlyvisible --name '^Drag Source$'
+check "another program's window shows" wait_for 10 xdotool search --onlyvisible --name '^Other$'
 
 start_tovra
 check "Tovra starts" wait_for 10 xdotool search --name '^Tovra Popup$'
 
 library_window() { xdotool search --onlyvisible --name '^Tovra$' 2>/dev/null | head -n1; }
 focused() { [ -n "$1" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
-OTHER=$(xdotool search --onlyvisible --name '^Drag Source$' | head -n1)
+OTHER=$(xdotool search --onlyvisible --name '^Other$' | head -n1)
 work_in_other() {
     local WINDOW X Y WIDTH HEIGHT SCREEN
     xdotool windowactivate --sync "$OTHER" 2>/dev/null

@@ -70,6 +70,5 @@ set_tests_properties(compositor_e2e PROPERTIES LABELS e2e TIMEOUT 90 RUN_SERIAL 
 add_executable(server_time ${CMAKE_CURRENT_LIST_DIR}/server_time.cpp)
 target_link_libraries(server_time PRIVATE PkgConfig::XCB)
 add_test(NAME activation_e2e
-    COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/activation.sh $<TARGET_FILE:tovra> $<TARGET_FILE:server_time>
-            $<TARGET_FILE:drag_source>)
+    COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/activation.sh $<TARGET_FILE:tovra> $<TARGET_FILE:server_time>)
 set_tests_properties(activation_e2e PROPERTIES LABELS e2e TIMEOUT 60 RUN_SERIAL TRUE)
