@@ -20,7 +20,8 @@ public:
     static CompositorWatcher* instance();
     ~CompositorWatcher() override;
 
-    bool isRunning() const { return m_running; }
+    // Without XFixes no change is announced: the server is asked each time instead.
+    bool isRunning() const { return m_notifyEvent ? m_running : compositorRunning(); }
 
 Q_SIGNALS:
     void runningChanged(bool running);
@@ -31,7 +32,7 @@ private:
 
     quint32 m_root;
     quint32 m_selection;
-    quint8 m_notifyEvent; // 0 without XFixes: no changes are seen then
+    quint8 m_notifyEvent; // 0 without XFixes
     bool m_running = false;
 };
 
