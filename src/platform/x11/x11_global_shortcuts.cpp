@@ -203,15 +203,11 @@ bool X11GlobalShortcuts::nativeEventFilter(const QByteArray& eventType, void* me
     key.down = true;
     key.released = false;
     if (!repeat && id) {
-        // Qt reads the press's time into its own once this filter lets the event through; the
-        // popup is shown after that, so Qt's show and activation carry the press's time too.
-        const int pressed = *id;
-        const quint32 time = event->time;
-        QMetaObject::invokeMethod(this, [this, pressed, time] {
-            setLastEventTime(time);
-            Q_EMIT activated(pressed);
-        }, Qt::QueuedConnection);
+        // At once, not queued: keys typed right after the press must find the popup already
+        // asking for the keyboard.
+        setLastEventTime(event->time);
+        Q_EMIT activated(*id);
     }
-    // Passed on to Qt for its time only: it delivers nothing for the root window.
+    // Passed on so Qt's own user time follows the press; it delivers nothing for the root window.
     return false;
 }
