@@ -17,6 +17,7 @@
 #include "library/library.h"
 #include "library_window/library_view.h"
 #include "platform/clock.h"
+#include "platform/global_shortcuts.h"
 #include "platform/log.h"
 #include "platform/pasteboard.h"
 #include "platform/x11/x11_clipboard_reader.h"
@@ -175,17 +176,18 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void AppDelegate::applicationShouldHandleReopen(const QStringList& arguments)
+void AppDelegate::applicationShouldHandleReopen(const QStringList& arguments, const QString& activationToken)
 {
+    const UserActivation activation{0, activationToken};
     // `tovra --show-popup` is what a desktop's own shortcut runs where there are no X11 hot
     // keys: it acts as the popup hot key does.
     if (arguments.contains(kShowPopup)) {
-        togglePopup();
+        togglePopup(activation);
         if (arguments.contains(kShowLibrary))
-            openLibraryWindow();
+            openLibraryWindow(activation);
         return;
     }
-    openLibraryWindow();
+    openLibraryWindow(activation);
 }
 
 std::unique_ptr<Library> AppDelegate::openLibrary()
@@ -224,13 +226,14 @@ void AppDelegate::registerHotKeys()
 {
     unregisterHotKeys();
     QPointer<AppDelegate> self(this);
+    // The key press's time goes with the popup, so strict window managers let it take the keys.
     m_hotKey = std::make_unique<HotKey>(m_settings.popupShortcut(), [self] {
         if (self)
-            self->togglePopup();
+            self->togglePopup(UserActivation{GlobalShortcuts::current().lastEventTime(), {}});
     });
     m_quickNoteHotKey = std::make_unique<HotKey>(m_settings.quickNoteShortcut(), [self] {
         if (self)
-            self->newNote();
+            self->newNote(UserActivation{GlobalShortcuts::current().lastEventTime(), {}});
     });
     m_settings.setPopupAvailable(m_hotKey->isRegistered());
     m_settings.setQuickNoteAvailable(m_quickNoteHotKey->isRegistered());
@@ -246,7 +249,7 @@ void AppDelegate::unregisterHotKeys()
     m_quickNoteHotKey.reset();
 }
 
-void AppDelegate::togglePopup()
+void AppDelegate::togglePopup(const UserActivation& activation)
 {
     if (!m_popup)
         return;
@@ -255,7 +258,7 @@ void AppDelegate::togglePopup()
         return;
     }
     if (m_popup->lastHidden() < Clock::current().now() - kReopenGuard)
-        m_popup->show(std::nullopt);
+        m_popup->show(std::nullopt, activation);
 }
 
 void AppDelegate::showPopup()
@@ -272,11 +275,11 @@ void AppDelegate::newItem()
     m_popup->model().beginAdd(QString());
 }
 
-void AppDelegate::newNote()
+void AppDelegate::newNote(const UserActivation& activation)
 {
     if (!m_popup)
         return;
-    m_popup->show(std::nullopt);
+    m_popup->show(std::nullopt, activation);
     m_popup->model().beginNew(ItemKind::note);
 }
 
@@ -351,13 +354,13 @@ void AppDelegate::addItems(const std::function<std::vector<ItemPtr>(Library&)>& 
     }
 }
 
-void AppDelegate::openLibraryWindow()
+void AppDelegate::openLibraryWindow(const UserActivation& activation)
 {
     if (m_popup)
         m_popup->hide();
     Library* library = m_library.get();
     m_windows.show(QStringLiteral("library"), QStringLiteral("Tovra"), true,
-                   [library] { return new LibraryView(*library); });
+                   [library] { return new LibraryView(*library); }, activation);
 }
 
 void AppDelegate::openSettingsWindow()

@@ -13,6 +13,7 @@
 #include "settings/model/app_settings.h"
 #include "app/app_windows.h"
 #include "library/item.h"
+#include "platform/window_activation.h"
 
 class HotKey;
 class Library;
@@ -38,16 +39,19 @@ public:
     bool applicationShouldTerminate();
     // Tovra was launched again while running: with --show-popup the popup is toggled as by its
     // hot key (and the Library opens only with --show-library too); otherwise the Library opens.
-    void applicationShouldHandleReopen(const QStringList& arguments);
+    // The launcher's token of that launch, when it gave one, goes with the window raised.
+    void applicationShouldHandleReopen(const QStringList& arguments, const QString& activationToken = QString());
 
-    void openLibraryWindow();
+    // `activation` is the user action behind the call, when it came from outside (a hot key,
+    // a later launch); without one the window is raised as any other.
+    void openLibraryWindow(const UserActivation& activation = {});
     void openSettingsWindow();
 
     // The status item's actions, also used by the hot keys.
-    void togglePopup();
+    void togglePopup(const UserActivation& activation = {});
     void showPopup();
     void newItem();
-    void newNote();
+    void newNote(const UserActivation& activation = {});
     // Reads the clipboard and converts its rich text off the UI thread, then adds and shows the
     // new items (later, on the event loop).
     void addFromClipboard();

@@ -97,7 +97,8 @@ AppWindows::~AppWindows()
         delete m_mainMenu.data();
 }
 
-QMainWindow* AppWindows::show(const QString& key, const QString& title, bool resizable, const ContentFactory& content)
+QMainWindow* AppWindows::show(const QString& key, const QString& title, bool resizable, const ContentFactory& content,
+                              const UserActivation& activation)
 {
     QMainWindow* window = this->window(key);
     if (!window) {
@@ -110,6 +111,7 @@ QMainWindow* AppWindows::show(const QString& key, const QString& title, bool res
     window->show();
     window->raise();
     window->activateWindow();
+    WindowActivator::current().activate(window->windowHandle(), activation);
     return window;
 }
 

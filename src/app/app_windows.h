@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "platform/window_activation.h"
+
 // Makes the Library and Settings windows once each, keeps them for the life of the process
 // and follows which of them are visible.
 class AppWindows final : public QObject
@@ -29,8 +31,10 @@ public:
     // The window for `key`, made on first use with the content built only then (the window
     // takes ownership); then the policy turns regular and the window comes to the front.
     // `resizable` picks the Library form (980 × 620, resizable) or the Settings form
-    // (420 × 300, fixed). The frame is kept under "Tovra.<key>" in the settings.
-    QMainWindow* show(const QString& key, const QString& title, bool resizable, const ContentFactory& content);
+    // (420 × 300, fixed). The frame is kept under "Tovra.<key>" in the settings. `activation`
+    // is the user action that asked for the window, when it came from outside.
+    QMainWindow* show(const QString& key, const QString& title, bool resizable, const ContentFactory& content,
+                      const UserActivation& activation = {});
 
     // Any registered window shown and not minimized.
     bool hasVisibleWindow() const;

@@ -16,6 +16,7 @@
 #include "platform/single_instance.h"
 #include "platform/store_lock.h"
 #include "platform/unix_signals.h"
+#include "platform/window_activation.h"
 #include "ui/dark_look.h"
 
 namespace {
@@ -61,6 +62,8 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // Before the application object, which takes the startup id out of the environment.
+    const QString activationToken = UserActivation::launchTokenFromEnvironment();
     QApplication app(argc, argv);
     DarkLook::install();
     nameApplication();
@@ -80,6 +83,7 @@ int main(int argc, char** argv)
 
     // Only one process may ever write the store: a second launch hands over and leaves.
     SingleInstance instance;
+    instance.setActivationToken(activationToken);
     if (instance.handOver(arguments))
         return 0;
 
@@ -117,7 +121,9 @@ int main(int argc, char** argv)
     instance.listen();
 
     AppDelegate delegate;
-    instance.onLaunchedAgain = [&delegate](const QStringList& args) { delegate.applicationShouldHandleReopen(args); };
+    instance.onLaunchedAgain = [&delegate](const QStringList& args, const QString& token) {
+        delegate.applicationShouldHandleReopen(args, token);
+    };
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
     // A signal ends the loop at once (no one may be there to answer a question); the pending
     // commit and the last save still run on the way out.

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -96,6 +97,10 @@ LibraryView::LibraryView(Library& library, QWidget* parent)
     , m_grid(new LibraryGridModel(*m_model, this))
     , m_thumbnails(new ThumbnailCache(this))
 {
+    connect(&Look::CompositorState::instance(), &Look::CompositorState::changed, this, [this] {
+        matchMenuBar();
+        update();
+    });
     // The main menu's Undo finds the window's own undo history through this.
     setProperty("undoStack", QVariant::fromValue(static_cast<QObject*>(&m_model->undoStack())));
     chooseFile = [](QWidget* parent) -> std::optional<QUrl> {
@@ -513,6 +518,7 @@ void LibraryView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     layoutSplit();
+    matchMenuBar();
     // Closing the window is a departure for the open editor's blank title.
     if (QWidget* w = window(); w != m_watchedWindow) {
         if (m_watchedWindow)
@@ -529,12 +535,46 @@ bool LibraryView::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void LibraryView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The background is see-through where a compositor blends the window, which needs a visual
+    // with alpha, chosen when the native window is made: ask for it before that happens.
+    if (event->type() == QEvent::ParentChange) {
+        QWidget* w = window();
+        if (w != this && !w->testAttribute(Qt::WA_WState_Created))
+            Look::prepareWindow(w);
+    }
+}
+
+void LibraryView::matchMenuBar()
+{
+    auto* main = qobject_cast<QMainWindow*>(window());
+    QWidget* bar = main ? main->menuWidget() : nullptr;
+    if (!bar)
+        return;
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    pixel.fill(Qt::transparent);
+    {
+        QPainter painter(&pixel);
+        QPainterPath all;
+        all.addRect(QRectF(pixel.rect()));
+        VisualEffectBackground::paint(painter, all, Look::isBlended(this));
+        painter.fillRect(pixel.rect(), Palette::tint());
+    }
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, pixel.pixelColor(0, 0));
+    palette.setColor(QPalette::Button, pixel.pixelColor(0, 0));
+    bar->setPalette(palette);
+}
+
 void LibraryView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     QPainterPath all;
     all.addRect(QRectF(rect()));
-    VisualEffectBackground::paint(painter, all, Look::compositorRunning());
+    // See-through only where the window can be: given an alpha channel and blended right now.
+    VisualEffectBackground::paint(painter, all, Look::isBlended(this));
     painter.fillRect(rect(), Palette::tint());
 }
 

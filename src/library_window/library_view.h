@@ -54,6 +54,8 @@ public:
     void deleteSelected();
     // Puts back a blank title in the open editor (window closed, program quitting).
     void restoreBlankTitle();
+    // The window's menu bar lies outside this view: it gets the same background by its palette.
+    void matchMenuBar();
 
     // Parts, for tests and screenshots.
     QLineEdit* searchField() const { return m_search; }
@@ -77,6 +79,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

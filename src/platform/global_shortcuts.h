@@ -21,6 +21,10 @@ public:
     virtual void release(int id) = 0;
 
     QString errorString() const { return m_errorString; }
+    // X server time of the key press behind the latest activated(); 0 when unknown. A window
+    // raised for it asks with this time, so window managers that prevent focus stealing let it
+    // have the focus.
+    quint32 lastEventTime() const { return m_lastEventTime; }
 
     // The shortcuts the program uses (X11 when Qt runs on xcb, otherwise one that refuses);
     // tests may swap in a fake (nullptr puts the real one back).
@@ -33,7 +37,9 @@ Q_SIGNALS:
 
 protected:
     void setErrorString(const QString& text) { m_errorString = text; }
+    void setLastEventTime(quint32 time) { m_lastEventTime = time; }
 
 private:
     QString m_errorString;
+    quint32 m_lastEventTime = 0;
 };

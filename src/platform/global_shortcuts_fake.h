@@ -33,7 +33,12 @@ public:
     }
     void release(int id) override { grabs.erase(id); }
 
-    void press(int id) { Q_EMIT activated(id); }
+    // `time` stands for the X server time of the key press.
+    void press(int id, quint32 time = 0)
+    {
+        setLastEventTime(time);
+        Q_EMIT activated(id);
+    }
 
     std::map<int, QKeyCombination> grabs;
 };

@@ -37,7 +37,8 @@ bool SingleInstance::handOver(const QStringList& arguments, int timeoutMs)
         if (socket.waitForConnected(timeoutMs)) {
             QByteArray payload;
             QDataStream out(&payload, QIODevice::WriteOnly);
-            out << kMagic << arguments;
+            // The token goes last: a Tovra that knows nothing of it still reads the rest.
+            out << kMagic << arguments << m_activationToken;
             socket.write(payload);
             socket.flush();
             // Wait for the primary to take it, so the launch really has been handled when we exit.
@@ -73,13 +74,17 @@ void SingleInstance::readConnection()
             in.startTransaction();
             quint32 magic = 0;
             QStringList arguments;
+            QString token;
             in >> magic >> arguments;
+            // An older Tovra sends no token.
+            if (in.status() == QDataStream::Ok && !in.atEnd())
+                in >> token;
             if (!in.commitTransaction())
                 return; // wait for the rest
             socket->write("ok");
             socket->flush();
             if (magic == kMagic)
-                onLaunchedAgain(arguments);
+                onLaunchedAgain(arguments, token);
         });
     }
 }

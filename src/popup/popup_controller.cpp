@@ -96,7 +96,7 @@ void PopupController::preparePanel()
     m_panel->winId();
 }
 
-void PopupController::show(const std::optional<QUuid>& selecting)
+void PopupController::show(const std::optional<QUuid>& selecting, const UserActivation& activation)
 {
     if (m_isVisible) {
         if (!selecting)
@@ -111,7 +111,7 @@ void PopupController::show(const std::optional<QUuid>& selecting)
     m_model->setPresented(false);
     centreOnActiveScreen();
     m_view->setPresentedImmediately(false);
-    activatePanel();
+    activatePanel(activation);
     // Let the card lay out in its hidden state first, then spring in.
     const qint64 transition = m_transitionID;
     QPointer<PopupController> self(this);
@@ -123,11 +123,12 @@ void PopupController::show(const std::optional<QUuid>& selecting)
     });
 }
 
-void PopupController::activatePanel()
+void PopupController::activatePanel(const UserActivation& activation)
 {
     m_panel->show();
     m_panel->raise();
     m_panel->activateWindow();
+    WindowActivator::current().activate(m_panel->windowHandle(), activation);
 }
 
 void PopupController::hide()

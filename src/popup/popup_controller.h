@@ -14,6 +14,7 @@
 
 #include "library/item.h"
 #include "platform/clock.h"
+#include "platform/window_activation.h"
 
 class Library;
 class PopupModel;
@@ -43,7 +44,9 @@ public:
     PopupController(Library& library, const QString& shortcutLabel, QObject* parent = nullptr);
     ~PopupController() override;
 
-    void show(const std::optional<QUuid>& selecting = std::nullopt);
+    // `activation` is the user action behind a show that came from outside (the hot key, a later
+    // launch); it goes with the panel's activation.
+    void show(const std::optional<QUuid>& selecting = std::nullopt, const UserActivation& activation = {});
     void hide();
 
     PopupModel& model() const { return *m_model; }
@@ -88,7 +91,7 @@ protected:
 private:
     std::optional<QUrl> runOpenPanel();
     void centreOnActiveScreen();
-    void activatePanel();
+    void activatePanel(const UserActivation& activation = {});
     void previewClosed();
     void beginMove();
     void pollMove(qint64 move);

@@ -56,6 +56,10 @@ PopupView::PopupView(PopupModel& model, QSize cardSize, QWidget* parent)
     connect(m_animation, &QVariantAnimation::finished, this, [this] { setProgress(m_animation->endValue().toReal()); });
 
     connect(&m_model, &PopupModel::modeChanged, this, &PopupView::showPageForMode);
+    connect(&Look::CompositorState::instance(), &Look::CompositorState::changed, this, [this] {
+        if (isVisible())
+            followCompositor();
+    });
     showPageForMode();
     layoutCard();
 }
@@ -216,9 +220,14 @@ void PopupView::resizeEvent(QResizeEvent*)
 
 void PopupView::showEvent(QShowEvent*)
 {
+    followCompositor();
+}
+
+void PopupView::followCompositor()
+{
     // Without a compositor the window can't be see-through: shape it to the card instead, so
     // the margin shows what lies beneath and a click there goes to it (and hides the popup).
-    const bool translucent = Look::compositorRunning() && window()->testAttribute(Qt::WA_TranslucentBackground);
+    const bool translucent = Look::isBlended(this);
     if (translucent)
         window()->clearMask();
     else
@@ -231,13 +240,18 @@ void PopupView::showEvent(QShowEvent*)
         if (m_progress < 1.0)
             m_snapshot = m_card->grab();
     }
+    update();
 }
 
 void PopupView::paintEvent(QPaintEvent*)
 {
+    QPainter painter(this);
+    // The window has an alpha channel whether or not a compositor blends it; unblended, what
+    // the shape leaves of it must be opaque, or the card's soft edge and its fading show black.
+    if (!Look::isBlended(this))
+        painter.fillRect(cardArea(), VisualEffectBackground::backdrop(false));
     if (m_snapshot.isNull() || m_progress >= 1.0)
         return;
-    QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const qreal clamped = std::clamp(m_progress, 0.0, 1.2);
     const qreal scale = kHiddenScale + (1 - kHiddenScale) * clamped;

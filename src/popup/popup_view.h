@@ -44,6 +44,8 @@ private:
                            int durationMs);
     void setProgress(qreal progress);
     void layoutCard();
+    // Shape and shadow for the window as it is blended now (compositors come and go).
+    void followCompositor();
 
     PopupModel& m_model;
     QSize m_cardSize;

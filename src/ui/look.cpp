@@ -78,27 +78,50 @@ bool compositorRunning()
 {
     if (g_compositorOverride)
         return *g_compositorOverride;
-    return X11::compositorRunning();
+    CompositorState::instance(); // starts following the compositor
+    if (const X11::CompositorWatcher* watcher = X11::CompositorWatcher::instance())
+        return watcher->isRunning();
+    return false;
 }
 
 void setCompositorOverride(std::optional<bool> running)
 {
+    const bool before = compositorRunning();
     g_compositorOverride = running;
+    if (compositorRunning() != before)
+        Q_EMIT CompositorState::instance().changed(!before);
+}
+
+CompositorState& CompositorState::instance()
+{
+    static auto* state = new CompositorState;
+    return *state;
+}
+
+CompositorState::CompositorState()
+{
+    if (X11::CompositorWatcher* watcher = X11::CompositorWatcher::instance()) {
+        connect(watcher, &X11::CompositorWatcher::runningChanged, this, [this](bool running) {
+            if (!g_compositorOverride)
+                Q_EMIT changed(running);
+        });
+    }
 }
 
 void prepareWindow(QWidget* window)
 {
     if (!window)
         return;
-    const bool translucent = compositorRunning();
-    window->setAttribute(Qt::WA_TranslucentBackground, translucent);
-    window->setAttribute(Qt::WA_NoSystemBackground, translucent);
-    if (!translucent) {
-        QPalette p = window->palette();
-        p.setColor(QPalette::Window, VisualEffectBackground::backdrop(false));
-        window->setPalette(p);
-        window->setAutoFillBackground(true);
-    }
+    // The visual is chosen once, when the native window is made: always take one with alpha
+    // and decide at paint time whether to use it.
+    window->setAttribute(Qt::WA_TranslucentBackground, true);
+    window->setAttribute(Qt::WA_NoSystemBackground, true);
+    window->setAutoFillBackground(false);
+}
+
+bool isBlended(const QWidget* widget)
+{
+    return widget && compositorRunning() && widget->window()->testAttribute(Qt::WA_TranslucentBackground);
 }
 
 QPainterPath roundedPath(const QRectF& rect, qreal radius)
@@ -397,6 +420,7 @@ VisualEffectBackground::VisualEffectBackground(QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(&Look::CompositorState::instance(), &Look::CompositorState::changed, this, [this] { update(); });
 }
 
 QColor VisualEffectBackground::backdrop(bool translucent)
@@ -418,8 +442,7 @@ void VisualEffectBackground::paintEvent(QPaintEvent*)
     QPainter painter(this);
     QPainterPath area;
     area.addRect(rect());
-    const bool translucent = Look::compositorRunning() && window()->testAttribute(Qt::WA_TranslucentBackground);
-    paint(painter, area, translucent);
+    paint(painter, area, Look::isBlended(this));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -530,6 +553,10 @@ GlassCard::GlassCard(qreal cornerRadius, QWidget* parent)
 {
     m_translucent = Look::compositorRunning();
     updateMargins();
+    connect(&Look::CompositorState::instance(), &Look::CompositorState::changed, this, [this](bool running) {
+        m_translucent = running;
+        update();
+    });
 }
 
 void GlassCard::setCornerRadius(qreal radius)

@@ -49,14 +49,35 @@ QString rgba(const QColor& color);
 void setTextColors(QWidget* widget, const QColor& text);
 
 // True when a compositing manager owns _NET_WM_CM_S<screen> on X11; false offscreen and on
-// Wayland, where translucency cannot be relied upon.
+// Wayland, where translucency cannot be relied upon. Follows compositors that start or stop
+// while Tovra runs.
 bool compositorRunning();
 // Tests: force the answer of compositorRunning(); std::nullopt asks the display again.
+// A different answer is announced as a change.
 void setCompositorOverride(std::optional<bool> running);
 
-// For a top-level window that hosts a glass card: translucent background only where a
-// compositor blends it; otherwise the window stays opaque (no black corners).
+// Says when compositorRunning() changes.
+class CompositorState final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static CompositorState& instance();
+
+Q_SIGNALS:
+    void changed(bool running);
+
+private:
+    CompositorState();
+};
+
+// For a top-level window that draws its own see-through background: it gets a visual with an
+// alpha channel from the start, so a compositor that starts later can blend it. Whoever paints
+// the background paints it opaque while compositorRunning() is false (isBlended() below).
 void prepareWindow(QWidget* window);
+// Whether `widget`'s window is see-through now: prepared by prepareWindow() and blended by a
+// running compositor.
+bool isBlended(const QWidget* widget);
 
 // A capsule (fully rounded ends) filling `rect` with `fill`; the fallback glass capsule.
 void paintGlassCapsule(QPainter& painter, const QRectF& rect, const QColor& fill);

@@ -16,6 +16,9 @@
 #include "library_window/model/library_window_model.h"
 #include "popup/popup_controller.h"
 #include "popup/model/popup_model.h"
+#include "popup/popup_panel.h"
+#include "platform/global_shortcuts_fake.h"
+#include "platform/window_activation_fake.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 
@@ -101,6 +104,61 @@ TEST_F(AppDelegateTest, ALaterLaunchDoesWhatItsArgumentsSay)
     delegate.applicationShouldHandleReopen({QStringLiteral("tovra")});
     EXPECT_TRUE(delegate.windows().hasVisibleWindow());
     EXPECT_FALSE(delegate.popup()->isVisible());
+}
+
+TEST(AppDelegateActivation, WindowsRaisedFromOutsideCarryTheUserAction)
+{
+    testsupport::IsolatedHome home;
+    ScopedFakeClock clock;
+    QSettings().setValue(QStringLiteral("didOfferLaunchAtLogin"), true);
+    FakeGlobalShortcuts shortcuts;
+    FakeWindowActivator activator;
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching({QStringLiteral("tovra")});
+    const auto idOf = [&](QKeyCombination combination) {
+        for (const auto& [id, held] : shortcuts.grabs)
+            if (held == combination)
+                return id;
+        return -1;
+    };
+    const int popupKey = idOf(Qt::ControlModifier | Qt::AltModifier | Qt::Key_Space);
+    const int noteKey = idOf(Qt::ControlModifier | Qt::AltModifier | Qt::Key_N);
+    ASSERT_NE(popupKey, -1);
+    ASSERT_NE(noteKey, -1);
+    const auto last = [&]() -> std::pair<QWindow*, UserActivation> {
+        return activator.requests.empty() ? std::pair<QWindow*, UserActivation>() : activator.requests.back();
+    };
+
+    // The hot keys hand on their key press's time.
+    shortcuts.press(popupKey, 4242);
+    ASSERT_TRUE(delegate.popup()->isVisible());
+    EXPECT_EQ(last().first, delegate.popup()->panel()->windowHandle());
+    EXPECT_EQ(last().second.time, 4242u);
+    delegate.popup()->hide();
+    clock.clock.advanceMs(1000);
+    shortcuts.press(noteKey, 4300);
+    ASSERT_TRUE(delegate.popup()->isVisible());
+    EXPECT_EQ(last().first, delegate.popup()->panel()->windowHandle());
+    EXPECT_EQ(last().second.time, 4300u);
+    delegate.popup()->hide();
+    clock.clock.advanceMs(1000);
+
+    // A later launch hands on its launcher's token, to the popup or to the Library window.
+    const QString token = QStringLiteral("launcher-7_TIME5000");
+    delegate.applicationShouldHandleReopen({QStringLiteral("tovra"), QStringLiteral("--show-popup")}, token);
+    ASSERT_TRUE(delegate.popup()->isVisible());
+    EXPECT_EQ(last().first, delegate.popup()->panel()->windowHandle());
+    EXPECT_EQ(last().second.startupId, token);
+    delegate.applicationShouldHandleReopen({QStringLiteral("tovra")}, token);
+    QMainWindow* libraryWindow = delegate.windows().window(QStringLiteral("library"));
+    ASSERT_TRUE(libraryWindow);
+    EXPECT_EQ(last().first, libraryWindow->windowHandle());
+    EXPECT_EQ(last().second.startupId, token);
+
+    // Raised from within, the window asks with nothing of its own.
+    delegate.openLibraryWindow();
+    EXPECT_EQ(last().first, libraryWindow->windowHandle());
+    EXPECT_TRUE(last().second.isEmpty());
 }
 
 TEST_F(AppDelegateTest, ToggleWaitsAQuarterSecondAfterAHide)

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -27,6 +29,7 @@
 #include "library_window/library_view.h"
 #include "support/test_support.h"
 #include "ui/dark_look.h"
+#include "ui/look.h"
 
 using namespace Qt::StringLiterals;
 
@@ -527,3 +530,38 @@ TEST_F(LibraryViewTest, ScreenshotOfMixedGridWithDetailPane)
 }
 
 } // namespace
+
+TEST(LibraryViewBackground, SeeThroughOnlyWhileACompositorBlendsTheWindow)
+{
+    testsupport::IsolatedHome home;
+    Library library(true);
+    QMainWindow window;
+    auto* bar = new QMenuBar;
+    bar->addMenu(QStringLiteral("File"));
+    window.setMenuBar(bar);
+    auto* view = new LibraryView(library);
+    window.setCentralWidget(view);
+    // Asked for before the native window exists: a compositor may start at any time later.
+    EXPECT_TRUE(window.testAttribute(Qt::WA_TranslucentBackground));
+    Look::setCompositorOverride(false);
+    window.resize(980, 640);
+    window.show();
+    for (const bool compositor : {false, true, false}) {
+        SCOPED_TRACE(compositor);
+        Look::setCompositorOverride(compositor);
+        // The view's own background, without its children.
+        QImage background(view->size(), QImage::Format_ARGB32_Premultiplied);
+        background.fill(Qt::transparent);
+        view->render(&background, QPoint(), QRegion(), QWidget::RenderFlags());
+        const int viewAlpha = qAlpha(background.pixel(view->width() / 2, view->height() / 2));
+        const int barAlpha = bar->palette().color(QPalette::Window).alpha();
+        if (compositor) {
+            EXPECT_LT(viewAlpha, 255);
+            EXPECT_NEAR(barAlpha, viewAlpha, 1); // the menu bar wears the same background
+        } else {
+            EXPECT_EQ(viewAlpha, 255);
+            EXPECT_EQ(barAlpha, 255);
+        }
+    }
+    Look::setCompositorOverride(std::nullopt);
+}

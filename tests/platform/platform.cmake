@@ -7,3 +7,6 @@ tovra_add_test(store_lock_test
 tovra_add_test(glyph_ink_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/glyph_ink_test.cpp
     LIBS tovra_platform)
+tovra_add_test(window_activation_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_activation_test.cpp
+    LIBS tovra_platform)

@@ -255,6 +255,49 @@ TEST(PopupCardShadow, DrawnOnlyWhereACompositorBlendsTheWindow)
     Look::setCompositorOverride(std::nullopt);
 }
 
+TEST(PopupCardShadow, FollowsACompositorThatStartsOrStopsWhileTheProgramRuns)
+{
+    testsupport::IsolatedHome home;
+    ScopedFakeClock clock;
+    Look::setCompositorOverride(false);
+    Library library(true);
+    PopupController controller(library, QStringLiteral("⌃⌥Space"));
+    controller.preparePanel();
+    PopupPanel* panel = controller.panel();
+    // The window's visual is chosen once: it has an alpha channel from the start.
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_TranslucentBackground));
+    auto* view = panel->findChild<PopupView*>();
+    ASSERT_TRUE(view);
+    auto* card = qobject_cast<GlassCard*>(view->card());
+    ASSERT_TRUE(card);
+    controller.show();
+    // Each step: the compositor's state, then shape, shadow and see-through card as they must be.
+    for (const bool compositor : {false, true, false, true}) {
+        SCOPED_TRACE(compositor);
+        Look::setCompositorOverride(compositor);
+        EXPECT_EQ(panel->mask().isEmpty(), compositor);
+        EXPECT_EQ(card->hasShadow(), compositor);
+        EXPECT_EQ(card->isTranslucent(), compositor);
+        // Just outside the card's rounded corner: see-through where blended; otherwise opaque,
+        // since the window's shape is cut without soft edges.
+        const QImage shot = view->grab().toImage();
+        const int alpha = qAlpha(shot.pixel(view->cardArea().topLeft() + QPoint(2, 2)));
+        if (compositor)
+            EXPECT_LT(alpha, 255);
+        else
+            EXPECT_EQ(alpha, 255);
+    }
+    controller.hide();
+    // A change while hidden is caught up with by the next show.
+    clock.clock.advanceMs(PopupController::kOrderOutDelayMs);
+    ASSERT_FALSE(panel->isVisible());
+    Look::setCompositorOverride(false);
+    controller.show();
+    EXPECT_FALSE(panel->mask().isEmpty());
+    EXPECT_FALSE(card->hasShadow());
+    Look::setCompositorOverride(std::nullopt);
+}
+
 TEST(PreviewLayoutTest, FitsTheContentCentredOverThePopupInsideTheScreen)
 {
     struct Case

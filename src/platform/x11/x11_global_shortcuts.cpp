@@ -202,7 +202,12 @@ bool X11GlobalShortcuts::nativeEventFilter(const QByteArray& eventType, void* me
     const bool repeat = key.down && (!key.released || key.releaseTime == event->time);
     key.down = true;
     key.released = false;
-    if (!repeat && id)
+    if (!repeat && id) {
+        // At once, not queued: keys typed right after the press must find the popup already
+        // asking for the keyboard.
+        setLastEventTime(event->time);
         Q_EMIT activated(*id);
-    return true;
+    }
+    // Passed on so Qt's own user time follows the press; it delivers nothing for the root window.
+    return false;
 }
