@@ -81,14 +81,15 @@ public:
         if (const quint32 time = activation.effectiveTime()) {
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, userTimeWindow(c, id), X11::internAtom(c, "_NET_WM_USER_TIME"),
                                 XCB_ATOM_CARDINAL, 32, 1, &time);
-            // Source 1: an application asking on its user's behalf, with the action's time.
+            // Source 2: the user's own action (their hot key press, a launcher's start), which window
+            // managers at strict focus-stealing levels accept; from source 1 they refuse it whatever its time.
             QWindow* active = QGuiApplication::focusWindow();
             xcb_client_message_event_t event{};
             event.response_type = XCB_CLIENT_MESSAGE;
             event.format = 32;
             event.window = id;
             event.type = X11::internAtom(c, "_NET_ACTIVE_WINDOW");
-            event.data.data32[0] = 1;
+            event.data.data32[0] = 2;
             event.data.data32[1] = time;
             event.data.data32[2] = active && active != window ? uint32_t(active->winId()) : uint32_t(XCB_WINDOW_NONE);
             xcb_send_event(c, false, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
