@@ -255,7 +255,7 @@ void Library::reload()
     d->known.reserve(qsizetype(m_items.size()));
     for (const ItemPtr& item : m_items) {
         item->m_library = this;
-        if (const BlobPtr& blob = item->m_v.fileData)
+        if (const BlobPtr blob = item->fileData())
             blobs.insert(QFileInfo(blob->path).fileName());
         d->known.insert(item->id(), item);
     }
@@ -538,7 +538,8 @@ std::vector<ItemPtr> Library::addFromPasteboard(const Pasteboard& pasteboard, co
         return {item};
     }
     auto item = std::make_shared<Item>(ItemKind::text, QString(), text);
-    item->m_v.richText = richText ? richText(*data) : readRichText(*data);
+    if (std::optional<QByteArray> rtf = richText ? richText(*data) : readRichText(*data))
+        item->rare().richText = std::move(rtf);
     insert(item);
     save();
     return {item};
@@ -563,9 +564,10 @@ ItemPtr Library::addFile(const QUrl& file, const QString& title)
 {
     LoadedFile loaded = load(file);
     auto item = std::make_shared<Item>(ItemKind::file, title, QString());
-    item->m_v.fileName = loaded.name;
-    item->m_v.fileSize = loaded.blob->size;
-    item->m_v.fileData = std::move(loaded.blob);
+    Item::Rare& rare = item->rare();
+    rare.fileName = loaded.name;
+    rare.fileSize = loaded.blob->size;
+    rare.fileData = std::move(loaded.blob);
     insert(item);
     save();
     return item;
@@ -623,8 +625,8 @@ void Library::commitChanges() { save(); }
 
 Library::Snapshot Library::deleteItem(Item& item)
 {
-    const Item::Stored& v = item.m_v;
-    Snapshot snapshot{v.id,       v.kindRaw,  v.title,    item.content(), v.fileName,  v.fileSize,
+    const Item::Stored v = item.stored();
+    Snapshot snapshot{v.id,       v.kindRaw,  v.title,   v.content,  v.fileName,  v.fileSize,
                       v.fileData, v.isPinned, v.tagsRaw, v.richText, v.createdAt, v.lastUsedAt};
     if (item.m_deleted || item.m_library != this || refusedAsReadOnly())
         return snapshot;
@@ -662,13 +664,7 @@ ItemPtr Library::restore(const Snapshot& snapshot)
         return nullptr;
     if (item) {
         // The same object comes back, so anyone still holding it sees the restored item.
-        item->m_v = std::move(v);
-        item->m_v.kindRaw = rawValue(item->kind());
-        item->m_searchValid = false;
-        item->m_searchText = QString();
-        item->m_searchLatin1 = QByteArray();
-        item->m_bodyStart = -1;
-        item->m_capitals = QByteArray();
+        item->assign(std::move(v));
     } else {
         item = std::make_shared<Item>(std::move(v));
     }
