@@ -111,6 +111,27 @@ std::unique_ptr<Library> Library::openAt(const QString& folder)
     return library;
 }
 
+Library::Opened::Opened() = default;
+Library::Opened::Opened(Opened&&) noexcept = default;
+Library::Opened& Library::Opened::operator=(Opened&&) noexcept = default;
+Library::Opened::~Opened() = default;
+
+Library::Opened Library::openAhead(const QString& folder)
+{
+    Opened opened;
+    opened.d = openFolder(folder);
+    opened.items = readAll(*opened.d);
+    return opened;
+}
+
+std::unique_ptr<Library> Library::fromOpened(Opened opened, QObject* parent)
+{
+    std::unique_ptr<Library> library(new Library(std::move(opened.d), parent));
+    library->m_items = std::move(opened.items);
+    library->adopt();
+    return library;
+}
+
 QString Library::defaultStoreFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tovra");
@@ -141,9 +162,27 @@ Library::~Library()
         item->m_library = nullptr;
 }
 
-// Initial load: every row, newest use first; equal dates newest row first.
 void Library::reload()
 {
+    m_items = readAll(*d);
+    adopt();
+}
+
+void Library::adopt()
+{
+    for (const ItemPtr& item : m_items)
+        item->m_library = this;
+    if (!d->unlisted.isEmpty())
+        tovraLog(QStringLiteral("Tovra: kept %1 stored files that the library does not list, in ")
+                     .arg(d->unlisted.size())
+                 + d->store->blobFolder());
+}
+
+// Initial load: every row, newest use first; equal dates newest row first. Touches nothing but
+// `d` and the items it makes, so any one thread may do it.
+std::vector<ItemPtr> Library::readAll(Private& data)
+{
+    Private* const d = &data;
     // The index gives every row its place in the use order up front, so the readers, each on its
     // own range of rows, put their items straight where they belong.
     std::vector<ItemPtr> placed;
@@ -151,7 +190,8 @@ void Library::reload()
     constexpr qint64 kLargeStoreBytes = 16 << 20;
     std::optional<LargePageHeap> heap;
     try {
-        if (d->store->fileBytes() >= kLargeStoreBytes)
+        const qint64 fileBytes = d->store->fileBytes();
+        if (fileBytes >= kLargeStoreBytes)
             heap.emplace();
         const std::vector<qint64> byUse = d->store->rowidsByUse();
         const std::size_t count = byUse.size();
@@ -163,9 +203,12 @@ void Library::reload()
 
         // Reading is mostly building strings in fresh memory, which spreads well over cores; more
         // readers than this gain little and each adds a heap of its own.
+        // A few long texts are as much work as many short rows: they count by their bytes.
         constexpr std::size_t kRowsPerReader = 128;
-        const std::size_t readers =
-            std::clamp<std::size_t>(count / kRowsPerReader, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 6u));
+        constexpr qint64 kBytesPerReader = 8 << 20;
+        const std::size_t readers = std::clamp<std::size_t>(
+            std::max(count / kRowsPerReader, std::size_t(fileBytes / kBytesPerReader)), 1,
+            std::min<std::size_t>(std::max<std::size_t>(count, 1), std::clamp(std::thread::hardware_concurrency(), 1u, 6u)));
         std::vector<Store::RowRange> ranges;
         std::vector<std::size_t> starts; // each range's first index into places, then the end
         for (std::size_t r = 0; r < readers; ++r) {
@@ -251,23 +294,17 @@ void Library::reload()
     d->store->finishOpening();
 
     QSet<QString> blobs;
-    m_items = std::move(placed);
-    d->known.reserve(qsizetype(m_items.size()));
-    for (const ItemPtr& item : m_items) {
-        item->m_library = this;
+    d->known.reserve(qsizetype(placed.size()));
+    for (const ItemPtr& item : placed) {
         if (const BlobPtr blob = item->fileData())
             blobs.insert(QFileInfo(blob->path).fileName());
         d->known.insert(item->id(), item);
     }
     // Only what the store's own journal marks as garbage goes; no snapshot outlives the process
-    // that made it. Files nothing here accounts for are kept and reported once.
-    if (!d->tempDir) {
+    // that made it. Files nothing here accounts for are kept and reported once (by adopt()).
+    if (!d->tempDir)
         d->unlisted = d->store->sweepBlobs(blobs);
-        if (!d->unlisted.isEmpty())
-            tovraLog(QStringLiteral("Tovra: kept %1 stored files that the library does not list, in ")
-                         .arg(d->unlisted.size())
-                     + d->store->blobFolder());
-    }
+    return placed;
 }
 
 // MARK: - Saving and ordering
