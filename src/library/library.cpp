@@ -6,6 +6,8 @@
 #include <optional>
 #include <thread>
 
+#include <malloc.h>
+
 #include <QCollator>
 #include <QDir>
 #include <QHash>
@@ -189,6 +191,7 @@ std::vector<ItemPtr> Library::readAll(Private& data)
     // Small stores leave malloc's settings alone.
     constexpr qint64 kLargeStoreBytes = 16 << 20;
     std::optional<LargePageHeap> heap;
+    bool longTexts = false;
     try {
         const qint64 fileBytes = d->store->fileBytes();
         if (fileBytes >= kLargeStoreBytes)
@@ -206,6 +209,7 @@ std::vector<ItemPtr> Library::readAll(Private& data)
         // A few long texts are as much work as many short rows: they count by their bytes.
         constexpr std::size_t kRowsPerReader = 128;
         constexpr qint64 kBytesPerReader = 8 << 20;
+        longTexts = std::size_t(fileBytes / kBytesPerReader) > count / kRowsPerReader;
         const std::size_t readers = std::clamp<std::size_t>(
             std::max(count / kRowsPerReader, std::size_t(fileBytes / kBytesPerReader)), 1,
             std::min<std::size_t>(std::max<std::size_t>(count, 1), std::clamp(std::thread::hardware_concurrency(), 1u, 6u)));
@@ -292,6 +296,9 @@ std::vector<ItemPtr> Library::readAll(Private& data)
         throw StoreOpenError(QString::fromUtf8(e.what()));
     }
     d->store->finishOpening();
+    // Each reader's heap keeps the room its long texts passed through; give it back.
+    if (longTexts)
+        ::malloc_trim(0);
 
     QSet<QString> blobs;
     d->known.reserve(qsizetype(placed.size()));
