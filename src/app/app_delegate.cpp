@@ -193,6 +193,8 @@ void AppDelegate::applicationShouldHandleReopen(const QStringList& arguments, co
 std::unique_ptr<Library> AppDelegate::openLibrary()
 {
     try {
+        if (m_libraryOpening.valid())
+            return Library::fromOpened(m_libraryOpening.get());
         return std::make_unique<Library>(false);
     } catch (const StoreOpenError& error) {
         tovraLog(QStringLiteral("Tovra: could not open library: ") + error.description());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "settings/model/app_settings.h"
 #include "app/app_windows.h"
 #include "library/item.h"
+#include "library/library.h"
 #include "platform/window_activation.h"
 
 class HotKey;
@@ -31,6 +33,9 @@ public:
 
     // The start-up sequence, once the event loop runs.
     void applicationDidFinishLaunching(const QStringList& arguments);
+    // The store as it is being read ahead of start-up (the default store folder); start-up takes
+    // it instead of opening the store itself.
+    void setLibraryOpening(std::future<Library::Opened> opening) { m_libraryOpening = std::move(opening); }
     // Commits whatever the popup is editing; runs on every orderly quit (menu, signal, session end).
     // Changes a failed save left pending get one more try; a failure is logged.
     void applicationWillTerminate();
@@ -83,6 +88,7 @@ private:
 
     AppSettings m_settings;
     AppWindows m_windows;
+    std::future<Library::Opened> m_libraryOpening;
     std::unique_ptr<Library> m_library;
     std::unique_ptr<PopupController> m_popup;
     std::unique_ptr<StatusItemController> m_statusItem;

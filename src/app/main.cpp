@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstring>
+#include <future>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -64,6 +65,16 @@ int main(int argc, char** argv)
 
     // Before the application object, which takes the startup id out of the environment.
     const QString activationToken = UserActivation::launchTokenFromEnvironment();
+
+    // The store's lock comes first: holding it, this process alone opens the store, and reading
+    // it (most of a start with many items) goes on while the application sets itself up.
+    const QString storeFolder = Library::defaultStoreFolder();
+    StoreLock lock;
+    const StoreLock::Result locked = lock.acquire(storeFolder + QStringLiteral("/Tovra.lock"));
+    std::future<Library::Opened> opening;
+    if (locked == StoreLock::Result::acquired)
+        opening = std::async(std::launch::async, [storeFolder] { return Library::openAhead(storeFolder); });
+
     QApplication app(argc, argv);
     DarkLook::install();
     nameApplication();
@@ -89,9 +100,7 @@ int main(int argc, char** argv)
 
     // The socket can miss the first process (another runtime folder, a path too long to listen
     // on, something else at its path); the lock beside the store never does.
-    const QString storeFolder = Library::defaultStoreFolder();
-    StoreLock lock;
-    switch (lock.acquire(storeFolder + QStringLiteral("/Tovra.lock"))) {
+    switch (locked) {
     case StoreLock::Result::acquired:
         break;
     case StoreLock::Result::unavailable:
@@ -121,6 +130,8 @@ int main(int argc, char** argv)
     instance.listen();
 
     AppDelegate delegate;
+    if (opening.valid())
+        delegate.setLibraryOpening(std::move(opening));
     instance.onLaunchedAgain = [&delegate](const QStringList& args, const QString& token) {
         delegate.applicationShouldHandleReopen(args, token);
     };

@@ -36,7 +36,7 @@ std::optional<QUrl> Library::cachedFileURL(const Item& item)
 {
     const BlobPtr blob = item.fileData();
     // The stored name, so the copy carries the original file's name byte for byte.
-    const std::optional<QString>& fileName = item.stored().fileName;
+    const std::optional<QString>& fileName = item.storedFileName();
     if (!blob || !fileName)
         return std::nullopt;
     const QString folder = cacheFolder(item);

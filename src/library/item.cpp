@@ -50,18 +50,6 @@ QString trimBy(const QString& text, Pred pred)
     return text.mid(begin, end - begin);
 }
 
-// Kind names are shared so 100k items don't each carry their own copy.
-const QString& internedKind(const QString& raw)
-{
-    static const QString names[] = {QStringLiteral("file"), QStringLiteral("text"), QStringLiteral("link"),
-                                    QStringLiteral("note"), QStringLiteral("list")};
-    for (const QString& n : names) {
-        if (n == raw)
-            return n;
-    }
-    return raw;
-}
-
 QString formatNumber(double value, int decimals)
 {
     QString s = QString::number(value, 'f', decimals);
@@ -295,26 +283,81 @@ QString serialize(const QList<ChecklistEntry>& entries)
 
 // MARK: - Item
 
+namespace {
+
+quint8 kindCode(ItemKind kind)
+{
+    return quint8(std::find(kAllItemKinds.begin(), kAllItemKinds.end(), kind) - kAllItemKinds.begin());
+}
+
+} // namespace
+
 Item::Item(ItemKind kind, const QString& title, const QString& content)
 {
     const Timestamp now = Clock::current().now();
-    m_v.id = QUuid::createUuid();
-    m_v.kindRaw = internedKind(rawValue(kind));
-    m_v.title = title;
-    m_v.content = content;
-    m_v.createdAt = now;
-    m_v.lastUsedAt = now;
+    m_id = QUuid::createUuid();
+    m_kindCode = kindCode(kind);
+    m_title = title;
+    m_content = content;
+    m_createdAt = now;
+    m_lastUsedAt = now;
 }
 
-Item::Item(Stored values) : m_v(std::move(values))
+Item::Item(Stored values) { assign(std::move(values)); }
+
+void Item::assign(Stored v)
 {
-    m_v.kindRaw = internedKind(m_v.kindRaw);
+    m_id = v.id;
+    if (const auto kind = itemKindFromRaw(v.kindRaw)) {
+        m_kindCode = kindCode(*kind);
+    } else {
+        m_kindCode = kOtherKind;
+    }
+    m_title = std::move(v.title);
+    m_content = std::move(v.content);
+    m_bodyStart = -1;
+    m_capitals = QByteArray();
+    m_tagsRaw = std::move(v.tagsRaw);
+    m_pinned = v.isPinned;
+    m_createdAt = v.createdAt;
+    m_lastUsedAt = v.lastUsedAt;
+    m_rare.reset();
+    if (m_kindCode == kOtherKind || v.fileName || v.fileSize != 0 || v.fileData || v.richText) {
+        Rare& r = rare();
+        if (m_kindCode == kOtherKind)
+            r.kindRaw = std::move(v.kindRaw);
+        r.fileName = std::move(v.fileName);
+        r.fileSize = v.fileSize;
+        r.fileData = std::move(v.fileData);
+        r.richText = std::move(v.richText);
+    }
+    dropSearchText();
+}
+
+Item::Rare& Item::rare()
+{
+    if (!m_rare)
+        m_rare = std::make_unique<Rare>();
+    return *m_rare;
+}
+
+QString Item::kindRaw() const
+{
+    if (m_kindCode < kAllItemKinds.size())
+        return rawValue(kAllItemKinds[m_kindCode]);
+    return m_rare ? m_rare->kindRaw : QString();
+}
+
+const std::optional<QString>& Item::storedFileName() const
+{
+    static const std::optional<QString> none;
+    return m_rare ? m_rare->fileName : none;
 }
 
 QString Item::content() const
 {
     if (m_bodyStart < 0)
-        return m_v.content;
+        return m_content;
     // The folded body with its capitals put back.
     const char* folded = m_searchLatin1.constData() + m_bodyStart;
     const qsizetype n = m_bodySize;
@@ -345,35 +388,48 @@ QString Item::content() const
 
 Item::Stored Item::stored() const
 {
-    Stored v = m_v;
-    if (m_bodyStart >= 0)
-        v.content = content();
+    Stored v;
+    v.id = m_id;
+    v.kindRaw = kindRaw();
+    v.title = m_title;
+    v.content = content();
+    if (m_rare) {
+        v.fileName = m_rare->fileName;
+        v.fileSize = m_rare->fileSize;
+        v.fileData = m_rare->fileData;
+        v.richText = m_rare->richText;
+    }
+    v.isPinned = m_pinned;
+    v.tagsRaw = m_tagsRaw;
+    v.createdAt = m_createdAt;
+    v.lastUsedAt = m_lastUsedAt;
     return v;
 }
 
 void Item::compactContent()
 {
-    if (m_bodyStart >= 0 || kind() == ItemKind::list || !QtPrivate::isLatin1(QStringView(m_v.content)))
+    if (m_bodyStart >= 0 || kind() == ItemKind::list || !QtPrivate::isLatin1(QStringView(m_content)))
         return;
-    if (m_v.title.size() + m_v.tagsRaw.size() + m_v.content.size() >= std::numeric_limits<qint32>::max() - 2)
+    if (m_title.size() + m_tagsRaw.size() + m_content.size() >= std::numeric_limits<qint32>::max() - 2)
         return;
     // Only the table fold (every field Latin-1) keeps the body's length and place; a field beyond
     // Latin-1 may still fold into it, at another length.
     const auto latin1 = [](const QString& text) { return QtPrivate::isLatin1(QStringView(text)); };
-    if (!latin1(m_v.title) || !latin1(m_v.tagsRaw) || (m_v.fileName && !latin1(*m_v.fileName)))
+    const std::optional<QString>& fileName = storedFileName();
+    if (!latin1(m_title) || !latin1(m_tagsRaw) || (fileName && !latin1(*fileName)))
         return;
     if (!m_searchValid)
         buildSearchText();
     if (!m_searchText.isNull())
         return;
-    const qsizetype start = m_v.title.size() + 1 + m_v.tagsRaw.size() + 1;
-    if (start + m_v.content.size() > m_searchLatin1.size())
+    const qsizetype start = m_title.size() + 1 + m_tagsRaw.size() + 1;
+    if (start + m_content.size() > m_searchLatin1.size())
         return;
     const auto& lower = latin1Lower();
-    const char16_t* p = reinterpret_cast<const char16_t*>(m_v.content.utf16());
+    const char16_t* p = reinterpret_cast<const char16_t*>(m_content.utf16());
     QByteArray capitals;
     qsizetype last = -1;
-    for (qsizetype i = 0, n = m_v.content.size(); i < n; ++i) {
+    for (qsizetype i = 0, n = m_content.size(); i < n; ++i) {
         if (lower[p[i]] == p[i])
             continue;
         quint64 gap = quint64(i - last - 1);
@@ -387,33 +443,38 @@ void Item::compactContent()
     capitals.squeeze();
     m_capitals = std::move(capitals);
     m_bodyStart = qint32(start);
-    m_bodySize = qint32(m_v.content.size());
-    m_v.content = QString();
+    m_bodySize = qint32(m_content.size());
+    m_content = QString();
 }
 
 void Item::expandContent()
 {
     if (m_bodyStart < 0)
         return;
-    m_v.content = content();
+    m_content = content();
     m_bodyStart = -1;
     m_capitals = QByteArray();
+}
+
+void Item::dropSearchText() const
+{
+    m_searchValid = false;
+    m_searchText = QString();
+    m_searchLatin1 = QByteArray();
 }
 
 void Item::changed()
 {
     // The folded text is about to go; a compact content goes back to its own string first.
     expandContent();
-    m_searchValid = false;
-    m_searchText = QString();
-    m_searchLatin1 = QByteArray();
+    dropSearchText();
     if (m_library)
         m_library->noteChanged(*this);
 }
 
 void Item::setTitle(const QString& title)
 {
-    m_v.title = title;
+    m_title = title;
     changed();
 }
 
@@ -421,65 +482,68 @@ void Item::setContent(const QString& content)
 {
     m_bodyStart = -1;
     m_capitals = QByteArray();
-    m_v.content = content;
+    m_content = content;
     changed();
 }
 
 void Item::setFileName(const std::optional<QString>& name)
 {
-    m_v.fileName = name;
+    rare().fileName = name;
     changed();
 }
 
 void Item::setFileSize(qint64 size)
 {
-    m_v.fileSize = size;
+    rare().fileSize = size;
     changed();
 }
 
 void Item::setFileData(BlobPtr data)
 {
-    m_v.fileData = std::move(data);
+    rare().fileData = std::move(data);
     changed();
 }
 
 void Item::setPinned(bool pinned)
 {
-    m_v.isPinned = pinned;
+    m_pinned = pinned;
     changed();
 }
 
 void Item::setRichText(const std::optional<QByteArray>& rtf)
 {
-    m_v.richText = rtf;
+    rare().richText = rtf;
     changed();
 }
 
 void Item::setTagsRaw(const QString& tags)
 {
-    m_v.tagsRaw = tags;
+    m_tagsRaw = tags;
     changed();
 }
 
 void Item::setCreatedAt(Timestamp t)
 {
-    m_v.createdAt = t;
+    m_createdAt = t;
     changed();
 }
 
 void Item::setLastUsedAt(Timestamp t)
 {
-    m_v.lastUsedAt = t;
+    m_lastUsedAt = t;
     changed();
 }
 
 void Item::setId(const QUuid& id)
 {
-    m_v.id = id;
+    m_id = id;
     changed();
 }
 
-ItemKind Item::kind() const { return itemKindFromRaw(m_v.kindRaw).value_or(ItemKind::text); }
+ItemKind Item::kind() const
+{
+    return m_kindCode < kAllItemKinds.size() ? kAllItemKinds[m_kindCode] : ItemKind::text;
+}
 
 QString Item::firstLine() const
 {
@@ -499,10 +563,10 @@ QString Item::firstLine() const
 
 QString Item::displayTitle() const
 {
-    if (!m_v.title.isEmpty())
-        return m_v.title;
-    if (m_v.fileName)
-        return ItemText::readableFileName(*m_v.fileName);
+    if (!m_title.isEmpty())
+        return m_title;
+    if (const std::optional<QString>& name = storedFileName())
+        return ItemText::readableFileName(*name);
     switch (kind()) {
     case ItemKind::note: {
         const QString line = firstLine();
@@ -523,13 +587,13 @@ QString Item::subtitle() const
 {
     switch (kind()) {
     case ItemKind::text:
-        if (m_v.title.isEmpty())
+        if (m_title.isEmpty())
             return QStringLiteral("Text");
         return QStringLiteral("Text") + kSeparator + content().replace(u'\n', u' ');
     case ItemKind::link: return QStringLiteral("Link") + kSeparator + shortURL(content());
     case ItemKind::note: {
         const QString line = firstLine();
-        if (m_v.title.isEmpty() || line.isEmpty())
+        if (m_title.isEmpty() || line.isEmpty())
             return QStringLiteral("Note");
         return QStringLiteral("Note") + kSeparator + line;
     }
@@ -543,13 +607,13 @@ QString Item::subtitle() const
     }
     case ItemKind::file: {
         QString extension;
-        if (m_v.fileName) {
-            const QString name = m_v.fileName->section(u'/', -1);
+        if (const std::optional<QString>& fileName = storedFileName()) {
+            const QString name = fileName->section(u'/', -1);
             const qsizetype dot = name.lastIndexOf(u'.');
             if (dot > 0 && dot < name.size() - 1)
                 extension = name.mid(dot + 1).toUpper();
         }
-        const QString size = ItemText::byteCount(m_v.fileSize);
+        const QString size = ItemText::byteCount(fileSize());
         return extension.isEmpty() ? size : extension + kSeparator + size;
     }
     }
@@ -563,12 +627,12 @@ QList<ChecklistEntry> Item::checklist() const
     return Checklist::parse(content());
 }
 
-QStringList Item::tags() const { return parseTags(m_v.tagsRaw); }
+QStringList Item::tags() const { return parseTags(m_tagsRaw); }
 
 std::unique_ptr<QTextDocument> Item::attributedText() const
 {
-    if (m_v.richText) {
-        if (auto doc = RichText::readRtf(*m_v.richText))
+    if (m_rare && m_rare->richText) {
+        if (auto doc = RichText::readRtf(*m_rare->richText))
             return doc;
     }
     auto doc = std::make_unique<QTextDocument>();
@@ -658,7 +722,8 @@ QString Item::searchBody() const { return searchBodyOf(kind(), content()); }
 
 void Item::foldInto(TextRoom& room)
 {
-    Folded folded = fold(m_v.title, m_v.tagsRaw, searchBody(), m_v.fileName ? &*m_v.fileName : nullptr, &room);
+    const std::optional<QString>& fileName = storedFileName();
+    Folded folded = fold(m_title, m_tagsRaw, searchBody(), fileName ? &*fileName : nullptr, &room);
     m_searchLatin1 = std::move(folded.latin1);
     m_searchText = std::move(folded.text);
     m_searchValid = true;
@@ -673,7 +738,8 @@ void Item::foldInto(TextRoom& room)
 
 void Item::buildSearchText() const
 {
-    Folded folded = fold(m_v.title, m_v.tagsRaw, searchBody(), m_v.fileName ? &*m_v.fileName : nullptr);
+    const std::optional<QString>& fileName = storedFileName();
+    Folded folded = fold(m_title, m_tagsRaw, searchBody(), fileName ? &*fileName : nullptr);
     m_searchLatin1 = std::move(folded.latin1);
     m_searchText = std::move(folded.text);
     m_searchValid = true;
@@ -713,7 +779,8 @@ bool Item::matches(const QString& query) const
         return false;
     if (p.hasNul) {
         const auto has = [](const QString& field) { return ItemText::searchFold(field).contains(p.folded); };
-        return has(m_v.title) || has(m_v.tagsRaw) || has(searchBody()) || (m_v.fileName && has(*m_v.fileName));
+        const std::optional<QString>& fileName = storedFileName();
+        return has(m_title) || has(m_tagsRaw) || has(searchBody()) || (fileName && has(*fileName));
     }
     if (!m_searchValid)
         buildSearchText();

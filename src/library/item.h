@@ -112,31 +112,33 @@ public:
     Item& operator=(const Item&) = delete;
 
     // Stored fields. Every setter notifies the owning library, also when the value is unchanged.
-    QUuid id() const { return m_v.id; }
-    QString kindRaw() const { return m_v.kindRaw; }
-    QString title() const { return m_v.title; }
+    QUuid id() const { return m_id; }
+    QString kindRaw() const;
+    QString title() const { return m_title; }
     void setTitle(const QString& title);
     QString content() const;
     void setContent(const QString& content);
-    // Readable (ItemText::readableFileName); stored().fileName keeps the name's bytes.
+    // Readable (ItemText::readableFileName); storedFileName() keeps the name's bytes.
     std::optional<QString> fileName() const
     {
-        return m_v.fileName ? std::optional<QString>(ItemText::readableFileName(*m_v.fileName)) : std::nullopt;
+        const std::optional<QString>& name = storedFileName();
+        return name ? std::optional<QString>(ItemText::readableFileName(*name)) : std::nullopt;
     }
+    const std::optional<QString>& storedFileName() const;
     void setFileName(const std::optional<QString>& name);
-    qint64 fileSize() const { return m_v.fileSize; }
+    qint64 fileSize() const { return m_rare ? m_rare->fileSize : 0; }
     void setFileSize(qint64 size);
-    BlobPtr fileData() const { return m_v.fileData; }
+    BlobPtr fileData() const { return m_rare ? m_rare->fileData : nullptr; }
     void setFileData(BlobPtr data);
-    bool isPinned() const { return m_v.isPinned; }
+    bool isPinned() const { return m_pinned; }
     void setPinned(bool pinned);
-    std::optional<QByteArray> richText() const { return m_v.richText; }
+    std::optional<QByteArray> richText() const { return m_rare ? m_rare->richText : std::nullopt; }
     void setRichText(const std::optional<QByteArray>& rtf);
-    QString tagsRaw() const { return m_v.tagsRaw; }
+    QString tagsRaw() const { return m_tagsRaw; }
     void setTagsRaw(const QString& tags);
-    Timestamp createdAt() const { return m_v.createdAt; }
+    Timestamp createdAt() const { return m_createdAt; }
     void setCreatedAt(Timestamp t);
-    Timestamp lastUsedAt() const { return m_v.lastUsedAt; }
+    Timestamp lastUsedAt() const { return m_lastUsedAt; }
     void setLastUsedAt(Timestamp t);
     void setId(const QUuid& id);  // restore only
 
@@ -172,6 +174,18 @@ public:
 
 private:
     friend class Library;
+    // Fields most items leave at their defaults, kept apart so the many small items stay small.
+    struct Rare
+    {
+        std::optional<QString> fileName;
+        qint64 fileSize = 0;
+        BlobPtr fileData;
+        std::optional<QByteArray> richText;
+        QString kindRaw; // a stored kind name that is none of the five
+    };
+    Rare& rare();
+    // Takes every stored value (construction and restore); a compact content goes first.
+    void assign(Stored values);
     QString firstLine() const;
     QString searchBody() const;
     void buildSearchText() const;
@@ -181,22 +195,33 @@ private:
     // (all Latin-1, body equal to content): one byte per character instead of two plus a copy.
     void compactContent();
     void expandContent();
+    void dropSearchText() const;
     void changed();
 
-    Stored m_v; // content is null while compact
-    Library* m_library = nullptr;
+    QUuid m_id;
+    QString m_title;
+    QString m_content; // null while compact
+    QString m_tagsRaw;
+    Timestamp m_createdAt = 0;
+    Timestamp m_lastUsedAt = 0;
     // lastUsedAt at which the library last placed this item in its order.
     Timestamp m_sortKey = 0;
+    Library* m_library = nullptr;
+    std::unique_ptr<Rare> m_rare; // null: every rare field at its default
     // Folded title, tags, body and file name joined by NUL, rebuilt after any write; kept as
     // Latin-1 bytes when every character fits (half the memory to build and to scan).
     mutable QString m_searchText;
     mutable QByteArray m_searchLatin1;
-    // While compact: where the content lies in m_searchLatin1, and the places (as LEB128 gaps)
-    // of its characters that folding lower-cased.
+    // While compact: the places (as LEB128 gaps) of the content's characters that folding
+    // lower-cased, and where the content lies in m_searchLatin1.
+    QByteArray m_capitals;
     qint32 m_bodyStart = -1;
     qint32 m_bodySize = 0;
+    // 0…4: the kinds in kAllItemKinds order; kOtherKind: the name is in m_rare.
+    quint8 m_kindCode = 1;
+    bool m_pinned = false;
     bool m_deleted = false;
     mutable bool m_searchValid = false;
-    QByteArray m_capitals;
+    static constexpr quint8 kOtherKind = 5;
 };
 

@@ -6,6 +6,8 @@
 #include <optional>
 #include <thread>
 
+#include <malloc.h>
+
 #include <QCollator>
 #include <QDir>
 #include <QHash>
@@ -111,6 +113,27 @@ std::unique_ptr<Library> Library::openAt(const QString& folder)
     return library;
 }
 
+Library::Opened::Opened() = default;
+Library::Opened::Opened(Opened&&) noexcept = default;
+Library::Opened& Library::Opened::operator=(Opened&&) noexcept = default;
+Library::Opened::~Opened() = default;
+
+Library::Opened Library::openAhead(const QString& folder)
+{
+    Opened opened;
+    opened.d = openFolder(folder);
+    opened.items = readAll(*opened.d);
+    return opened;
+}
+
+std::unique_ptr<Library> Library::fromOpened(Opened opened, QObject* parent)
+{
+    std::unique_ptr<Library> library(new Library(std::move(opened.d), parent));
+    library->m_items = std::move(opened.items);
+    library->adopt();
+    return library;
+}
+
 QString Library::defaultStoreFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tovra");
@@ -141,17 +164,37 @@ Library::~Library()
         item->m_library = nullptr;
 }
 
-// Initial load: every row, newest use first; equal dates newest row first.
 void Library::reload()
 {
+    m_items = readAll(*d);
+    adopt();
+}
+
+void Library::adopt()
+{
+    for (const ItemPtr& item : m_items)
+        item->m_library = this;
+    if (!d->unlisted.isEmpty())
+        tovraLog(QStringLiteral("Tovra: kept %1 stored files that the library does not list, in ")
+                     .arg(d->unlisted.size())
+                 + d->store->blobFolder());
+}
+
+// Initial load: every row, newest use first; equal dates newest row first. Touches nothing but
+// `d` and the items it makes, so any one thread may do it.
+std::vector<ItemPtr> Library::readAll(Private& data)
+{
+    Private* const d = &data;
     // The index gives every row its place in the use order up front, so the readers, each on its
     // own range of rows, put their items straight where they belong.
     std::vector<ItemPtr> placed;
     // Small stores leave malloc's settings alone.
     constexpr qint64 kLargeStoreBytes = 16 << 20;
     std::optional<LargePageHeap> heap;
+    bool longTexts = false;
     try {
-        if (d->store->fileBytes() >= kLargeStoreBytes)
+        const qint64 fileBytes = d->store->fileBytes();
+        if (fileBytes >= kLargeStoreBytes)
             heap.emplace();
         const std::vector<qint64> byUse = d->store->rowidsByUse();
         const std::size_t count = byUse.size();
@@ -163,9 +206,13 @@ void Library::reload()
 
         // Reading is mostly building strings in fresh memory, which spreads well over cores; more
         // readers than this gain little and each adds a heap of its own.
+        // A few long texts are as much work as many short rows: they count by their bytes.
         constexpr std::size_t kRowsPerReader = 128;
-        const std::size_t readers =
-            std::clamp<std::size_t>(count / kRowsPerReader, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 6u));
+        constexpr qint64 kBytesPerReader = 8 << 20;
+        longTexts = std::size_t(fileBytes / kBytesPerReader) > count / kRowsPerReader;
+        const std::size_t readers = std::clamp<std::size_t>(
+            std::max(count / kRowsPerReader, std::size_t(fileBytes / kBytesPerReader)), 1,
+            std::min<std::size_t>(std::max<std::size_t>(count, 1), std::clamp(std::thread::hardware_concurrency(), 1u, 6u)));
         std::vector<Store::RowRange> ranges;
         std::vector<std::size_t> starts; // each range's first index into places, then the end
         for (std::size_t r = 0; r < readers; ++r) {
@@ -249,25 +296,22 @@ void Library::reload()
         throw StoreOpenError(QString::fromUtf8(e.what()));
     }
     d->store->finishOpening();
+    // Each reader's heap keeps the room its long texts passed through; give it back.
+    if (longTexts)
+        ::malloc_trim(0);
 
     QSet<QString> blobs;
-    m_items = std::move(placed);
-    d->known.reserve(qsizetype(m_items.size()));
-    for (const ItemPtr& item : m_items) {
-        item->m_library = this;
-        if (const BlobPtr& blob = item->m_v.fileData)
+    d->known.reserve(qsizetype(placed.size()));
+    for (const ItemPtr& item : placed) {
+        if (const BlobPtr blob = item->fileData())
             blobs.insert(QFileInfo(blob->path).fileName());
         d->known.insert(item->id(), item);
     }
     // Only what the store's own journal marks as garbage goes; no snapshot outlives the process
-    // that made it. Files nothing here accounts for are kept and reported once.
-    if (!d->tempDir) {
+    // that made it. Files nothing here accounts for are kept and reported once (by adopt()).
+    if (!d->tempDir)
         d->unlisted = d->store->sweepBlobs(blobs);
-        if (!d->unlisted.isEmpty())
-            tovraLog(QStringLiteral("Tovra: kept %1 stored files that the library does not list, in ")
-                         .arg(d->unlisted.size())
-                     + d->store->blobFolder());
-    }
+    return placed;
 }
 
 // MARK: - Saving and ordering
@@ -538,7 +582,8 @@ std::vector<ItemPtr> Library::addFromPasteboard(const Pasteboard& pasteboard, co
         return {item};
     }
     auto item = std::make_shared<Item>(ItemKind::text, QString(), text);
-    item->m_v.richText = richText ? richText(*data) : readRichText(*data);
+    if (std::optional<QByteArray> rtf = richText ? richText(*data) : readRichText(*data))
+        item->rare().richText = std::move(rtf);
     insert(item);
     save();
     return {item};
@@ -563,9 +608,10 @@ ItemPtr Library::addFile(const QUrl& file, const QString& title)
 {
     LoadedFile loaded = load(file);
     auto item = std::make_shared<Item>(ItemKind::file, title, QString());
-    item->m_v.fileName = loaded.name;
-    item->m_v.fileSize = loaded.blob->size;
-    item->m_v.fileData = std::move(loaded.blob);
+    Item::Rare& rare = item->rare();
+    rare.fileName = loaded.name;
+    rare.fileSize = loaded.blob->size;
+    rare.fileData = std::move(loaded.blob);
     insert(item);
     save();
     return item;
@@ -623,8 +669,8 @@ void Library::commitChanges() { save(); }
 
 Library::Snapshot Library::deleteItem(Item& item)
 {
-    const Item::Stored& v = item.m_v;
-    Snapshot snapshot{v.id,       v.kindRaw,  v.title,    item.content(), v.fileName,  v.fileSize,
+    const Item::Stored v = item.stored();
+    Snapshot snapshot{v.id,       v.kindRaw,  v.title,   v.content,  v.fileName,  v.fileSize,
                       v.fileData, v.isPinned, v.tagsRaw, v.richText, v.createdAt, v.lastUsedAt};
     if (item.m_deleted || item.m_library != this || refusedAsReadOnly())
         return snapshot;
@@ -662,13 +708,7 @@ ItemPtr Library::restore(const Snapshot& snapshot)
         return nullptr;
     if (item) {
         // The same object comes back, so anyone still holding it sees the restored item.
-        item->m_v = std::move(v);
-        item->m_v.kindRaw = rawValue(item->kind());
-        item->m_searchValid = false;
-        item->m_searchText = QString();
-        item->m_searchLatin1 = QByteArray();
-        item->m_bodyStart = -1;
-        item->m_capitals = QByteArray();
+        item->assign(std::move(v));
     } else {
         item = std::make_shared<Item>(std::move(v));
     }

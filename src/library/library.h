@@ -58,6 +58,7 @@ private:
 class Library final : public QObject
 {
     Q_OBJECT
+    struct Private;
 
 public:
     // A full copy of a deleted item, enough to re-create it with the same id and dates.
@@ -95,6 +96,26 @@ public:
     explicit Library(bool inMemory, QObject* parent = nullptr);
     // Opens the store in `folder` (tests and tools).
     static std::unique_ptr<Library> openAt(const QString& folder);
+
+    // A store read ahead of its library, on any one thread: start-up reads it while the
+    // application sets itself up. Only fromOpened() uses it.
+    class Opened final
+    {
+    public:
+        Opened();
+        Opened(Opened&&) noexcept;
+        Opened& operator=(Opened&&) noexcept;
+        ~Opened();
+
+    private:
+        friend class Library;
+        std::unique_ptr<Private> d;
+        std::vector<ItemPtr> items;
+    };
+    // Opens the store in `folder` as the constructor does; throws StoreOpenError.
+    static Opened openAhead(const QString& folder);
+    // The library of a store read ahead, on the thread that uses it.
+    static std::unique_ptr<Library> fromOpened(Opened opened, QObject* parent = nullptr);
     ~Library() override;
 
     // The folder that holds "Tovra.store" and its file blobs.
@@ -159,7 +180,6 @@ Q_SIGNALS:
 
 private:
     friend class Item;
-    struct Private;
     struct LoadedFile
     {
         QString name;
@@ -174,6 +194,9 @@ private:
     // Refuses a change of a read-only library; true when refused (after telling why).
     bool refusedAsReadOnly(bool notify = true);
     void reload();
+    static std::vector<ItemPtr> readAll(Private& data);
+    // Takes in the items read: they report to this library from now on.
+    void adopt();
     void placeItems();
     void insert(const ItemPtr& item);
     LoadedFile load(const QUrl& file) const;

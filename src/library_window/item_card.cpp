@@ -15,6 +15,7 @@
 #include "library/library.h"
 #include "ui/icons.h"
 #include "library_window/model/library_rules.h"
+#include "ui/cached_painting.h"
 #include "ui/look.h"
 
 namespace ItemCardPainter {
@@ -50,6 +51,46 @@ const QFont& kindFont() { return fonts().kind; }
 void fillTile(QPainter& painter, const QRectF& area, const QColor& color)
 {
     painter.fillPath(Look::roundedPath(area, kPreviewRadius), color);
+}
+
+// The preview's backing, part of the card's frame.
+enum class Tile { none, plain, link, paper };
+
+Tile tileFor(const Item& item, const ThumbnailCache::Result& picture)
+{
+    switch (item.kind()) {
+    case ItemKind::file:
+        if (picture.state == ThumbnailCache::State::picture)
+            return Tile::none;
+        return picture.state == ThumbnailCache::State::pending ? Tile::plain : Tile::paper;
+    case ItemKind::link: return Tile::link;
+    case ItemKind::text:
+    case ItemKind::note:
+    case ItemKind::list: return Tile::plain;
+    }
+    return Tile::plain;
+}
+
+QColor tileColor(Tile tile)
+{
+    switch (tile) {
+    case Tile::link: return QColor(47, 111, 235, int(0.35 * 255));
+    case Tile::paper: return Palette::white(0.92);
+    case Tile::none:
+    case Tile::plain: break;
+    }
+    return Palette::white(0.08);
+}
+
+// A glyph from a picture kept per glyph, colour and size: list cards show several each.
+void paintIcon(QPainter& painter, Icon icon, const QRectF& box, const QColor& color, qreal pointSize)
+{
+    // The glyph's square is 1.1 times its size around the box's centre; the pen reaches a little past it.
+    const qreal reach = std::ceil(pointSize * 0.65) + 2;
+    const QRectF bounds(box.center() - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach));
+    CachedPainting::paint(painter,
+                          QStringLiteral("card-icon|%1|%2|%3").arg(int(icon)).arg(color.rgba()).arg(pointSize),
+                          bounds, [&](QPainter& p) { Icons::paint(p, icon, box, color, pointSize); });
 }
 
 // Line breaks of every kind become the layout's own, so each starts a new line.
@@ -146,7 +187,6 @@ void drawOneLine(QPainter& painter, const QRectF& rect, const QString& text, con
 
 void paintPaperSheet(QPainter& painter, const QRectF& area, const Item& item)
 {
-    fillTile(painter, area, Palette::white(0.92));
     // The bars sit at the bottom; in a short sheet the padding shrinks, and the size, the name's
     // second line and the upper bars give way before anything overlaps.
     constexpr qreal barsHeight = 3 * 5 + 2 * 6;
@@ -181,20 +221,16 @@ void paintPreview(QPainter& painter, const QRectF& area, const Item& item, const
         if (picture.state == ThumbnailCache::State::picture) {
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.drawImage(area, picture.image);
-        } else if (picture.state == ThumbnailCache::State::pending) {
-            fillTile(painter, area, Palette::white(0.08));
-        } else {
+        } else if (picture.state != ThumbnailCache::State::pending) {
             paintPaperSheet(painter, area, item);
         }
         break;
     case ItemKind::link: {
-        fillTile(painter, area, QColor(47, 111, 235, int(0.35 * 255)));
         drawLines(painter, inner, Item::shortURL(item.content()), fonts().link,
                   Palette::primaryText(), 3);
         break;
     }
     case ItemKind::list: {
-        fillTile(painter, area, Palette::white(0.08));
         const QFont& font = fonts().body;
         const QFontMetricsF fm(font);
         qreal y = inner.top();
@@ -203,7 +239,7 @@ void paintPreview(QPainter& painter, const QRectF& area, const Item& item, const
                 break;
             const QColor color = entry.done ? Palette::secondaryText() : Palette::chipText();
             const QRectF icon(inner.left(), y, 15, fm.height());
-            Icons::paint(painter, entry.done ? Icon::checkmarkCircleFill : Icon::circle, icon, color, 13);
+            paintIcon(painter, entry.done ? Icon::checkmarkCircleFill : Icon::circle, icon, color, 13);
             drawOneLine(painter, QRectF(inner.left() + 21, y, inner.width() - 21, fm.height()), entry.text, font, color);
             y += fm.height() + 5;
         }
@@ -211,7 +247,6 @@ void paintPreview(QPainter& painter, const QRectF& area, const Item& item, const
     }
     case ItemKind::text:
     case ItemKind::note:
-        fillTile(painter, area, Palette::white(0.08));
         drawLines(painter, inner, CardRules::previewText(item.content()), fonts().body, Palette::chipText(), 5);
         break;
     }
@@ -230,6 +265,26 @@ void paintGlow(QPainter& painter, const QRectF& card)
         const qreal grow = i - 0.5;
         painter.drawPath(Look::roundedPath(card.adjusted(-grow, -grow, grow, grow), kCornerRadius + grow));
     }
+}
+
+// Glow, card, preview tile and border: the same for every card of one size and look. The border
+// lies inside the edge and the tile inside the padding, so nothing drawn later meets them.
+void paintFrame(QPainter& painter, const QRectF& card, bool isSelected, qreal previewHeight, Tile tile)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (isSelected)
+        paintGlow(painter, card);
+    painter.fillPath(shape(card), Palette::white(0.07));
+    if (tile != Tile::none)
+        fillTile(painter, previewRect(card, previewHeight), tileColor(tile));
+    // Border inside the edge, so selected and plain cards keep one size.
+    const qreal width = isSelected ? 2.0 : 1.0;
+    painter.setPen(QPen(isSelected ? Palette::accent() : Palette::white(0.12), width));
+    painter.setBrush(Qt::NoBrush);
+    const qreal inset = width / 2;
+    painter.drawPath(Look::roundedPath(card.adjusted(inset, inset, -inset, -inset), kCornerRadius - inset));
+    painter.restore();
 }
 
 } // namespace
@@ -268,11 +323,12 @@ void paint(QPainter& painter, const QRectF& card, const Item& item, bool isSelec
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
-    if (isSelected)
-        paintGlow(painter, card);
-
-    const QPainterPath outline = shape(card);
-    painter.fillPath(outline, Palette::white(0.07));
+    const Tile tile = tileFor(item, picture);
+    const qreal reach = kGlowReach;
+    CachedPainting::paint(painter,
+                          QStringLiteral("card-frame|%1|%2|%3").arg(isSelected).arg(int(tile)).arg(previewHeight),
+                          card.adjusted(-reach, -reach, reach, reach),
+                          [&](QPainter& p) { paintFrame(p, card, isSelected, previewHeight, tile); });
 
     const QRectF preview = previewRect(card, previewHeight);
     painter.save();
@@ -294,20 +350,12 @@ void paint(QPainter& painter, const QRectF& card, const Item& item, bool isSelec
                 Palette::secondaryText(), Qt::AlignRight | Qt::AlignVCenter);
     right -= labelWidth + 8;
     if (item.isPinned()) {
-        Icons::paint(painter, Icon::pinFill, QRectF(right - 10, row.top(), 10, row.height()), Palette::secondaryText(),
-                     10);
+        paintIcon(painter, Icon::pinFill, QRectF(right - 10, row.top(), 10, row.height()), Palette::secondaryText(), 10);
         right -= 10 + 8;
     }
     right -= 4 + 8;
     drawOneLine(painter, QRectF(row.left(), row.top(), std::max<qreal>(0, right - row.left()), row.height()),
                 item.displayTitle(), titleFont(), Palette::primaryText());
-
-    // Border inside the edge, so selected and plain cards keep one size.
-    const qreal width = isSelected ? 2.0 : 1.0;
-    painter.setPen(QPen(isSelected ? Palette::accent() : Palette::white(0.12), width));
-    painter.setBrush(Qt::NoBrush);
-    const qreal inset = width / 2;
-    painter.drawPath(Look::roundedPath(card.adjusted(inset, inset, -inset, -inset), kCornerRadius - inset));
     painter.restore();
 }
 

@@ -84,6 +84,75 @@ TEST(ItemTest, NewItemTakesDefaultsAndClockTime)
     EXPECT_NE(Item(ItemKind::text, u""_s, u""_s).id(), item.id());
 }
 
+// Plain items keep their file, rich-text and odd kind fields elsewhere than the rest; every
+// combination must come back exactly as stored, also after writes to other fields.
+TEST(ItemTest, StoredValuesComeBackWhateverFieldsAreSet)
+{
+    const auto blob = std::make_shared<const Blob>(Blob{QStringLiteral("/tmp/blob-1"), 12});
+    struct Case
+    {
+        const char* name;
+        Item::Stored values;
+    };
+    const auto stored = [](QString kind, std::optional<QString> fileName, qint64 size, BlobPtr data,
+                           std::optional<QByteArray> rtf) {
+        Item::Stored v;
+        v.id = QUuid::createUuid();
+        v.kindRaw = std::move(kind);
+        v.title = QStringLiteral("Title");
+        v.content = QStringLiteral("Some Content");
+        v.fileName = std::move(fileName);
+        v.fileSize = size;
+        v.fileData = std::move(data);
+        v.isPinned = true;
+        v.richText = std::move(rtf);
+        v.tagsRaw = QStringLiteral("a,b");
+        v.createdAt = 5;
+        v.lastUsedAt = 9;
+        return v;
+    };
+    const Case cases[] = {
+        {"plain text", stored(QStringLiteral("text"), std::nullopt, 0, nullptr, std::nullopt)},
+        {"file", stored(QStringLiteral("file"), QStringLiteral("a.pdf"), 12, blob, std::nullopt)},
+        {"empty file name", stored(QStringLiteral("file"), QString(), 0, nullptr, std::nullopt)},
+        {"size without file", stored(QStringLiteral("note"), std::nullopt, 7, nullptr, std::nullopt)},
+        {"empty rich text", stored(QStringLiteral("text"), std::nullopt, 0, nullptr, QByteArray())},
+        {"rich text", stored(QStringLiteral("text"), std::nullopt, 0, nullptr, QByteArray("{\\rtf1 x}"))},
+        {"unknown kind", stored(QStringLiteral("gadget"), QStringLiteral("g"), 3, blob, QByteArray("r"))},
+    };
+    for (const Case& c : cases) {
+        Item item(c.values);
+        item.setTitle(QStringLiteral("Renamed"));
+        const Item::Stored got = item.stored();
+        const Item::Stored& want = c.values;
+        EXPECT_EQ(got.id, want.id) << c.name;
+        EXPECT_EQ(got.kindRaw, want.kindRaw) << c.name;
+        EXPECT_EQ(got.title, QStringLiteral("Renamed")) << c.name;
+        EXPECT_EQ(got.content, want.content) << c.name;
+        EXPECT_EQ(got.fileName, want.fileName) << c.name;
+        EXPECT_EQ(item.fileName().has_value(), want.fileName.has_value()) << c.name;
+        EXPECT_EQ(got.fileSize, want.fileSize) << c.name;
+        EXPECT_EQ(got.fileData, want.fileData) << c.name;
+        EXPECT_EQ(got.isPinned, want.isPinned) << c.name;
+        EXPECT_EQ(got.richText, want.richText) << c.name;
+        EXPECT_EQ(got.tagsRaw, want.tagsRaw) << c.name;
+        EXPECT_EQ(got.createdAt, want.createdAt) << c.name;
+        EXPECT_EQ(got.lastUsedAt, want.lastUsedAt) << c.name;
+        EXPECT_EQ(item.kind(), itemKindFromRaw(want.kindRaw).value_or(ItemKind::text)) << c.name;
+    }
+
+    // Rare fields written on a plain item read back, and clearing them leaves them absent.
+    Item plain(ItemKind::text, QStringLiteral("t"), QStringLiteral("c"));
+    plain.setRichText(QByteArray("rtf"));
+    plain.setFileSize(4);
+    EXPECT_EQ(plain.richText(), QByteArray("rtf"));
+    EXPECT_EQ(plain.fileSize(), 4);
+    plain.setRichText(std::nullopt);
+    EXPECT_FALSE(plain.stored().richText.has_value());
+    EXPECT_FALSE(plain.stored().fileName.has_value());
+    EXPECT_EQ(plain.stored().kindRaw, QStringLiteral("text"));
+}
+
 TEST(ItemTest, DisplayTitleAndSubtitleByKind)
 {
     const QString dot = QStringLiteral(" · ");
