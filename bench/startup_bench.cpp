@@ -14,6 +14,7 @@
 #include <random>
 #include <set>
 #include <spawn.h>
+#include <map>
 #include <thread>
 #include <vector>
 #include <fcntl.h>
@@ -65,10 +66,10 @@ void generateStore(const QString& folder)
     bench::generateStore(folder, shape);
 }
 
-// Times the program's threads went to sleep so far: each follows one wake-up.
-long long sleepsSoFar(pid_t pid)
+// Times each of the program's threads went to sleep so far: each follows one wake-up.
+std::map<QString, long long> sleepsSoFar(pid_t pid)
 {
-    long long total = 0;
+    std::map<QString, long long> sleeps;
     const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
     for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile status(tasks + u'/' + task + QStringLiteral("/status"));
@@ -76,8 +77,20 @@ long long sleepsSoFar(pid_t pid)
             continue;
         for (const QByteArray& line : status.readAll().split('\n')) {
             if (line.startsWith("voluntary_ctxt_switches:"))
-                total += line.mid(24).trimmed().toLongLong();
+                sleeps[task] = line.mid(24).trimmed().toLongLong();
         }
+    }
+    return sleeps;
+}
+
+// Wake-ups between two counts, thread by thread: a thread that exits in between (an idle pool
+// thread retiring) must not subtract its whole past from the figure.
+long long wakeupsBetween(const std::map<QString, long long>& before, const std::map<QString, long long>& after)
+{
+    long long total = 0;
+    for (const auto& [task, sleeps] : after) {
+        const auto earlier = before.find(task);
+        total += sleeps - (earlier == before.end() ? 0 : earlier->second);
     }
     return total;
 }
@@ -438,13 +451,13 @@ int main(int argc, char** argv)
     bench::report(QStringLiteral("hot key to popup shown"), bench::median(times), QStringLiteral("ms"), 50);
 
     // Hidden, with nothing happening: every wake-up now is the program's own. Threads that exit
-    // meanwhile take their count with them, which only leaves out finished work.
+    // meanwhile leave out only their last few wake-ups.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     watch->pump();
     constexpr int kIdleSeconds = 30;
-    const long long before = sleepsSoFar(pid);
+    const std::map<QString, long long> before = sleepsSoFar(pid);
     std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
-    const long long wakeups = sleepsSoFar(pid) - before;
+    const long long wakeups = wakeupsBetween(before, sleepsSoFar(pid));
     bench::report(QStringLiteral("idle wakeups hidden"), double(wakeups) * 60 / kIdleSeconds, QStringLiteral("/min"),
                   6);
     stop(pid);
