@@ -17,10 +17,7 @@ STORE="$XDG_DATA_HOME/Tovra/Tovra.store"
 # The first-run login offer is a modal dialog; it has its own tests.
 e2e_tovra_config
 
-popup_visible() { xdotool search --onlyvisible --name '^Tovra Popup$' >/dev/null 2>&1; }
-popup_hidden() { ! popup_visible; }
 # Keys go to the popup only once the window manager has given it the focus.
-popup_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(xdotool search --onlyvisible --name '^Tovra Popup$' 2>/dev/null | head -1)" ]; }
 library_visible() { xdotool search --onlyvisible --name '^Tovra$' getwindowgeometry 2>/dev/null | grep -q 'Geometry: [0-9]\{3,\}x'; }
 # Presses the hot key until the popup answers (the grab is taken during start-up).
 summon_popup() {
@@ -33,13 +30,6 @@ summon_popup() {
     done
     import -window root "$SHOTS/e2e-failed-summon.png" 2>/dev/null
     cp "$LOG" "$SHOTS/e2e-failed-summon.log"
-    return 1
-}
-tray_icon() {
-    local w
-    for w in $(xdotool search --name '^Tovra$' 2>/dev/null); do
-        xdotool getwindowgeometry "$w" 2>/dev/null | grep -qE 'Geometry: [0-9]{2}x[0-9]{2}$' && { echo "$w"; return 0; }
-    done
     return 1
 }
 clipboard_is() { [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$1" ]; }

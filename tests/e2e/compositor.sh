@@ -14,8 +14,6 @@ e2e_isolate
 e2e_start_wm || exit 1
 e2e_tovra_config
 
-popup_window() { xdotool search --onlyvisible --name '^Tovra Popup$' 2>/dev/null | head -n1; }
-popup_visible() { [ -n "$(popup_window)" ]; }
 summon_popup() {
     local end=$((SECONDS + 15))
     while [ $SECONDS -lt $end ]; do

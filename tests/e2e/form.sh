@@ -19,9 +19,6 @@ LOG="$E2E_ROOT/tovra.log"
 TOVRA_PID=$!
 E2E_PIDS+=($TOVRA_PID)
 
-popup_window() { xdotool search --onlyvisible --name '^Tovra Popup$' 2>/dev/null | head -n1; }
-popup_visible() { [ -n "$(popup_window)" ]; }
-popup_focused() { [ -n "$(popup_window)" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(popup_window)" ]; }
 # The grab is taken during start-up: press until the popup answers.
 summon_popup() {
     local end=$((SECONDS + 15))

@@ -27,10 +27,6 @@ e2e_tovra_config
 
 gone() { ! kill -0 "$1" 2>/dev/null; }
 window_named() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
-popup_window() { xdotool search --onlyvisible --name '^Tovra Popup$' 2>/dev/null | head -n1; }
-popup_visible() { [ -n "$(popup_window)" ]; }
-popup_hidden() { ! popup_visible; }
-popup_focused() { [ -n "$(popup_window)" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(popup_window)" ]; }
 # The popup's notice banner is the only text drawn in the error colour (255, 155, 143) on the list.
 error_pixels() {
     import -window "$(popup_window)" png:- 2>/dev/null \
@@ -43,13 +39,6 @@ summon_popup() {
     while [ $SECONDS -lt $end ]; do
         xdotool key ctrl+alt+space
         wait_for 1 popup_visible && wait_for 3 popup_focused && sleep 0.4 && return 0
-    done
-    return 1
-}
-tray_icon() {
-    local w
-    for w in $(xdotool search --name '^Tovra$' 2>/dev/null); do
-        xdotool getwindowgeometry "$w" 2>/dev/null | grep -qE 'Geometry: [0-9]{2}x[0-9]{2}$' && { echo "$w"; return 0; }
     done
     return 1
 }

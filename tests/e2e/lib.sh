@@ -98,3 +98,17 @@ e2e_finish() {
     echo "$E2E_PASSED passed, $E2E_FAILED failed"
     [ "$E2E_FAILED" -eq 0 ]
 }
+
+# Tovra's windows as a person finds them: the popup by its title, the tray icon as the small
+# window named Tovra.
+popup_window() { xdotool search --onlyvisible --name '^Tovra Popup$' 2>/dev/null | head -n1; }
+popup_visible() { [ -n "$(popup_window)" ]; }
+popup_hidden() { ! popup_visible; }
+popup_focused() { [ -n "$(popup_window)" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(popup_window)" ]; }
+tray_icon() {
+    local w
+    for w in $(xdotool search --name '^Tovra$' 2>/dev/null); do
+        xdotool getwindowgeometry "$w" 2>/dev/null | grep -qE 'Geometry: [0-9]{2}x[0-9]{2}$' && { echo "$w"; return 0; }
+    done
+    return 1
+}

@@ -23,17 +23,6 @@ LOG="$E2E_ROOT/tovra.log"
 TOVRA_PID=$!
 E2E_PIDS+=($TOVRA_PID)
 
-popup_window() { xdotool search --onlyvisible --name '^Tovra Popup$' 2>/dev/null | head -n1; }
-popup_visible() { [ -n "$(popup_window)" ]; }
-popup_hidden() { ! popup_visible; }
-popup_focused() { [ -n "$(popup_window)" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(popup_window)" ]; }
-tray_icon() {
-    local w
-    for w in $(xdotool search --name '^Tovra$' 2>/dev/null); do
-        xdotool getwindowgeometry "$w" 2>/dev/null | grep -qE 'Geometry: [0-9]{2}x[0-9]{2}$' && { echo "$w"; return 0; }
-    done
-    return 1
-}
 query() { sqlite3 -separator '|' "$STORE" "$1" 2>/dev/null; }
 count_items() { query 'select count(*) from items'; }
 items_are() { [ "$(count_items)" = "$1" ]; }

@@ -20,10 +20,6 @@ LOG="$E2E_ROOT/tovra.log"
 TOVRA_PID=$!
 E2E_PIDS+=($TOVRA_PID)
 
-popup_window() { xdotool search --onlyvisible --name '^Tovra Popup$' 2>/dev/null | head -n1; }
-popup_visible() { [ -n "$(popup_window)" ]; }
-popup_hidden() { ! popup_visible; }
-popup_focused() { [ -n "$(popup_window)" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(popup_window)" ]; }
 summon_popup() {
     local end=$((SECONDS + 15))
     while [ $SECONDS -lt $end ]; do

@@ -26,13 +26,6 @@ LOG="$E2E_ROOT/tovra.log"
 "$TOVRA" >"$LOG" 2>&1 &
 E2E_PIDS+=($!)
 
-tray_icon() {
-    local w
-    for w in $(xdotool search --name '^Tovra$' 2>/dev/null); do
-        xdotool getwindowgeometry "$w" 2>/dev/null | grep -qE 'Geometry: [0-9]{2}x[0-9]{2}$' && { echo "$w"; return 0; }
-    done
-    return 1
-}
 settings_window() { xdotool search --onlyvisible --name '^Tovra Settings$' 2>/dev/null | head -1; }
 settings_focused() { [ -n "$(settings_window)" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(settings_window)" ]; }
 logged() { grep -qF -- "$1" "$LOG"; }
