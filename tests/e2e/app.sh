@@ -17,21 +17,7 @@ STORE="$XDG_DATA_HOME/Tovra/Tovra.store"
 # The first-run login offer is a modal dialog; it has its own tests.
 e2e_tovra_config
 
-# Keys go to the popup only once the window manager has given it the focus.
 library_visible() { xdotool search --onlyvisible --name '^Tovra$' getwindowgeometry 2>/dev/null | grep -q 'Geometry: [0-9]\{3,\}x'; }
-# Presses the hot key until the popup answers (the grab is taken during start-up).
-summon_popup() {
-    local end=$((SECONDS + 15))
-    while [ $SECONDS -lt $end ]; do
-        xdotool key ctrl+alt+space
-        # Qt hands keys to its own idea of the focused window, which follows the server's
-        # focus a moment later; give it that moment before typing.
-        wait_for 1 popup_visible && wait_for 3 popup_focused && sleep 0.4 && return 0
-    done
-    import -window root "$SHOTS/e2e-failed-summon.png" 2>/dev/null
-    cp "$LOG" "$SHOTS/e2e-failed-summon.log"
-    return 1
-}
 clipboard_is() { [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$1" ]; }
 
 # --- Hot key shows the popup and hides it again ---

@@ -14,14 +14,6 @@ e2e_isolate
 e2e_start_wm || exit 1
 e2e_tovra_config
 
-summon_popup() {
-    local end=$((SECONDS + 15))
-    while [ $SECONDS -lt $end ]; do
-        xdotool key ctrl+alt+space
-        wait_for 1 popup_visible && sleep 0.5 && return 0
-    done
-    return 1
-}
 shot() { import -window root "$SHOTS/e2e-compositor-$1.png" 2>/dev/null; }
 # pixel <x> <y>: "R G B" of the screen as composed.
 pixel() {

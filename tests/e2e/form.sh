@@ -19,15 +19,6 @@ LOG="$E2E_ROOT/tovra.log"
 TOVRA_PID=$!
 E2E_PIDS+=($TOVRA_PID)
 
-# The grab is taken during start-up: press until the popup answers.
-summon_popup() {
-    local end=$((SECONDS + 15))
-    while [ $SECONDS -lt $end ]; do
-        xdotool key ctrl+alt+space
-        wait_for 1 popup_visible && return 0
-    done
-    return 1
-}
 frame_hash() { import -window "$(popup_window)" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
 # Waits until the popup's pixels differ from <hash> and then hold still for two frames, so a
 # page switch or a typed line has been drawn (a caret blink is slower than two frames).

@@ -34,14 +34,6 @@ error_pixels() {
 }
 banner_shown() { [ "$(error_pixels)" -gt 20 ]; }
 banner_gone() { [ "$(error_pixels)" -le 20 ]; }
-summon_popup() {
-    local end=$((SECONDS + 15))
-    while [ $SECONDS -lt $end ]; do
-        xdotool key ctrl+alt+space
-        wait_for 1 popup_visible && wait_for 3 popup_focused && sleep 0.4 && return 0
-    done
-    return 1
-}
 # Opens the tray icon's menu and picks an entry by the keys given.
 tray_menu() {
     local icon

@@ -2,7 +2,7 @@
 # Shared helpers for end-to-end scripts. Source it from a script that runs under
 # `dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash script.sh`.
 # Provides: e2e_need, e2e_isolate, e2e_tovra_config, e2e_start_wm, e2e_start_tray, start_tovra,
-# stop_tovra, wait_for, check, e2e_finish.
+# stop_tovra, wait_for, check, e2e_finish, summon_popup and finders for the popup and tray icon.
 
 E2E_PASSED=0
 E2E_FAILED=0
@@ -110,5 +110,27 @@ tray_icon() {
     for w in $(xdotool search --name '^Tovra$' 2>/dev/null); do
         xdotool getwindowgeometry "$w" 2>/dev/null | grep -qE 'Geometry: [0-9]{2}x[0-9]{2}$' && { echo "$w"; return 0; }
     done
+    return 1
+}
+
+# summon_popup: presses the hot key until the popup is shown and holds the keyboard focus. Early
+# presses go nowhere while the grab is still being taken, and on a loaded machine a press handled
+# late can hide the popup that an earlier one showed: so it must stay shown and focused a moment,
+# and the key is pressed again only while no popup is on screen.
+summon_popup() {
+    local end=$((SECONDS + 20))
+    while [ $SECONDS -lt $end ]; do
+        popup_visible || xdotool key ctrl+alt+space
+        # Qt hands keys to its own idea of the focused window, which follows the server's focus a
+        # moment later; give it that moment before typing.
+        if wait_for 2 popup_visible && wait_for 3 popup_focused; then
+            sleep 0.4
+            popup_focused && return 0
+        fi
+    done
+    if [ -n "${SHOTS:-}" ]; then
+        import -window root "$SHOTS/e2e-failed-summon.png" 2>/dev/null
+        [ -n "${LOG:-}" ] && cp "$LOG" "$SHOTS/e2e-failed-summon.log"
+    fi
     return 1
 }

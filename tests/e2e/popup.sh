@@ -20,14 +20,6 @@ LOG="$E2E_ROOT/tovra.log"
 TOVRA_PID=$!
 E2E_PIDS+=($TOVRA_PID)
 
-summon_popup() {
-    local end=$((SECONDS + 15))
-    while [ $SECONDS -lt $end ]; do
-        xdotool key ctrl+alt+space
-        wait_for 1 popup_visible && wait_for 3 popup_focused && sleep 0.4 && return 0
-    done
-    return 1
-}
 # The panel's top-left corner on the screen, as "X Y".
 popup_origin() {
     local X Y WINDOW SCREEN WIDTH HEIGHT
