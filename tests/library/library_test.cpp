@@ -796,8 +796,9 @@ TEST(FileNameTest, DecodeAndEncodeKeepEveryByte)
     for (const QByteArray& bytes : cases) {
         const QString name = FileIO::decodeName(bytes);
         EXPECT_EQ(FileIO::encodeName(name), bytes) << bytes.toHex().toStdString();
-        if (QByteArrayView(bytes).isValidUtf8())
+        if (QByteArrayView(bytes).isValidUtf8()) {
             EXPECT_EQ(name, QString::fromUtf8(bytes));
+        }
         EXPECT_FALSE(ItemText::readableFileName(name).toUtf8().contains("\xed\xb2")) << "no lone surrogate is shown";
     }
 }

@@ -577,8 +577,9 @@ TEST(RichTextLists, MarkerNumbers)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.marker.toStdString());
         EXPECT_EQ(RichTextLists::markerNumber(c.format, c.marker), c.number);
-        if (c.number)
+        if (c.number) {
             EXPECT_EQ(RichTextLists::markerText(c.format, *c.number), c.marker);
+        }
     }
 }
 
