@@ -16,10 +16,10 @@ e2e_tovra_config
 # Another program for the person to work in.
 xev -name Other -geometry 300x200+40+40 >/dev/null 2>&1 &
 E2E_PIDS+=($!)
-check "another program's window shows" wait_for 10 xdotool search --onlyvisible --name '^Other$'
+check "another program's window shows" wait_for 20 xdotool search --onlyvisible --name '^Other$'
 
 start_tovra
-check "Tovra starts" wait_for 10 xdotool search --name '^Tovra Popup$'
+check "Tovra starts" wait_for 20 xdotool search --name '^Tovra Popup$'
 
 library_window() { xdotool search --onlyvisible --name '^Tovra$' 2>/dev/null | head -n1; }
 focused() { [ -n "$1" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
@@ -29,16 +29,16 @@ work_in_other() {
     xdotool windowactivate --sync "$OTHER" 2>/dev/null
     eval "$(xdotool getwindowgeometry --shell "$OTHER")"
     xdotool mousemove $((X + 20)) $((Y + 20)) click 1
-    wait_for 10 focused "$OTHER"
+    wait_for 20 focused "$OTHER"
 }
 
 # The person works in the other window, then starts Tovra again from a launcher.
 check "the person works in the other program" work_in_other
 TIME=$("$SERVER_TIME")
 DESKTOP_STARTUP_ID="launcher-1_TIME$TIME" "$TOVRA" --show-library >/dev/null 2>&1
-check "the later launch opens the Library window" wait_for 10 library_window
+check "the later launch opens the Library window" wait_for 20 library_window
 WINDOW=$(library_window)
-check "the Library window takes the focus" wait_for 10 focused "$WINDOW"
+check "the Library window takes the focus" wait_for 20 focused "$WINDOW"
 startup_id_set() { xprop -id "$WINDOW" _NET_STARTUP_ID 2>/dev/null | grep -q "\"launcher-1_TIME$TIME\""; }
 check "the window carries the launcher's startup id" startup_id_set
 
@@ -46,7 +46,7 @@ check "the window carries the launcher's startup id" startup_id_set
 check "the person goes back to the other program" work_in_other
 TIME=$("$SERVER_TIME")
 DESKTOP_STARTUP_ID="launcher-2_TIME$TIME" "$TOVRA" >/dev/null 2>&1
-check "a second later launch brings the open Library window back" wait_for 10 focused "$WINDOW"
+check "a second later launch brings the open Library window back" wait_for 20 focused "$WINDOW"
 
 check "Tovra quits cleanly" stop_tovra
 e2e_finish

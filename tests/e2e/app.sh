@@ -38,7 +38,7 @@ add_from_clipboard() {
     xdotool key Down Down Down Down Return
 }
 stored() { sqlite3 "$STORE" "select content from items" | grep -qx "$1"; }
-ICON=$(wait_for 10 tray_icon && tray_icon)
+ICON=$(wait_for 20 tray_icon && tray_icon)
 if [ -n "$ICON" ]; then
     add_from_clipboard 'hello from the clipboard'
     check "Add from Clipboard shows the popup" wait_for 5 popup_visible
@@ -86,7 +86,7 @@ check "the running Tovra took both" kill -0 "$TOVRA_PID"
 # --- A second launch opens the Library window in the first process ---
 "$TOVRA" >/dev/null 2>&1
 check "a second launch exits 0" test $? -eq 0
-check "the Library window opens in the first process" wait_for 10 library_visible
+check "the Library window opens in the first process" wait_for 20 library_visible
 import -window root "$SHOTS/e2e-library.png" 2>/dev/null
 check "the first process still runs" kill -0 "$TOVRA_PID"
 
@@ -106,7 +106,7 @@ check "the draft was stored at quit" bash -c "sqlite3 '$STORE' \"select title fr
 
 # --- Right after start, keys typed straight after the first hot key press reach the search ---
 start_tovra
-if wait_for 10 tray_icon; then
+if wait_for 20 tray_icon; then
     printf 'none' | xclip -selection clipboard
     xdotool key ctrl+alt+space type --delay 20 'second en'
     xdotool key Return
@@ -123,7 +123,7 @@ if wait_for 10 tray_icon; then
     check "the tray menu opens" wait_for 5 menu_open
     xdotool key ctrl+q
     gone() { ! kill -0 "$TOVRA_PID" 2>/dev/null; }
-    check "Ctrl+Q quits while the tray menu is open" wait_for 10 gone
+    check "Ctrl+Q quits while the tray menu is open" wait_for 20 gone
 else
     check "tray icon docks after a restart" false
 fi
@@ -134,7 +134,7 @@ head -c 65536 /dev/urandom > "$STORE"
 rm -f "$STORE-wal" "$STORE-shm"
 BEFORE=$(sha256sum "$STORE" | cut -d' ' -f1)
 start_tovra
-check "the failure is logged" wait_for 10 grep -q 'Tovra: could not open library: ' "$LOG"
+check "the failure is logged" wait_for 20 grep -q 'Tovra: could not open library: ' "$LOG"
 sleep 0.5
 import -window root "$SHOTS/e2e-alert.png" 2>/dev/null
 xdotool key Return

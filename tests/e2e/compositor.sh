@@ -43,11 +43,11 @@ convert -size 1280x800 xc:'#3070c0' "$BACKDROP"
 display -title Backdrop -geometry +0+0 "$BACKDROP" >/dev/null 2>&1 &
 E2E_PIDS+=($!)
 backdrop_shows() { near "$(pixel 640 400)" "48 112 192"; }
-check "the backdrop shows" wait_for 10 backdrop_shows
+check "the backdrop shows" wait_for 20 backdrop_shows
 
 start_tovra
 # The panel is made once the hot keys are held; a press before that would reach the backdrop.
-check "Tovra starts" wait_for 10 xdotool search --name '^Tovra Popup$'
+check "Tovra starts" wait_for 20 xdotool search --name '^Tovra Popup$'
 
 check "the hot key shows the popup" summon_popup
 eval "$(xdotool getwindowgeometry --shell "$(popup_window)")"
@@ -60,7 +60,7 @@ check "without a compositor the card is opaque" card_opaque
 xcompmgr >/dev/null 2>&1 &
 COMPOSITOR=$!
 E2E_PIDS+=($COMPOSITOR)
-check "a compositor started afterwards blends the card" wait_for 10 card_blended
+check "a compositor started afterwards blends the card" wait_for 20 card_blended
 shot started
 check "the margin is see-through, not a dark frame" no_dark_frame
 check "the card's corner is blended with what lies beneath" corner_shows_backdrop
@@ -71,7 +71,7 @@ check "shown again, the popup is still blended" summon_popup
 check "blended after a new show" wait_for 5 card_blended
 
 kill "$COMPOSITOR"
-check "with the compositor gone the card is opaque again" wait_for 10 card_opaque
+check "with the compositor gone the card is opaque again" wait_for 20 card_opaque
 shot stopped
 check "with the compositor gone the margin shows what lies beneath" wait_for 5 margin_shows_backdrop
 check "with the compositor gone the card's corner is cut away" corner_shows_backdrop

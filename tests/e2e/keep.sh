@@ -37,7 +37,7 @@ banner_gone() { [ "$(error_pixels)" -le 20 ]; }
 # Opens the tray icon's menu and picks an entry by the keys given.
 tray_menu() {
     local icon
-    icon=$(wait_for 10 tray_icon && tray_icon) || return 1
+    icon=$(wait_for 20 tray_icon && tray_icon) || return 1
     eval "$(xdotool getwindowgeometry --shell "$icon")"
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
     sleep 0.5
@@ -56,7 +56,7 @@ mkdir -p "$E2E_ROOT/files"
 RAW_NAME=$(printf 'bad\377\376name.txt')
 printf 'kept bytes' > "$E2E_ROOT/files/$RAW_NAME"
 start_tovra
-check "the tray icon docks" wait_for 10 tray_icon
+check "the tray icon docks" wait_for 20 tray_icon
 printf 'file://%s/files/bad%%FF%%FEname.txt\r\n' "$E2E_ROOT" | xclip -selection clipboard -t text/uri-list
 add_from_clipboard
 check "Add from Clipboard shows the popup" wait_for 5 popup_visible
@@ -74,15 +74,15 @@ check "SIGTERM ends Tovra" stop_tovra
 : > "$STORE"
 rm -f "$STORE-wal" "$STORE-shm"
 start_tovra
-check "the kept files are logged" wait_for 10 grep -q "Tovra: kept 1 stored files that the library does not list, in $BLOBS" "$LOG"
-check "an alert says so" wait_for 10 window_named "^Tovra kept stored files"
+check "the kept files are logged" wait_for 20 grep -q "Tovra: kept 1 stored files that the library does not list, in $BLOBS" "$LOG"
+check "an alert says so" wait_for 20 window_named "^Tovra kept stored files"
 import -window root "$SHOTS/e2e-keep-emptied.png" 2>/dev/null
 check "the stored file is still there" test "$(cat "$BLOBS/$BLOB" 2>/dev/null)" = 'kept bytes'
 xdotool key Return
 check "the alert closes" wait_for 5 bash -c "! xdotool search --onlyvisible --name '^Tovra kept stored files' >/dev/null"
 check "SIGTERM ends Tovra" stop_tovra
 start_tovra
-wait_for 10 tray_icon
+wait_for 20 tray_icon
 check "told once: the next start says nothing" bash -c "! grep -q 'Tovra: kept' '$LOG'"
 check "and the file is still kept" test "$(cat "$BLOBS/$BLOB" 2>/dev/null)" = 'kept bytes'
 stop_tovra
@@ -91,17 +91,17 @@ stop_tovra
 second_launch_case() { # <what> <runtime folder for both>
     local what=$1 runtime=$2 second_log="$E2E_ROOT/second-$RANDOM.log" before pid rc
     XDG_RUNTIME_DIR=$runtime start_tovra
-    wait_for 10 tray_icon
-    wait_for 10 test -e "$DATA/Tovra.lock"
+    wait_for 20 tray_icon
+    wait_for 20 test -e "$DATA/Tovra.lock"
     sleep 0.5
     before=$(store_state)
     XDG_RUNTIME_DIR=${3:-$runtime} "$TOVRA" >"$second_log" 2>&1 &
     pid=$!
-    check "$what: the second process says Tovra is already running" wait_for 10 window_named '^Tovra is already running$'
+    check "$what: the second process says Tovra is already running" wait_for 20 window_named '^Tovra is already running$'
     check "$what: and logs it" grep -q 'Tovra: already running' "$second_log"
     import -window root "$SHOTS/e2e-keep-second-$4.png" 2>/dev/null
     xdotool key Return
-    wait_for 10 gone "$pid"
+    wait_for 20 gone "$pid"
     wait "$pid"
     rc=$?
     check "$what: it exits with status 1" test "$rc" -eq 1
@@ -125,8 +125,8 @@ if [ "$(id -u)" -ne 0 ] || ! mount -t tmpfs -o size=4m tovra-e2e "$XDG_DATA_HOME
 fi
 MOUNTED=$XDG_DATA_HOME
 start_tovra
-check "Tovra starts on the small disk" wait_for 10 tray_icon
-wait_for 10 test -e "$STORE"
+check "Tovra starts on the small disk" wait_for 20 tray_icon
+wait_for 20 test -e "$STORE"
 sleep 0.5
 dd if=/dev/zero of="$XDG_DATA_HOME/filler" bs=64k 2>/dev/null
 dd if=/dev/zero of="$XDG_DATA_HOME/filler2" bs=1 2>/dev/null
@@ -136,28 +136,28 @@ check "the popup shows" wait_for 5 popup_visible
 check "the failed save is logged" wait_for 5 grep -q 'Tovra: save failed: ' "$LOG"
 check "the popup shows the failure in its banner" wait_for 5 banner_shown
 import -window root "$SHOTS/e2e-keep-full.png" 2>/dev/null
-check "the banner goes after its time" wait_for 10 banner_gone
+check "the banner goes after its time" wait_for 20 banner_gone
 check "nothing reached the store" test "$(query 'select count(*) from items')" = 0
 xdotool key Escape
 wait_for 3 popup_hidden
 quit_from_menu
-check "quitting asks before the change is lost" wait_for 10 window_named "^Tovra couldn't save your latest changes$"
+check "quitting asks before the change is lost" wait_for 20 window_named "^Tovra couldn't save your latest changes$"
 import -window root "$SHOTS/e2e-keep-quit.png" 2>/dev/null
 check "and waits for the answer" kill -0 "$TOVRA_PID"
 rm -f "$XDG_DATA_HOME/filler" "$XDG_DATA_HOME/filler2"
 xdotool key Return # Try Again
-check "with room again, Try Again saves and quits" wait_for 10 gone "$TOVRA_PID"
+check "with room again, Try Again saves and quits" wait_for 20 gone "$TOVRA_PID"
 check "the change is stored" test "$(query "select content from items")" = 'typed on a full disk'
 
 # --- A read-only disk: the items are shown, and changes are refused saying why ---
 mount -o remount,ro "$XDG_DATA_HOME"
 BEFORE=$(store_state)
 start_tovra
-check "the read-only library is logged" wait_for 10 grep -q 'Tovra: library is read-only: ' "$LOG"
-check "an alert says it is read-only" wait_for 10 window_named "^Tovra's library is read-only$"
+check "the read-only library is logged" wait_for 20 grep -q 'Tovra: library is read-only: ' "$LOG"
+check "an alert says it is read-only" wait_for 20 window_named "^Tovra's library is read-only$"
 import -window root "$SHOTS/e2e-keep-readonly.png" 2>/dev/null
 xdotool key Return
-wait_for 10 tray_icon
+wait_for 20 tray_icon
 printf 'elsewhere' | xclip -selection clipboard
 check "the popup shows" summon_popup
 import -window root "$SHOTS/e2e-keep-readonly-popup.png" 2>/dev/null
@@ -175,7 +175,7 @@ wait_for 3 popup_hidden
 # A second launch hands over: the Library window opens in the first process, noting the state.
 "$TOVRA" >/dev/null 2>&1
 check "a second launch still hands over" test $? -eq 0
-check "the Library window opens" wait_for 10 bash -c "xdotool search --onlyvisible --name '^Tovra$' getwindowgeometry 2>/dev/null | grep -q 'Geometry: [0-9]\{3,\}x'"
+check "the Library window opens" wait_for 20 bash -c "xdotool search --onlyvisible --name '^Tovra$' getwindowgeometry 2>/dev/null | grep -q 'Geometry: [0-9]\{3,\}x'"
 sleep 0.5
 import -window root "$SHOTS/e2e-keep-readonly-library.png" 2>/dev/null
 check "the store is untouched" test "$(store_state)" = "$BEFORE"

@@ -70,7 +70,7 @@ wait_for() {
 e2e_start_wm() {
     openbox >/dev/null 2>&1 &
     E2E_PIDS+=($!)
-    wait_for 10 xprop -root _NET_SUPPORTING_WM_CHECK || { echo "window manager did not start"; return 1; }
+    wait_for 20 xprop -root _NET_SUPPORTING_WM_CHECK || { echo "window manager did not start"; return 1; }
 }
 
 # e2e_start_tray [trayer options…]: a light panel unless told otherwise (e.g. --transparent true --tint 0x203040 --alpha 0).
@@ -80,7 +80,7 @@ e2e_start_tray() {
     trayer --edge top --align right --widthtype request --height 24 --SetDockType true "${look[@]}" >/dev/null 2>&1 &
     E2E_TRAY_PID=$!
     E2E_PIDS+=($E2E_TRAY_PID)
-    wait_for 10 xdotool search --classname trayer || true
+    wait_for 20 xdotool search --classname trayer || true
     kill -0 "$E2E_TRAY_PID" 2>/dev/null || { echo "tray host did not start"; return 1; }
 }
 

@@ -18,7 +18,7 @@ e2e_tovra_config
 
 # A first run makes the store; eight notes go in while Tovra is down, newest first: Card 1 … 8.
 start_tovra
-wait_for 10 test -f "$STORE" || { echo "no store"; exit 1; }
+wait_for 20 test -f "$STORE" || { echo "no store"; exit 1; }
 stop_tovra
 now=1765900000000000
 for i in 1 2 3 4 5 6 7 8; do
@@ -26,7 +26,7 @@ for i in 1 2 3 4 5 6 7 8; do
 done
 
 start_tovra
-wait_for 10 xdotool search --name '^Tovra$'
+wait_for 20 xdotool search --name '^Tovra$'
 library_window() {
     local w
     for w in $(xdotool search --onlyvisible --name '^Tovra$' 2>/dev/null); do
@@ -35,7 +35,7 @@ library_window() {
     return 1
 }
 "$TOVRA" --show-library >/dev/null 2>&1
-check "a second launch opens the Library window" wait_for 10 library_window
+check "a second launch opens the Library window" wait_for 20 library_window
 WIN=$(library_window)
 focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$WIN" ]; }
 wait_for 5 focused

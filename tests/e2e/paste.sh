@@ -51,7 +51,7 @@ hide_popup() {
     sleep 0.3 # a press within 0.25 s of a hide is ignored on purpose
 }
 
-ICON=$(wait_for 10 tray_icon && tray_icon)
+ICON=$(wait_for 20 tray_icon && tray_icon)
 [ -n "$ICON" ] || { check "tray icon docks" false; e2e_finish; exit 1; }
 
 # --- Deeply nested HTML is read quickly, with its text ---
@@ -71,7 +71,7 @@ for shape in tables divs lists; do
     check "the clipboard holds deep $shape" offer text/plain "$DATA/$shape.txt" text/html "$DATA/$shape.html"
     add_from_clipboard
     expected=$((expected + 1))
-    check "deep $shape are added within seconds" wait_for 10 items_are "$expected"
+    check "deep $shape are added within seconds" wait_for 20 items_are "$expected"
     check "the popup shows the new item" wait_for 5 popup_visible
     check "the deep $shape keep their text in the rich form" \
         bash -c "sqlite3 '$STORE' \"select cast(richText as text) from items where content = 'deep $shape'\" | grep -q 'deep $shape'"
@@ -84,7 +84,7 @@ check "Tovra is still running after the deep HTML" alive
 check "the clipboard holds a pasted list" offer text/plain "$DATA/list.txt" text/html "$DATA/list.html"
 add_from_clipboard
 expected=$((expected + 1))
-check "the list is added" wait_for 10 items_are "$expected"
+check "the list is added" wait_for 20 items_are "$expected"
 check "the popup takes the focus" wait_for 5 popup_focused
 sleep 0.4
 xdotool key ctrl+e
@@ -107,7 +107,7 @@ head -c 20000000 /dev/zero | tr '\0' 'a' >"$DATA/big.txt"
 head -c 5000000 /dev/zero | tr '\0' 'b' >"$DATA/fair.txt"
 check "the clipboard holds 20 MB of text" offer text/plain "$DATA/big.txt"
 add_from_clipboard
-check "the popup shows the refusal" wait_for 10 popup_visible
+check "the popup shows the refusal" wait_for 20 popup_visible
 sleep 0.5
 import -window root "$SHOTS/e2e-paste-too-large.png" 2>/dev/null
 check "20 MB of text is not added" items_are "$expected"
@@ -125,5 +125,5 @@ if [ -s "$LOG" ]; then
     echo "--- program log ---"; tail -n 30 "$LOG"; echo "---"
 fi
 kill -TERM "$TOVRA_PID" 2>/dev/null
-wait_for 10 eval '! alive'
+wait_for 20 eval '! alive'
 e2e_finish

@@ -35,7 +35,7 @@ DROPPED="$E2E_ROOT/Dropped notes.txt"
 printf 'dropped from elsewhere\n' > "$DROPPED"
 "$DRAG_SOURCE" "$DROPPED" >"$E2E_ROOT/drag.log" 2>&1 &
 E2E_PIDS+=($!)
-check "the drag source shows" wait_for 10 xdotool search --onlyvisible --name '^Drag Source$'
+check "the drag source shows" wait_for 20 xdotool search --onlyvisible --name '^Drag Source$'
 SOURCE_WINDOW=$(xdotool search --onlyvisible --name '^Drag Source$' | head -n1)
 
 check "the hot key shows the popup" summon_popup

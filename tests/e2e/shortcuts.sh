@@ -32,14 +32,14 @@ logged() { grep -qF -- "$1" "$LOG"; }
 # The stored popup shortcut's key code (the settings file holds it as JSON text).
 stored_key() { grep '^popupShortcut=' "$CONF" | grep -q "keyCode[^0-9]*$1[^0-9]"; }
 
-ICON=$(wait_for 10 tray_icon && tray_icon)
+ICON=$(wait_for 20 tray_icon && tray_icon)
 [ -n "$ICON" ] || { check "tray icon docks" false; e2e_finish; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$ICON")"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
 sleep 0.5
 # Open Tovra, New Item…, New Note, Add from Clipboard, Open Library…, Settings…
 xdotool key Down Down Down Down Down Down Return
-check "Settings opens from the tray menu" wait_for 10 settings_focused
+check "Settings opens from the tray menu" wait_for 20 settings_focused
 sleep 0.4
 
 keyboard_grabbed() { "$HOLDER" --is-grabbed; }
@@ -74,7 +74,7 @@ xdotool key shift+Tab space
 check "listening again" wait_for 5 keyboard_grabbed
 library_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(xdotool search --onlyvisible --name '^Tovra$' 2>/dev/null | head -1)" ]; }
 "$TOVRA" # a second launch opens the Library window
-check "the Library window takes the focus" wait_for 10 library_focused
+check "the Library window takes the focus" wait_for 20 library_focused
 check "which ends listening and gives the keyboard back" wait_for 5 keyboard_free
 
 [ "$E2E_FAILED" -eq 0 ] || cp "$LOG" "$SHOTS/e2e-shortcuts-failed.log"

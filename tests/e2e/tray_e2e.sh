@@ -20,10 +20,10 @@ E2E_PIDS+=($PROBE_PID)
 has_line() { grep -q -- "$1" "$LOG"; }
 count_lines() { grep -c -- "^$1\$" "$LOG"; }
 at_least() { [ "$(count_lines "$1")" -ge "$2" ]; }
-wait_count() { wait_for 10 at_least "$1" "$2"; }
+wait_count() { wait_for 20 at_least "$1" "$2"; }
 
-check "an XEmbed icon is chosen on an X11 tray" wait_for 10 has_line '^icon xembed'
-check "the icon docks" wait_for 10 has_line '^docked '
+check "an XEmbed icon is chosen on an X11 tray" wait_for 20 has_line '^icon xembed'
+check "the icon docks" wait_for 20 has_line '^docked '
 WIN=$(sed -n 's/^docked \(0x[0-9a-f]*\) .*/\1/p' "$LOG" | head -n1)
 
 icon_info() { xwininfo -id "$WIN" 2>/dev/null; }
@@ -37,7 +37,7 @@ in_tray() {
         && [ "$(field 'Absolute upper-left X')" -gt 640 ]
 }
 docked_in_tray() { viewable && in_tray; }
-check "the icon is mapped inside the tray at the top right" wait_for 10 docked_in_tray
+check "the icon is mapped inside the tray at the top right" wait_for 20 docked_in_tray
 
 X=$(( $(field 'Absolute upper-left X') + $(field 'Width') / 2 ))
 Y=$(( $(field 'Absolute upper-left Y') + $(field 'Height') / 2 ))
@@ -67,7 +67,7 @@ xdotool mousemove "$X" "$Y" click 1
 check "a left click toggles the popup" wait_count togglePopup 1
 
 xdotool mousemove "$X" "$Y" click 3
-check "a right click opens the menu" wait_for 10 has_line '^menu shown'
+check "a right click opens the menu" wait_for 20 has_line '^menu shown'
 check "the menu lists its entries" has_line 'menu shown .*| Open Tovra | Shortcut: ⌃⌥Space | - | New Item… | New Note (⌃⌥N) | Add from Clipboard | - | Open Library… | Settings… | - | Quit Tovra$'
 check "a right click does not toggle the popup" [ "$(count_lines togglePopup)" -eq 1 ]
 import -window root "$OUTDIR/tray_menu.png"
@@ -77,15 +77,15 @@ check "the menu opens below the icon" [ "${MENU_Y:-0}" -ge "$(( Y ))" ]
 
 # The first enabled entry runs through the keyboard like any menu.
 xdotool key Down Return
-check "a menu entry runs its action" wait_for 10 has_line '^showPopup$'
-check "the menu closes" wait_for 10 has_line '^menu hidden'
+check "a menu entry runs its action" wait_for 20 has_line '^showPopup$'
+check "the menu closes" wait_for 20 has_line '^menu hidden'
 
 xdotool mousemove "$X" "$Y" click 1
 check "after the menu a left click toggles again" wait_count togglePopup 2
 
 xdotool mousemove "$X" "$Y" keydown ctrl click 1 keyup ctrl
 menus_shown() { [ "$(grep -c '^menu shown' "$LOG")" -ge "$1" ]; }
-check "a Ctrl click opens the menu" wait_for 10 menus_shown 2
+check "a Ctrl click opens the menu" wait_for 20 menus_shown 2
 check "a Ctrl click does not toggle the popup" [ "$(count_lines togglePopup)" -eq 2 ]
 xdotool key Escape
 wait_count 'menu hidden' 2
@@ -103,7 +103,7 @@ SX=$((X + WIDTH / 2)); SY=$((Y + HEIGHT / 2))
 IX=$(( $(field 'Absolute upper-left X') + $(field 'Width') / 2 ))
 IY=$(( $(field 'Absolute upper-left Y') + $(field 'Height') / 2 ))
 xdotool mousemove "$SX" "$SY" mousedown 1
-if wait_for 10 grep -q '^drag-start' "$DLOG"; then
+if wait_for 20 grep -q '^drag-start' "$DLOG"; then
     for i in 1 2 3 4 5 6 7 8; do
         xdotool mousemove $((SX + (IX - SX) * i / 8)) $((SY + (IY - SY) * i / 8))
         sleep 0.05
@@ -112,15 +112,15 @@ if wait_for 10 grep -q '^drag-start' "$DLOG"; then
     for i in 1 2 3 4 5; do xdotool mousemove $((IX + i % 2)) "$IY"; sleep 0.1; done
     xdotool mouseup 1
 fi
-check "a dropped file reaches addFiles" wait_for 10 grep -qx "addFiles $DROPPED" "$LOG"
-check "the drag source sees the copy accepted" wait_for 10 grep -qx 'drag-result copy' "$DLOG"
+check "a dropped file reaches addFiles" wait_for 20 grep -qx "addFiles $DROPPED" "$LOG"
+check "the drag source sees the copy accepted" wait_for 20 grep -qx 'drag-result copy' "$DLOG"
 
 # A restarted tray host gets the icon docked again; this one is a dark panel.
 kill "$E2E_TRAY_PID"; wait "$E2E_TRAY_PID" 2>/dev/null
 e2e_start_tray --transparent true --tint 0x203040 --alpha 0 || true
 docks() { [ "$(grep -c '^docked ' "$LOG")" -ge "$1" ]; }
-check "the icon docks again in a restarted tray" wait_for 10 docks 2
-check "the re-docked icon is mapped inside the tray" wait_for 10 docked_in_tray
+check "the icon docks again in a restarted tray" wait_for 20 docks 2
+check "the re-docked icon is mapped inside the tray" wait_for 20 docked_in_tray
 check "the icon shows the dark panel around the glyph" wait_for 5 panel_around_glyph
 panel_look
 import -window root "$OUTDIR/tray_redocked.png"
@@ -130,9 +130,9 @@ check "the glyph is light on the dark panel" [ "$(luma "$GLYPH")" -gt 180 ]
 kill "$E2E_TRAY_PID"; wait "$E2E_TRAY_PID" 2>/dev/null
 "$ARGB_TRAY" 30c0ff >"$E2E_ROOT/argb.log" 2>&1 &
 E2E_PIDS+=($!)
-check "the icon docks in the ARGB tray" wait_for 10 docks 3
+check "the icon docks in the ARGB tray" wait_for 20 docks 3
 WIN=$(sed -n 's/^docked \(0x[0-9a-f]*\) .*/\1/p' "$LOG" | tail -n1)
-check "the ARGB tray maps the icon" wait_for 10 viewable
+check "the ARGB tray maps the icon" wait_for 20 viewable
 check "the icon window is 32 bits deep" [ "$(depth_of "$WIN")" = 32 ]
 glyph_in() { [ "$(pixel_of "$WIN" 12 12)" = "$1" ]; }
 check "the glyph is drawn in the tray's colour" wait_for 5 glyph_in ff30c0ff

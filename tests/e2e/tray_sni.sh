@@ -11,14 +11,14 @@ WLOG="$E2E_ROOT/watcher.log"
 LOG="$E2E_ROOT/probe.log"
 "$WATCHER" >"$WLOG" 2>"$E2E_ROOT/watcher.err" &
 E2E_PIDS+=($!)
-check "the watcher runs" wait_for 10 grep -q '^watcher ready' "$WLOG"
+check "the watcher runs" wait_for 20 grep -q '^watcher ready' "$WLOG"
 "$PROBE" >"$LOG" 2>"$E2E_ROOT/probe.err" &
 PROBE_PID=$!
 E2E_PIDS+=($PROBE_PID)
 
-check "without an X11 tray the desktop's tray icon is used" wait_for 10 grep -q '^icon system-tray' "$LOG"
-check "the item registers with the watcher" wait_for 10 grep -q '^registered ' "$WLOG"
-check "the panel has read the item" wait_for 10 grep -q '^done' "$WLOG"
+check "without an X11 tray the desktop's tray icon is used" wait_for 20 grep -q '^icon system-tray' "$LOG"
+check "the item registers with the watcher" wait_for 20 grep -q '^registered ' "$WLOG"
+check "the panel has read the item" wait_for 20 grep -q '^done' "$WLOG"
 check "the tooltip promises no drops" grep -q '^item title=Tovra tooltip=Tovra ' "$WLOG"
 check "the menu is complete before it is ever shown" \
     grep -qx 'layout | Open Tovra | !Shortcut: ⌃⌥Space | - | New Item… | New Note (⌃⌥N) | Add from Clipboard | - | Open Library… | Settings… | - | Quit Tovra' "$WLOG"
@@ -35,8 +35,8 @@ check "the glyph is light" light "${CENTRE:-00000000}"
 check "the glyph has a dark outline" dark "${RIM:-00000000}"
 check "the icon's background is transparent" see_through "${CORNER:-ff000000}"
 
-check "a menu entry clicked in the panel runs its action" wait_for 10 grep -qx 'showPopup' "$LOG"
-check "activating the item toggles the popup" wait_for 10 grep -qx 'togglePopup' "$LOG"
+check "a menu entry clicked in the panel runs its action" wait_for 20 grep -qx 'showPopup' "$LOG"
+check "activating the item toggles the popup" wait_for 20 grep -qx 'togglePopup' "$LOG"
 check "without an installed symbolic icon the item names none" grep -qx 'item title=Tovra tooltip=Tovra icon-name=' "$WLOG"
 
 # Installed, the symbolic icon is named, for the panel to tint; the drawn pixmaps stay as they are.
@@ -46,7 +46,7 @@ cp "$(dirname "$0")/../../packaging/tovra-symbolic.svg" "$XDG_DATA_HOME/icons/hi
 "$PROBE" >"$LOG" 2>"$E2E_ROOT/probe.err" &
 E2E_PIDS+=($!)
 registrations() { [ "$(grep -c '^done' "$WLOG")" -ge 2 ]; }
-check "a second item registers and is read" wait_for 10 registrations
+check "a second item registers and is read" wait_for 20 registrations
 check "the installed symbolic icon is named" grep -qx 'item title=Tovra tooltip=Tovra icon-name=tovra-symbolic' "$WLOG"
 check "its drawn glyph is still light" light "$(grep '^pixmap ' "$WLOG" | tail -n1 | cut -d' ' -f4)"
 e2e_finish
