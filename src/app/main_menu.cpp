@@ -6,112 +6,24 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeySequence>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMetaObject>
-#include <QPlainTextEdit>
 #include <QPointer>
-#include <QTextEdit>
-#include <QUndoStack>
 
 #include "app/about_box.h"
+#include "ui/edit_actions.h"
 #include "ui/rich_text_editor.h"
 
 namespace {
-
-struct EditCommand
-{
-    const char* title;
-    const char* selector;
-    const char* slot;
-    QKeySequence key;
-};
-
-// The widget a keyboard command is meant for: the focused one, else the one it forwards to.
-QWidget* focusedResponder(const char* slot)
-{
-    QWidget* widget = QApplication::focusWidget();
-    for (; widget; widget = widget->focusProxy()) {
-        const QByteArray signature = QByteArray(slot) + "()";
-        if (widget->metaObject()->indexOfMethod(signature.constData()) >= 0)
-            return widget;
-        if (widget->focusProxy() == widget)
-            break;
-    }
-    return nullptr;
-}
-
-// The undo history of the active window's content (the Library window's deletions), if any.
-QUndoStack* windowUndoStack()
-{
-    QWidget* window = QApplication::activeWindow();
-    if (!window)
-        return nullptr;
-    for (QWidget* child : window->findChildren<QWidget*>()) {
-        if (auto* stack = qobject_cast<QUndoStack*>(child->property("undoStack").value<QObject*>()))
-            return stack;
-    }
-    return nullptr;
-}
-
-bool canPerformText(const char* slot);
-
-bool canPerform(const char* slot)
-{
-    if (canPerformText(slot))
-        return true;
-    const QByteArray name(slot);
-    if (name != "undo" && name != "redo")
-        return false;
-    QUndoStack* stack = windowUndoStack();
-    return stack && (name == "undo" ? stack->canUndo() : stack->canRedo());
-}
-
-bool canPerformText(const char* slot)
-{
-    QWidget* widget = focusedResponder(slot);
-    if (!widget)
-        return false;
-    const QByteArray name(slot);
-    if (name != "undo" && name != "redo")
-        return true;
-    const bool undo = name == "undo";
-    if (auto* line = qobject_cast<QLineEdit*>(widget))
-        return !line->isReadOnly() && (undo ? line->isUndoAvailable() : line->isRedoAvailable());
-    if (auto* text = qobject_cast<QTextEdit*>(widget))
-        return !text->isReadOnly() && (undo ? text->document()->isUndoAvailable() : text->document()->isRedoAvailable());
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
-        return !plain->isReadOnly()
-            && (undo ? plain->document()->isUndoAvailable() : plain->document()->isRedoAvailable());
-    return true;
-}
 
 // "Undo" names the step it takes back when that is one of the window's own ("Undo Delete Item");
 // a text field's typing stays plain "Undo".
 QString undoTitle()
 {
-    if (!canPerformText("undo")) {
-        if (QUndoStack* stack = windowUndoStack(); stack && stack->canUndo() && !stack->undoText().isEmpty())
-            return QStringLiteral("&Undo ") + QString(stack->undoText()).replace(u'&', QStringLiteral("&&"));
-    }
+    if (const QString step = EditActions::undoStepName(); !step.isEmpty())
+        return QStringLiteral("&Undo ") + QString(step).replace(u'&', QStringLiteral("&&"));
     return QStringLiteral("&Undo");
-}
-
-void perform(const char* slot)
-{
-    const QByteArray name(slot);
-    if ((name == "undo" || name == "redo") && !canPerformText(slot)) {
-        if (QUndoStack* stack = windowUndoStack(); stack && (name == "undo" ? stack->canUndo() : stack->canRedo())) {
-            name == "undo" ? stack->undo() : stack->redo();
-            return;
-        }
-    }
-    if (QWidget* widget = focusedResponder(slot))
-        QMetaObject::invokeMethod(widget, slot);
-    else
-        QApplication::beep();
 }
 
 // The person's windows only: popups, tool panels, dialogs and the tray icon (a frameless
@@ -201,32 +113,41 @@ QMenuBar* tovraMainMenu(QObject* target, std::function<void()> openLibrary, std:
     });
 
     auto* edit = new QMenu(QStringLiteral("&Edit"), bar);
-    const EditCommand editCommands[] = {
-        {"&Undo", "undo:", "undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
-        {"&Redo", "redo:", "redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
-        {nullptr, nullptr, nullptr, {}},
-        {"Cu&t", "cut:", "cut", QKeySequence(Qt::CTRL | Qt::Key_X)},
-        {"&Copy", "copy:", "copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
-        {"&Paste", "paste:", "paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
-        {"Select &All", "selectAll:", "selectAll", QKeySequence(Qt::CTRL | Qt::Key_A)},
+    const struct
+    {
+        const char* title;
+        const char* name;
+        std::optional<EditAction> action;
+        QKeySequence key;
+    } editCommands[] = {
+        {"&Undo", "undo:", EditAction::undo, QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {"&Redo", "redo:", EditAction::redo, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+        {nullptr, nullptr, std::nullopt, {}},
+        {"Cu&t", "cut:", EditAction::cut, QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {"&Copy", "copy:", EditAction::copy, QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {"&Paste", "paste:", EditAction::paste, QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {"Select &All", "selectAll:", EditAction::selectAll, QKeySequence(Qt::CTRL | Qt::Key_A)},
     };
-    QList<std::pair<QAction*, const char*>> editActions;
-    for (const EditCommand& command : editCommands) {
+    QList<std::pair<QAction*, EditAction>> editActions;
+    for (const auto& command : editCommands) {
         if (!command.title) {
             edit->addSeparator();
             continue;
         }
-        QAction* action = addItem(edit, QString::fromLatin1(command.title), command.selector, command.key);
-        const char* slot = command.slot;
-        QObject::connect(action, &QAction::triggered, bar, [slot] { perform(slot); });
-        editActions.append({action, slot});
+        QAction* action = addItem(edit, QString::fromLatin1(command.title), command.name, command.key);
+        const EditAction editAction = *command.action;
+        QObject::connect(action, &QAction::triggered, bar, [editAction] {
+            if (!EditActions::perform(editAction))
+                QApplication::beep();
+        });
+        editActions.append({action, editAction});
     }
     // Disabled only while the menu is open: a disabled action would also swallow its shortcut
     // for widgets that gain focus later.
     QAction* undo = editActions.front().first;
     QObject::connect(edit, &QMenu::aboutToShow, bar, [editActions, undo] {
-        for (const auto& [action, slot] : editActions)
-            action->setEnabled(canPerform(slot));
+        for (const auto& [action, editAction] : editActions)
+            action->setEnabled(EditActions::canPerform(editAction));
         undo->setText(undoTitle());
     });
     QObject::connect(edit, &QMenu::aboutToHide, bar, [editActions, undo] {

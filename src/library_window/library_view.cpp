@@ -101,8 +101,6 @@ LibraryView::LibraryView(Library& library, QWidget* parent)
         matchMenuBar();
         update();
     });
-    // The main menu's Undo finds the window's own undo history through this.
-    setProperty("undoStack", QVariant::fromValue(static_cast<QObject*>(&m_model->undoStack())));
     chooseFile = [](QWidget* parent) -> std::optional<QUrl> {
         const QUrl url = QFileDialog::getOpenFileUrl(parent);
         return url.isEmpty() ? std::nullopt : std::optional<QUrl>(url);

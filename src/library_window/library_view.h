@@ -9,6 +9,7 @@
 
 #include "library_window/model/library_rules.h"
 #include "library_window/model/library_window_model.h"
+#include "ui/edit_actions.h"
 
 class CardGridView;
 class ItemDetailView;
@@ -27,7 +28,7 @@ class ThumbnailCache;
 
 // The Library window's content: header with search and "New Item", filter chips, the card
 // grid, and the detail pane that slides in while something is selected.
-class LibraryView final : public QWidget
+class LibraryView final : public QWidget, public WindowUndoHistory
 {
     Q_OBJECT
 
@@ -40,7 +41,7 @@ public:
     LibraryWindowModel& model() { return *m_model; }
     LibraryGridModel& gridModel() { return *m_grid; }
     // One step per delete; the window's Edit menu undoes through it.
-    QUndoStack& undoStack() { return m_model->undoStack(); }
+    QUndoStack& undoStack() override { return m_model->undoStack(); }
 
     // Chooses the file for "File…"; the default shows a file dialog. Tests swap it.
     std::function<std::optional<QUrl>(QWidget*)> chooseFile;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_menu.h"
+#include "ui/edit_actions.h"
 #include "ui/rich_text_editor.h"
 
 using namespace Qt::StringLiterals;
@@ -287,14 +288,23 @@ private:
     int& m_undone;
 };
 
+// A window's content with a history of its own, as the Library view has.
+class HistoryPane final : public QWidget, public WindowUndoHistory
+{
+public:
+    HistoryPane(QUndoStack& stack, QWidget* parent) : QWidget(parent), m_stack(stack) {}
+    QUndoStack& undoStack() override { return m_stack; }
+
+private:
+    QUndoStack& m_stack;
+};
+
 TEST_F(MainMenuTest, UndoNamesTheWindowsOwnStepAndTypingStaysPlain)
 {
     Scratch scratch;
     ASSERT_TRUE(scratch.active);
     QUndoStack stack;
-    // The window's content announces its history the way the Library view does.
-    auto* content = new QWidget(&scratch.window);
-    content->setProperty("undoStack", QVariant::fromValue(static_cast<QObject*>(&stack)));
+    new HistoryPane(stack, &scratch.window);
     int undone = 0;
     QMenu* edit = submenu(bar.get(), QStringLiteral("Edit"));
     QAction* undo = mainMenuAction(bar.get(), QStringLiteral("undo:"));
