@@ -49,7 +49,6 @@ public:
     // A read-only view changes nothing.
     void performAction(Action action);
 
-public Q_SLOTS:
     void toggleBoldface();
     void toggleItalics();
     void underline();
