@@ -50,6 +50,8 @@ RichTextView::RichTextView(QWidget* parent)
     setPalette(p);
     document()->setDefaultFont(Look::font(14));
     document()->setDocumentMargin(0);
+    // The margin is a frame format change the document records; it is set-up, not an edit.
+    document()->clearUndoRedoStacks();
     connect(this, &QTextEdit::textChanged, this, [this] {
         if (!m_loading)
             Q_EMIT textDidChange();

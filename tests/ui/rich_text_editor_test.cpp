@@ -366,6 +366,18 @@ TEST(RichTextEditor, ConstructedWithAValueShowsIt)
     EXPECT_TRUE(editor.view()->toPlainText().isEmpty());
 }
 
+// A fresh editor, empty or given a value, has nothing for Edit ▸ Undo to take back.
+TEST(RichTextEditor, StartsWithNothingToUndo)
+{
+    QTextDocument value;
+    value.setPlainText(QStringLiteral("given"));
+    RichTextEditor empty;
+    RichTextEditor given(value, Palette::primaryText());
+    RichTextEditor emptyValue(QTextDocument(), Palette::primaryText());
+    for (RichTextEditor* editor : {&empty, &given, &emptyValue})
+        EXPECT_FALSE(editor->view()->document()->isUndoAvailable());
+}
+
 // The stored form of a list pasted from a web page, shown for editing, then emptied whole.
 TEST_F(EditorFixture, EmptyingAPastedListKeepsEditing)
 {
