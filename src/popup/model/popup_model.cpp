@@ -3,59 +3,27 @@
 #include <algorithm>
 
 #include <QCursor>
-#include <QFileInfo>
 #include <QPointer>
-#include <QTextDocument>
 #include <QTimer>
 
 #include "library/item_actions.h"
-#include "richtext/rich_text.h"
 #include "platform/clock.h"
 #include "platform/pasteboard.h"
-#include "popup/model/downloader.h"
+#include "popup/model/animation_scope.h"
 #include "popup/model/popup_key_map.h"
 #include "popup/model/visible_list.h"
 
-namespace {
-
-QString trimmed(const QString& text)
-{
-    return ItemText::trimWhitespaceAndNewlines(text);
-}
-
-bool isNoteLike(ItemKind kind)
-{
-    return kind == ItemKind::note || kind == ItemKind::list;
-}
-
-// The last path component without its last extension: "Report.final.pdf" gives "Report.final".
-QString titleFromFile(const QUrl& url)
-{
-    const QString name = url.fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot > 0 ? name.left(dot) : name;
-}
-
-} // namespace
-
-// Marks the changes notified while it lives as part of one ease-out animation.
-class PopupModel::AnimationScope final
-{
-public:
-    AnimationScope(PopupModel& model, int ms) : m_model(model), m_saved(model.m_animationMs)
-    {
-        model.m_animationMs = ms;
-    }
-    ~AnimationScope() { m_model.m_animationMs = m_saved; }
-
-private:
-    PopupModel& m_model;
-    int m_saved;
-};
-
 PopupModel::PopupModel(Library& library, QString shortcutLabel, QObject* parent)
-    : QObject(parent), m_library(library), m_shortcutLabel(std::move(shortcutLabel))
+    : QObject(parent),
+      m_library(library),
+      m_shortcutLabel(std::move(shortcutLabel)),
+      m_drafts(library),
+      m_banners(m_animationMs)
 {
+    connect(&m_drafts, &DraftSession::changed, this, &PopupModel::draftChanged);
+    connect(&m_banners, &Banners::pendingUndoChanged, this, &PopupModel::pendingUndoChanged);
+    connect(&m_banners, &Banners::noticeChanged, this, &PopupModel::noticeChanged);
+    connect(&m_downloads, &DropDownloads::isDownloadingChanged, this, &PopupModel::isDownloadingChanged);
     pointerLocation = [] { return QPointF(QCursor::pos()); };
     m_visible = std::make_unique<VisibleList>(m_library);
     // The first search after start would otherwise build the index on the spot; it is built
@@ -99,14 +67,14 @@ void PopupModel::setModeUnanimated(Mode mode)
     if (m_mode == mode)
         return;
     if (m_mode == Mode::form)
-        abandonDownloads();
+        m_downloads.abandon();
     m_mode = mode;
     Q_EMIT modeChanged();
 }
 
 void PopupModel::setMode(Mode mode)
 {
-    AnimationScope animation(*this, kPageAnimationMs);
+    AnimationScope animation(m_animationMs, kPageAnimationMs);
     setModeUnanimated(mode);
 }
 
@@ -136,14 +104,12 @@ void PopupModel::setCopiedID(const std::optional<QUuid>& id)
 
 void PopupModel::setDraft(ItemDraft draft)
 {
-    m_draft = std::move(draft);
-    Q_EMIT draftChanged();
+    m_drafts.set(std::move(draft));
 }
 
 void PopupModel::updateDraft(const std::function<void(ItemDraft&)>& change)
 {
-    change(m_draft);
-    Q_EMIT draftChanged();
+    m_drafts.update(change);
 }
 
 void PopupModel::setDraftTitle(const QString& title)
@@ -176,30 +142,13 @@ void PopupModel::setDraftChecklist(const QList<ChecklistEntry>& entries)
 
 void PopupModel::replaceDraft(ItemDraft draft)
 {
-    abandonDownloads();
-    setDraft(std::move(draft));
+    m_downloads.abandon();
+    m_drafts.set(std::move(draft));
 }
 
 void PopupModel::setPendingUndo(std::optional<Library::Snapshot> snapshot)
 {
-    m_pendingUndo = std::move(snapshot);
-    Q_EMIT pendingUndoChanged();
-}
-
-void PopupModel::setIsDownloading(bool downloading)
-{
-    if (m_isDownloading == downloading)
-        return;
-    m_isDownloading = downloading;
-    Q_EMIT isDownloadingChanged();
-}
-
-void PopupModel::setNotice(const std::optional<QString>& notice)
-{
-    if (m_notice == notice)
-        return;
-    m_notice = notice;
-    Q_EMIT noticeChanged();
+    m_banners.setPendingUndo(std::move(snapshot));
 }
 
 void PopupModel::setQueryStorage(const QString& query)
@@ -252,24 +201,13 @@ ItemPtr PopupModel::selectedItem() const
 
 bool PopupModel::canSave() const
 {
-    if (trimmed(m_draft.title).isEmpty())
-        return false;
-    switch (m_draft.kind) {
-    case ItemKind::file:
-        return m_draft.fileURL.has_value() || m_draft.existingFileName.has_value();
-    case ItemKind::text:
-    case ItemKind::link:
-        return !trimmed(m_draft.content).isEmpty();
-    case ItemKind::note:
-    case ItemKind::list:
-        return false;
-    }
-    return false;
+    return m_drafts.canSave();
 }
 
 bool PopupModel::isAddingFile() const
 {
-    return m_mode == Mode::form && m_draft.kind == ItemKind::file && !m_draft.editingID;
+    const ItemDraft& d = m_drafts.draft();
+    return m_mode == Mode::form && d.kind == ItemKind::file && !d.editingID;
 }
 
 QPointF PopupModel::currentPointer() const
@@ -290,8 +228,7 @@ void PopupModel::prepareForShow(const std::optional<QUuid>& selecting)
     setQueryStorage(QString());
     setFilterStorage(ItemFilter::all);
     setCopiedID(std::nullopt);
-    setPendingUndo(std::nullopt);
-    setNotice(std::nullopt);
+    m_banners.clear();
     if (selecting) {
         setSelectedID(selecting);
     } else {
@@ -425,7 +362,7 @@ bool PopupModel::handleKey(QKeyCombination key)
         togglePin();
         return true;
     case Action::undo:
-        return m_pendingUndo && undoDelete();
+        return m_banners.pendingUndo() && undoDelete();
     }
     return false;
 }
@@ -453,7 +390,7 @@ void PopupModel::activate(const ItemPtr& item)
 {
     if (!item || m_copiedID)
         return;
-    if (isNoteLike(item->kind())) {
+    if (DraftSession::usesEditor(item->kind())) {
         openEditor(item);
         return;
     }
@@ -463,7 +400,7 @@ void PopupModel::activate(const ItemPtr& item)
         return;
     }
     {
-        AnimationScope animation(*this, kCopyFlashAnimationMs);
+        AnimationScope animation(m_animationMs, kCopyFlashAnimationMs);
         setCopiedID(item->id());
     }
     QPointer<PopupModel> self(this);
@@ -492,7 +429,7 @@ void PopupModel::togglePin(const ItemPtr& item)
     if (!target || target->isDeleted())
         return;
     {
-        AnimationScope animation(*this, kBannerAnimationMs);
+        AnimationScope animation(m_animationMs, kBannerAnimationMs);
         m_library.togglePin(*target);
     }
     setSelectedID(target->id());
@@ -515,56 +452,34 @@ void PopupModel::deleteItem(const ItemPtr& item)
             k = size_t(found - visible.begin());
     }
     {
-        AnimationScope animation(*this, kBannerAnimationMs);
+        AnimationScope animation(m_animationMs, kBannerAnimationMs);
         Library::Snapshot snapshot = m_library.deleteItem(*target);
         if (!target->isDeleted())
             return; // refused; the library tells why
-        setPendingUndo(std::move(snapshot));
-        setNotice(std::nullopt);
+        m_banners.offerUndo(std::move(snapshot));
     }
     const auto& visible = visibleItems();
     if (visible.empty())
         setSelectedID(std::nullopt);
     else
         setSelectedID(visible[std::min(k, visible.size() - 1)]->id());
-    ++m_bannerToken;
-    scheduleBannerDismissal();
 }
 
 bool PopupModel::undoDelete()
 {
-    if (!m_pendingUndo)
+    if (!m_banners.pendingUndo())
         return false;
-    AnimationScope animation(*this, kBannerAnimationMs);
-    const ItemPtr restored = m_library.restore(*m_pendingUndo);
+    AnimationScope animation(m_animationMs, kBannerAnimationMs);
+    const ItemPtr restored = m_library.restore(*m_banners.pendingUndo());
     if (restored)
         setSelectedID(restored->id());
-    setPendingUndo(std::nullopt);
+    m_banners.setPendingUndo(std::nullopt);
     return true;
 }
 
 void PopupModel::showNotice(const QString& text)
 {
-    {
-        AnimationScope animation(*this, kBannerAnimationMs);
-        setNotice(text);
-        setPendingUndo(std::nullopt);
-    }
-    ++m_bannerToken;
-    scheduleBannerDismissal();
-}
-
-void PopupModel::scheduleBannerDismissal()
-{
-    const qint64 token = m_bannerToken;
-    QPointer<PopupModel> self(this);
-    Clock::current().schedule(kBannerLifetimeMs, [self, token] {
-        if (!self || self->m_bannerToken != token)
-            return;
-        AnimationScope animation(*self, kDismissAnimationMs);
-        self->setPendingUndo(std::nullopt);
-        self->setNotice(std::nullopt);
-    });
+    m_banners.showNotice(text);
 }
 
 // ---- drafts ----
@@ -576,21 +491,13 @@ void PopupModel::beginAdd(const QString& prefill)
         beginNew(ItemKind::note);
         return;
     }
-    const QString text = trimmed(prefill);
-    ItemDraft draft;
-    draft.kind = Library::linkURL(text) ? ItemKind::link : ItemKind::text;
-    draft.content = text;
-    replaceDraft(std::move(draft));
+    replaceDraft(DraftSession::forAdd(prefill));
     setMode(Mode::form);
 }
 
 void PopupModel::beginNew(ItemKind kind)
 {
-    ItemDraft draft;
-    draft.kind = kind;
-    if (kind == ItemKind::list)
-        draft.checklist.append(ChecklistEntry{});
-    replaceDraft(std::move(draft));
+    replaceDraft(DraftSession::forNew(kind));
     setMode(Mode::editor);
 }
 
@@ -599,20 +506,11 @@ void PopupModel::beginEdit(const ItemPtr& item)
     const ItemPtr target = item ? item : selectedItem();
     if (!target)
         return;
-    const ItemKind kind = target->kind();
-    if (isNoteLike(kind)) {
+    if (DraftSession::usesEditor(target->kind())) {
         openEditor(target);
         return;
     }
-    ItemDraft draft;
-    draft.editingID = target->id();
-    draft.kind = kind;
-    draft.title = target->title();
-    draft.content = target->content();
-    draft.existingFileName = target->fileName();
-    if (kind == ItemKind::text)
-        draft.richText = std::shared_ptr<const QTextDocument>(target->attributedText().release());
-    replaceDraft(std::move(draft));
+    replaceDraft(DraftSession::forForm(*target));
     setMode(Mode::form);
 }
 
@@ -620,41 +518,20 @@ void PopupModel::openEditor(const ItemPtr& item)
 {
     if (!item)
         return;
-    ItemDraft draft;
-    draft.editingID = item->id();
-    draft.kind = item->kind();
-    draft.title = item->title();
-    draft.content = item->content();
-    draft.checklist = item->checklist();
-    replaceDraft(std::move(draft));
+    replaceDraft(DraftSession::forEditor(*item));
     setSelectedID(item->id());
     setMode(Mode::editor);
 }
 
 void PopupModel::switchDraftToEditor()
 {
-    if (m_draft.editingID || !isNoteLike(m_draft.kind))
-        return;
-    updateDraft([](ItemDraft& d) {
-        d.error.reset();
-        if (d.kind == ItemKind::list) {
-            d.checklist = Checklist::parse(d.content);
-            if (d.checklist.isEmpty())
-                d.checklist.append(ChecklistEntry{});
-        }
-    });
-    setMode(Mode::editor);
+    if (m_drafts.convertForEditor())
+        setMode(Mode::editor);
 }
 
 void PopupModel::setDraftFile(const QUrl& url)
 {
-    updateDraft([&](ItemDraft& d) {
-        d.fileURL = url;
-        d.kind = ItemKind::file;
-        d.error.reset();
-        if (ItemText::trimWhitespace(d.title).isEmpty())
-            d.title = titleFromFile(url);
-    });
+    m_drafts.setFile(url);
 }
 
 void PopupModel::receiveDrop(const QUrl& url)
@@ -663,112 +540,30 @@ void PopupModel::receiveDrop(const QUrl& url)
         setDraftFile(url);
         return;
     }
-    const QString scheme = url.scheme().toLower();
-    if (scheme != u"http" && scheme != u"https")
+    if (!DropDownloads::accepts(url))
         return;
-
-    setIsDownloading(true);
-    updateDraft([](ItemDraft& d) { d.error.reset(); });
-    if (!m_downloader)
-        m_downloader = new Downloader(this);
     // Only the newest drop on the current draft may change it.
-    const quint64 ticket = ++m_downloadTicket;
     QPointer<PopupModel> self(this);
-    m_downloader->download(url, [self, ticket](const Downloader::Result& result) {
+    m_downloads.start(url, [self](const Downloader::Result& result) {
         if (self)
-            self->finishDownload(ticket, result.file, result.error);
+            self->m_drafts.takeDownload(result);
     });
-}
-
-void PopupModel::abandonDownloads()
-{
-    ++m_downloadTicket;
-    setIsDownloading(false);
-}
-
-void PopupModel::finishDownload(quint64 ticket, const std::optional<QUrl>& file, const QString& error)
-{
-    if (ticket != m_downloadTicket)
-        return;
-    if (file) {
-        setDraftFile(*file);
-    } else {
-        updateDraft([&](ItemDraft& d) {
-            d.error = QStringLiteral("Couldn't download that file. (") + error + QStringLiteral(")");
-        });
-    }
-    setIsDownloading(false);
+    updateDraft([](ItemDraft& d) { d.error.reset(); });
 }
 
 std::optional<QString> PopupModel::storeDraft()
 {
-    const QString title = trimmed(m_draft.title);
-    QString content = trimmed(m_draft.content);
-    if (title.isEmpty())
-        return QStringLiteral("Enter a title.");
+    const DraftSession::Outcome outcome = m_drafts.storeForm();
+    if (outcome.stored)
+        revealStored(*outcome.stored);
+    return outcome.error;
+}
 
-    switch (m_draft.kind) {
-    case ItemKind::file:
-        if (!m_draft.fileURL && !m_draft.existingFileName)
-            return QStringLiteral("Choose a file to add.");
-        break;
-    case ItemKind::text:
-        if (content.isEmpty())
-            return QStringLiteral("Enter the text to keep.");
-        break;
-    case ItemKind::link: {
-        const std::optional<QString> link = Library::linkAddress(content);
-        if (!link)
-            return QString::fromUtf8(kLinkMessage);
-        content = *link;
-        break;
-    }
-    case ItemKind::note:
-    case ItemKind::list:
-        return std::nullopt;
-    }
-
-    ItemPtr existing = m_draft.editingID ? m_library.item(*m_draft.editingID) : nullptr;
-    if (existing && existing->isDeleted())
-        existing = nullptr;
-    // The edited file item went away and took its bytes: a new item needs a file again.
-    if (!existing && m_draft.kind == ItemKind::file && !m_draft.fileURL)
-        return QStringLiteral("Choose a file to add.");
-
-    ItemPtr stored;
-    try {
-        if (existing) {
-            m_library.update(*existing, title, content, m_draft.fileURL);
-            stored = existing;
-        } else if (m_draft.kind == ItemKind::file) {
-            stored = m_library.addFile(*m_draft.fileURL, title);
-        } else {
-            stored = m_library.add(m_draft.kind, title, content);
-        }
-    } catch (const LibraryError& error) {
-        return error.description();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    }
-    if (!stored)
-        return std::nullopt;
-
-    if (stored->kind() == ItemKind::text) {
-        stored->setRichText(m_draft.richText ? RichText::rtf(*m_draft.richText) : std::nullopt);
-        m_library.commitChanges();
-    }
-
-    const QUuid storedID = stored->id();
-    const std::optional<QString> storedFileName = stored->fileName();
-    updateDraft([&](ItemDraft& d) {
-        d.editingID = storedID;
-        d.fileURL.reset();
-        d.existingFileName = storedFileName;
-    });
+void PopupModel::revealStored(const QUuid& id)
+{
     setQueryStorage(QString());
     setFilterStorage(ItemFilter::all);
-    setSelectedID(storedID);
-    return std::nullopt;
+    setSelectedID(id);
 }
 
 void PopupModel::saveDraft()
@@ -805,7 +600,7 @@ void PopupModel::commitPending()
 void PopupModel::commitForm()
 {
     // Without a title the draft is dropped silently.
-    if (trimmed(m_draft.title).isEmpty())
+    if (!m_drafts.hasTitle())
         return;
     if (const std::optional<QString> message = storeDraft())
         showNotice(QStringLiteral("Not saved: ") + *message);
@@ -815,43 +610,17 @@ void PopupModel::commitEditor()
 {
     if (m_mode != Mode::editor)
         return;
-    const QString title = trimmed(m_draft.title);
-    if (title.isEmpty())
-        return;
-    const QString body =
-        m_draft.kind == ItemKind::list ? Checklist::serialize(m_draft.checklist) : trimmed(m_draft.content);
-
-    if (m_draft.editingID) {
-        const QUuid id = *m_draft.editingID;
-        const ItemPtr item = m_library.item(id);
-        // Deleted meanwhile: the editor stores nothing.
-        if (!item || item->isDeleted())
-            return;
-        if (item->title() != title || item->content() != body) {
-            try {
-                m_library.update(*item, title, body);
-            } catch (const std::exception&) {
-                // A note has no file to fail on; nothing the person could act on here.
-            }
-        }
-        setSelectedID(id);
+    const DraftSession::Outcome outcome = m_drafts.storeEditor();
+    if (outcome.error) {
+        showNotice(QStringLiteral("Not saved: ") + *outcome.error);
         return;
     }
-
-    ItemPtr stored;
-    try {
-        stored = m_library.add(m_draft.kind, title, body);
-    } catch (const LibraryError& error) {
-        showNotice(QStringLiteral("Not saved: ") + error.description());
+    if (!outcome.stored)
         return;
-    }
-    if (!stored)
-        return;
-    const QUuid storedID = stored->id();
-    updateDraft([&](ItemDraft& d) { d.editingID = storedID; });
-    setQueryStorage(QString());
-    setFilterStorage(ItemFilter::all);
-    setSelectedID(storedID);
+    if (outcome.isNew)
+        revealStored(*outcome.stored);
+    else
+        setSelectedID(*outcome.stored);
 }
 
 QUuid PopupModel::addEntry(const std::optional<QUuid>& after)

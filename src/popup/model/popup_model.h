@@ -14,16 +14,20 @@
 
 #include "library/item.h"
 #include "library/library.h"
+#include "popup/model/banners.h"
+#include "popup/model/draft_session.h"
+#include "popup/model/drop_downloads.h"
 #include "popup/model/item_draft.h"
 #include "popup/model/item_rows.h"
 #include "popup/model/popup_mode.h"
 
-class Downloader;
 class VisibleList;
 class Pasteboard;
 
 // State and logic of the popup: page, search, filter, visible rows, selection, key map, item
-// actions, banners, and the item draft of the form and the note/list editor.
+// actions, banners, and the item draft of the form and the note/list editor. The draft, the
+// banners and the dropped-address downloads are parts of their own; this class ties them to the
+// list and the pages.
 //
 // Main thread only. Every observed property has a change signal; setters notify only when the
 // value differs, except `draft` and `pendingUndo`, which notify on every write. Delayed work goes
@@ -38,16 +42,16 @@ public:
 
     // Ease-out durations (ms) of the changes views animate; animationMs() reports the one in force.
     static constexpr int kCopyFlashAnimationMs = 120;
-    static constexpr int kBannerAnimationMs = 150; // pin, delete, undo, notice
+    static constexpr int kBannerAnimationMs = Banners::kAnimationMs; // pin, delete, undo, notice
     static constexpr int kPageAnimationMs = 180;
-    static constexpr int kDismissAnimationMs = 200;
+    static constexpr int kDismissAnimationMs = Banners::kDismissAnimationMs;
     // Delays (ms).
     static constexpr int kCloseAfterCopyMs = 300;
     static constexpr int kMarkUsedDelayMs = 250; // after the close (copy) or the open
-    static constexpr int kBannerLifetimeMs = 6000;
+    static constexpr int kBannerLifetimeMs = Banners::kLifetimeMs;
 
     // The example address of the link message.
-    static constexpr const char* kLinkMessage = "Enter a web address, like https://example.com";
+    static constexpr const char* kLinkMessage = DraftSession::kLinkMessage;
 
     PopupModel(Library& library, QString shortcutLabel, QObject* parent = nullptr);
     ~PopupModel() override;
@@ -69,7 +73,7 @@ public:
     std::optional<QUuid> copiedID() const { return m_copiedID; }
 
     // The draft; every write notifies (draftChanged), also an unchanged one.
-    const ItemDraft& draft() const { return m_draft; }
+    const ItemDraft& draft() const { return m_drafts.draft(); }
     void setDraft(ItemDraft draft);
     // Changes fields of the draft in place (the pages' two-way bindings), then notifies.
     void updateDraft(const std::function<void(ItemDraft&)>& change);
@@ -81,12 +85,12 @@ public:
     void setDraftChecklist(const QList<ChecklistEntry>& entries);
 
     // Present while the undo banner shows; every write notifies.
-    const std::optional<Library::Snapshot>& pendingUndo() const { return m_pendingUndo; }
+    const std::optional<Library::Snapshot>& pendingUndo() const { return m_banners.pendingUndo(); }
     void setPendingUndo(std::optional<Library::Snapshot> snapshot);
 
-    bool isDownloading() const { return m_isDownloading; }
+    bool isDownloading() const { return m_downloads.isDownloading(); }
 
-    std::optional<QString> notice() const { return m_notice; }
+    std::optional<QString> notice() const { return m_banners.notice(); }
 
     // The search text; writing it selects the first visible row.
     QString query() const { return m_queryStorage; }
@@ -119,7 +123,7 @@ public:
     void setPasteboard(Pasteboard& pasteboard) { m_pasteboard = &pasteboard; }
 
     // Generation of the banners; a pending dismissal acts only while it still matches.
-    qint64 bannerToken() const { return m_bannerToken; }
+    qint64 bannerToken() const { return m_banners.token(); }
 
     // ---- list side ----
     void prepareForShow(const std::optional<QUuid>& selecting);
@@ -171,26 +175,20 @@ Q_SIGNALS:
     void visibleItemsChanged();
 
 private:
-    class AnimationScope;
-
     void setMode(Mode mode);
     void setModeUnanimated(Mode mode);
     void setFocusRequest(qint64 value);
     void setCopiedID(const std::optional<QUuid>& id);
-    void setIsDownloading(bool downloading);
-    void setNotice(const std::optional<QString>& notice);
     void setQueryStorage(const QString& query);
     void setFilterStorage(ItemFilter filter);
-    void scheduleBannerDismissal();
     void scheduleMarkUsed(const ItemPtr& item, int delayMs);
     void replaceDraft(ItemDraft draft);
     void commitForm();
     std::optional<QString> storeDraft();
+    // Clears the search and the filter, so the stored item shows, and selects it.
+    void revealStored(const QUuid& id);
     QPointF currentPointer() const;
     Pasteboard& pasteboard() const;
-    void finishDownload(quint64 ticket, const std::optional<QUrl>& file, const QString& error);
-    // Leaving the form or replacing the draft makes running downloads irrelevant to it.
-    void abandonDownloads();
 
     Library& m_library;
     const QString m_shortcutLabel;
@@ -200,21 +198,17 @@ private:
     qint64 m_focusRequest = 0;
     std::optional<QUuid> m_selectedID;
     std::optional<QUuid> m_copiedID;
-    ItemDraft m_draft;
-    std::optional<Library::Snapshot> m_pendingUndo;
-    bool m_isDownloading = false;
-    std::optional<QString> m_notice;
     QString m_queryStorage;
     ItemFilter m_filterStorage = ItemFilter::all;
     QPointF m_pointerAtOpen;
-    qint64 m_bannerToken = 0;
 
+    // Before the parts that animate through it.
     int m_animationMs = 0;
     Pasteboard* m_pasteboard = nullptr;
     // visibleItems(): a cache, so reading it is a const operation.
     std::unique_ptr<VisibleList> m_visible;
-    Downloader* m_downloader = nullptr;
-    // Bumped by every drop, draft replacement and exit from the form; only a download holding the
-    // current ticket may change the draft when it finishes.
-    quint64 m_downloadTicket = 0;
+    DraftSession m_drafts;
+    Banners m_banners;
+    // Leaving the form or replacing the draft makes running downloads irrelevant to it.
+    DropDownloads m_downloads;
 };
