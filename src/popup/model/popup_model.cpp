@@ -470,7 +470,10 @@ bool PopupModel::undoDelete()
     if (!m_banners.pendingUndo())
         return false;
     AnimationScope animation(m_animationMs, kBannerAnimationMs);
-    const ItemPtr restored = m_library.restore(*m_banners.pendingUndo());
+    // A copy (its texts and bytes are shared, not duplicated): whatever answers the library's
+    // signals during the restore may replace the banner's snapshot.
+    const Library::Snapshot snapshot = *m_banners.pendingUndo();
+    const ItemPtr restored = m_library.restore(snapshot);
     if (restored)
         setSelectedID(restored->id());
     m_banners.setPendingUndo(std::nullopt);
