@@ -19,43 +19,30 @@ LOG="$E2E_ROOT/tovra.log"
 TOVRA_PID=$!
 E2E_PIDS+=($TOVRA_PID)
 
-frame_hash() { import -window "$(popup_window)" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
-# Waits until the popup's pixels differ from <hash> and then hold still for two frames, so a
-# page switch or a typed line has been drawn (a caret blink is slower than two frames).
-wait_redrawn() {
-    local before=$1 prev= cur end=$((SECONDS + 5))
-    while [ $SECONDS -lt $end ]; do
-        cur=$(frame_hash)
-        if [ "$cur" != "$before" ] && [ "$cur" = "$prev" ]; then return 0; fi
-        prev=$cur
-        sleep 0.1
-    done
-    return 1
-}
 query() { sqlite3 -separator '|' "$STORE" "$1" 2>/dev/null; }
 
 check "the hot key shows the popup" summon_popup
 check "the popup takes the keyboard focus" wait_for 3 popup_focused
 
 # Ctrl+N on the list page opens the form for a new text item; its text editor has the focus.
-before=$(frame_hash)
+before=$(window_hash "$(popup_window)")
 xdotool key ctrl+n
-check "Ctrl+N redraws the popup with the form" wait_redrawn "$before"
+check "Ctrl+N redraws the popup with the form" wait_redrawn "$(popup_window)" "$before"
 
-before=$(frame_hash)
+before=$(window_hash "$(popup_window)")
 xdotool type --delay 15 'Groceries for Monday'
 xdotool key Return
 xdotool key ctrl+shift+7
 xdotool type --delay 15 'Oat milk'
 xdotool key Return
 xdotool type --delay 15 'Rye bread'
-wait_redrawn "$before"
+wait_redrawn "$(popup_window)" "$before"
 
 # Tab leaves the editor for the title field.
-before=$(frame_hash)
+before=$(window_hash "$(popup_window)")
 xdotool key Tab
 xdotool type --delay 15 'Shopping list'
-wait_redrawn "$before"
+wait_redrawn "$(popup_window)" "$before"
 import -window root "$SHOTS/e2e-form-list.png" 2>/dev/null
 check "a screenshot of the form was saved" test -s "$SHOTS/e2e-form-list.png"
 check "nothing is stored before saving" test "$(query 'select count(*) from items')" = 0

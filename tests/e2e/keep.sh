@@ -126,8 +126,7 @@ fi
 MOUNTED=$XDG_DATA_HOME
 start_tovra
 check "Tovra starts on the small disk" wait_for 20 tray_icon
-wait_for 20 test -e "$STORE"
-sleep 0.5
+wait_for 20 sqlite3 "$STORE" "select count(*) from items"
 dd if=/dev/zero of="$XDG_DATA_HOME/filler" bs=64k 2>/dev/null
 dd if=/dev/zero of="$XDG_DATA_HOME/filler2" bs=1 2>/dev/null
 printf 'typed on a full disk' | xclip -selection clipboard

@@ -134,3 +134,19 @@ summon_popup() {
     fi
     return 1
 }
+
+# window_hash <window>: a fingerprint of the window's pixels.
+window_hash() { import -window "$1" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
+# wait_redrawn <window> <hash> [seconds]: waits until the window's pixels differ from <hash> and
+# then hold still for two frames, so a page switch, a pane or a typed line has been drawn whole
+# (a caret blink is slower than two frames).
+wait_redrawn() {
+    local window=$1 before=$2 prev= cur end=$((SECONDS + ${3:-5}))
+    while [ $SECONDS -lt $end ]; do
+        cur=$(window_hash "$window")
+        if [ "$cur" != "$before" ] && [ "$cur" = "$prev" ]; then return 0; fi
+        prev=$cur
+        sleep 0.1
+    done
+    return 1
+}

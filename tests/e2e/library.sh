@@ -18,12 +18,15 @@ e2e_tovra_config
 
 # A first run makes the store; eight notes go in while Tovra is down, newest first: Card 1 … 8.
 start_tovra
-wait_for 20 test -f "$STORE" || { echo "no store"; exit 1; }
+# The file appears before its tables do: wait for the table the cards go into.
+wait_for 20 sqlite3 "$STORE" "select count(*) from items" || { echo "no store"; exit 1; }
 stop_tovra
 now=1765900000000000
 for i in 1 2 3 4 5 6 7 8; do
     sqlite3 "$STORE" "insert into items values ('$(cat /proc/sys/kernel/random/uuid)','note','Card $i','',NULL,0,NULL,0,NULL,'',$((now - i * 1000000)),$((now - i * 1000000)))"
 done
+
+check "the eight cards are in the store" test "$(sqlite3 "$STORE" "select count(*) from items")" = 8
 
 start_tovra
 wait_for 20 xdotool search --name '^Tovra$'
@@ -49,7 +52,15 @@ ROW_Y=$((WY + 200))
 column_x() { echo $((WX + 20 + $1 * ($2 + 14) + $2 / 2)); }
 WIDE=$(( (980 - 10 - 40 - 3 * 14) / 4 ))
 NARROW=$(( (546 - 10 - 40 - 14) / 2 ))
-click_at() { xdotool mousemove "$1" "$ROW_Y" click 1; sleep 0.6; }
+# Clicks and keys change what the window shows (selection, the pane sliding): the next step waits
+# until that is drawn and still, however long a loaded machine takes.
+settled_after() {
+    local before
+    before=$(window_hash "$WIN")
+    "$@"
+    wait_redrawn "$WIN" "$before" 10
+}
+click_at() { settled_after xdotool mousemove "$1" "$ROW_Y" click 1; }
 titles() { sqlite3 "$STORE" "select title from items order by title" | tr '\n' ' '; }
 has() { sqlite3 "$STORE" "select title from items" | grep -qx "$1"; }
 lacks() { ! has "$1"; }
@@ -57,18 +68,16 @@ lacks() { ! has "$1"; }
 # Esc after a plain click closes the pane: the fourth column is a card again, not the pane.
 click_at "$(column_x 0 "$WIDE")"
 import -window root "$SHOTS/e2e-library-pane.png" 2>/dev/null
-xdotool key Escape
-sleep 0.6
+settled_after xdotool key Escape
 import -window root "$SHOTS/e2e-library-closed.png" 2>/dev/null
 click_at "$(column_x 3 "$WIDE")"
 xdotool key ctrl+BackSpace
 check "Esc closed the pane, so the fourth card was the one deleted" wait_for 5 lacks 'Card 4'
 check "the card clicked before Esc stays" has 'Card 1'
-xdotool key ctrl+z
+settled_after xdotool key ctrl+z
 check "Ctrl+Z brings the deleted card back" wait_for 5 has 'Card 4'
 
 # Two cards deleted at once come back together with one undo.
-sleep 0.6
 click_at "$(column_x 0 "$WIDE")"
 xdotool keydown ctrl
 click_at "$(column_x 1 "$NARROW")"
