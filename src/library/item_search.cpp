@@ -133,9 +133,20 @@ void ItemSearch::narrow(std::vector<quint32>& positions, const QString& term)
     if (m_keep.size() < count)
         m_keep.resize(count);
     char* const keep = m_keep.data();
+    // Texts written after opening lie scattered in memory: ask for the start of a later one while
+    // testing this one, so the wait for memory overlaps the work.
+    constexpr size_t kAhead = 8;
     const auto scan = [&](size_t from, size_t to) {
-        for (size_t k = from; k < to; ++k)
+        for (size_t k = from; k < to; ++k) {
+            if (k + kAhead < to) {
+                const Entry& later = m_entries[positions[k + kAhead]];
+                if (later.wide)
+                    __builtin_prefetch(m_wide[size_t(later.size)].constData());
+                else
+                    __builtin_prefetch(later.latin1);
+            }
             keep[k] = matchesAt(k);
+        }
     };
     if (count < 20'000)
         scan(0, count);

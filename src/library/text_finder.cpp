@@ -61,7 +61,8 @@ bool find(const Char* haystack, qsizetype size, const Char* needle, qsizetype n,
         return false;
     };
     const auto pair = [&](const Char* at) {
-        return quint64(candidates(at, a, b, first, second)) | quint64(candidates(at + lanes, a, b, first, second)) << 16;
+        const quint64 low = candidates(at, a, b, first, second);
+        return low | quint64(candidates(at + lanes, a, b, first, second)) << 16;
     };
     // Every block reads at most up to the haystack's last character: p + lanes - 1 < starts.
     if (starts < 2 * lanes) {
