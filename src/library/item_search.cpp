@@ -78,27 +78,31 @@ template <typename Test>
 std::vector<quint32> ItemSearch::collectWhere(Test admitted, const QString& term)
 {
     sync();
-    std::vector<quint32> pinned;
-    std::vector<quint32> others;
-    others.reserve(m_entries.size());
-    if (term.isEmpty()) {
-        for (quint32 i = 0; i < m_entries.size(); ++i) {
-            if (admitted(i))
-                (m_entries[i].pinned ? pinned : others).push_back(i);
-        }
-    } else {
-        std::vector<quint32> kept;
-        kept.reserve(m_entries.size());
-        for (quint32 i = 0; i < m_entries.size(); ++i) {
-            if (admitted(i))
-                kept.push_back(i);
-        }
-        narrow(kept, term);
-        for (quint32 i : kept)
-            (m_entries[i].pinned ? pinned : others).push_back(i);
+    // One array, filtered and narrowed in place: fresh memory is dear to touch.
+    std::vector<quint32> positions;
+    positions.reserve(m_entries.size());
+    for (quint32 i = 0; i < m_entries.size(); ++i) {
+        if (admitted(i))
+            positions.push_back(i);
     }
-    pinned.insert(pinned.end(), others.begin(), others.end());
-    return pinned;
+    if (!term.isEmpty())
+        narrow(positions, term);
+    // Pinned items first, each group in library order. The pinned are few: the others move back
+    // in place, from the end, so none is overwritten before it is read.
+    std::vector<quint32> pinned;
+    for (quint32 i : positions) {
+        if (m_entries[i].pinned)
+            pinned.push_back(i);
+    }
+    if (!pinned.empty()) {
+        size_t write = positions.size();
+        for (size_t read = positions.size(); read-- > 0;) {
+            if (!m_entries[positions[read]].pinned)
+                positions[--write] = positions[read];
+        }
+        std::copy(pinned.begin(), pinned.end(), positions.begin());
+    }
+    return positions;
 }
 
 void ItemSearch::narrow(std::vector<quint32>& positions, const QString& term)
@@ -125,10 +129,24 @@ void ItemSearch::narrow(std::vector<quint32>& positions, const QString& term)
         return finder.in(QLatin1StringView(entry.latin1, entry.size));
     };
     const size_t count = positions.size();
-    std::vector<char> keep(count);
+    // Kept between searches, so its pages are touched once.
+    if (m_keep.size() < count)
+        m_keep.resize(count);
+    char* const keep = m_keep.data();
+    // Texts written after opening lie scattered in memory: ask for the start of a later one while
+    // testing this one, so the wait for memory overlaps the work.
+    constexpr size_t kAhead = 8;
     const auto scan = [&](size_t from, size_t to) {
-        for (size_t k = from; k < to; ++k)
+        for (size_t k = from; k < to; ++k) {
+            if (k + kAhead < to) {
+                const Entry& later = m_entries[positions[k + kAhead]];
+                if (later.wide)
+                    __builtin_prefetch(m_wide[size_t(later.size)].constData());
+                else
+                    __builtin_prefetch(later.latin1);
+            }
             keep[k] = matchesAt(k);
+        }
     };
     if (count < 20'000)
         scan(0, count);

@@ -65,5 +65,6 @@ private:
     const Library& m_library;
     std::vector<Entry> m_entries; // parallel to Library::items()
     std::vector<QString> m_wide;  // folded texts beyond Latin-1
+    std::vector<char> m_keep;     // narrow's verdicts, one per position
     bool m_valid = false;
 };

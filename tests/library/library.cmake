@@ -13,3 +13,6 @@ tovra_add_test(item_search_test
 tovra_add_test(parallel_slices_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/parallel_slices_test.cpp
     LIBS tovra_library)
+tovra_add_test(text_finder_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_finder_test.cpp
+    LIBS tovra_library)
