@@ -27,6 +27,8 @@ namespace {
 
 // Deeper groups are parsed but their content dropped, so hostile nesting costs nothing.
 constexpr int kMaxDepth = 1000;
+// Paragraphs joined into one insertion stay within a buffer that is reused, not grown.
+constexpr qsizetype kMaxJoinedRun = 16 * 1024;
 
 enum class Word {
     Unknown,
@@ -323,6 +325,7 @@ private:
     };
 
     State& top() { return m_stack.back(); }
+    const State& top() const { return m_stack.back(); }
 
     void setDest(Dest dest)
     {
@@ -982,6 +985,17 @@ private:
             || codepage == 10000 || codepage == 437 || codepage == 850 || codepage == 65001 || codepage == 20127;
     }
 
+    // Most text is ASCII (or Latin-1 in Windows-1252), which needs no converter.
+    static bool readsAsLatin1(const QByteArray& bytes, int codepage)
+    {
+        if (!asciiCompatible(codepage))
+            return false;
+        const auto high = [](char c) { return (uchar(c) & 0x80) != 0; };
+        const auto control = [](char c) { return uchar(c) >= 0x80 && uchar(c) < 0xA0; };
+        return std::none_of(bytes.begin(), bytes.end(), high)
+            || (codepage == 1252 && std::none_of(bytes.begin(), bytes.end(), control));
+    }
+
     QString decode(const QByteArray& bytes, int codepage)
     {
         if (codepage == kSymbolCodepage) {
@@ -989,14 +1003,8 @@ private:
             text.replace(QChar(0xB7), QChar(0x2022));
             return text;
         }
-        // Most text is ASCII (or Latin-1 in Windows-1252), which needs no converter.
-        if (asciiCompatible(codepage)) {
-            const auto high = [](char c) { return (uchar(c) & 0x80) != 0; };
-            const auto control = [](char c) { return uchar(c) >= 0x80 && uchar(c) < 0xA0; };
-            if (std::none_of(bytes.begin(), bytes.end(), high)
-                || (codepage == 1252 && std::none_of(bytes.begin(), bytes.end(), control)))
-                return QString::fromLatin1(bytes);
-        }
+        if (readsAsLatin1(bytes, codepage))
+            return QString::fromLatin1(bytes);
         auto it = m_decoders.find(codepage);
         if (it == m_decoders.end()) {
             auto decoder = std::make_unique<QStringDecoder>(decoderName(codepage).constData(),
@@ -1022,6 +1030,11 @@ private:
             codepage = codepageOfFont(s.chars.font);
         if (codepage == 0)
             codepage = m_docCodepage;
+        if (s.dest == Dest::Body && readsAsLatin1(m_bytes, codepage)) {
+            appendBodyLatin1(m_bytes);
+            m_bytes.resize(0);
+            return;
+        }
         const QString text = decode(m_bytes, codepage);
         m_bytes.resize(0);
         emitText(text);
@@ -1150,6 +1163,26 @@ private:
         touchParagraph();
     }
 
+    // Body text as appendBody() takes it, without a string of its own: most of a document.
+    void appendBodyLatin1(const QByteArray& bytes)
+    {
+        const State& s = top();
+        if (s.chars.hidden)
+            return;
+        // Below U+0100, cleaning only concerns control characters.
+        const auto control = [](char c) { return uchar(c) < 0x20 && c != '\t'; };
+        if (std::any_of(bytes.begin(), bytes.end(), control)) {
+            appendBody(QString::fromLatin1(bytes));
+            return;
+        }
+        if (!(m_runChars == s.chars)) {
+            flushRun();
+            m_runChars = s.chars;
+        }
+        m_runText += QLatin1StringView(bytes);
+        touchParagraph();
+    }
+
     // Formats are reused while the properties repeat: Qt then finds them in its format
     // collection without hashing them again, which is most of the cost of a long document.
     QTextCharFormat charFormat(const CharProps& props)
@@ -1222,6 +1255,13 @@ private:
         }
         if (top().dest != Dest::Body)
             return;
+        if (canJoinBreak()) {
+            // Qt makes the block from the separator with the format of the block before it and
+            // of the run, which is what this one needs: no call of its own for the break.
+            m_runText += QChar(QChar::ParagraphSeparator);
+            m_paraTouched = false;
+            return;
+        }
         flushRun();
         const QTextCharFormat chars = charFormat(top().chars);
         if (m_cursor.block().length() <= 1)
@@ -1234,6 +1274,18 @@ private:
         m_paraTouched = false;
         m_paraListText = false;
         m_paraEmptyListText = false;
+    }
+
+    // A break can go into the pending run when nothing about it differs from the run and from
+    // the paragraph it ends: a plain paragraph like the last, ending in the format of its text.
+    // Most of a long document is such paragraphs, and each call into the document costs.
+    bool canJoinBreak() const
+    {
+        const State& s = top();
+        return !m_runText.isEmpty() && m_runText.back() != QChar::ParagraphSeparator
+            && m_runText.size() < kMaxJoinedRun && m_runChars == s.chars && m_blockHasLastPlainFormat
+            && !m_paraListText && !m_paraEmptyListText && !listKey(s.para) && m_lastPlainPara
+            && *m_lastPlainPara == s.para;
     }
 
     void finish()
