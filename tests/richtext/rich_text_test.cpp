@@ -22,6 +22,8 @@
 
 #include "richtext/rich_text.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString kBullet = QStringLiteral("•");
@@ -476,6 +478,45 @@ TEST(RichTextRtfReader, ReadsParagraphFormats)
     EXPECT_EQ(blockOf(*doc, QStringLiteral("inner")).blockFormat().alignment(), Qt::AlignRight);
     // The last paragraph has no \par: its properties still count.
     EXPECT_EQ(blockOf(*doc, QStringLiteral("last")).blockFormat().leftMargin(), 72);
+}
+
+// Long runs of like paragraphs are read in one go; each paragraph still gets its own format,
+// list and break, also where the run is cut for length.
+TEST(RichTextRtfReader, RunsOfLikeParagraphsKeepEachParagraphsFormat)
+{
+    QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}"
+                     "{\\*\\listtable{\\list\\listid1{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}}}}"
+                     "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\n"
+                     "one\\par two\\par {\\b three}\\par\\pard\\qc centre\\par\\pard four\\par {\\b five\\par} six\\par"
+                     "\\par seven\\par\\pard\\ls1 item\\par\\pard eight\\par\n";
+    QStringList expected{u"one"_s, u"two"_s, u"three"_s, u"centre"_s, u"four"_s, u"five"_s, u" six"_s, QString(),
+                         u"seven"_s, u"item"_s, u"eight"_s};
+    for (int i = 0; i < 2000; ++i) {
+        rtf += "line " + QByteArray::number(i) + " of a long document\\par\n";
+        expected.append(u"line "_s + QString::number(i) + u" of a long document"_s);
+    }
+    rtf += "\\pard\\qr end}";
+    expected.append(u"end"_s);
+    const auto doc = RichText::readRtf(rtf);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(blockTexts(*doc), expected.join(QLatin1Char('\n')));
+
+    for (const QTextBlock& block : blocks(*doc)) {
+        const QString text = block.text();
+        const Qt::Alignment align = text == u"centre"_s ? Qt::AlignHCenter
+            : text == u"end"_s                          ? Qt::AlignRight
+                                                        : Qt::AlignLeft;
+        EXPECT_EQ(block.blockFormat().alignment() & Qt::AlignHorizontal_Mask, align) << text.toStdString();
+        EXPECT_EQ(block.textList() != nullptr, text == u"item"_s) << text.toStdString();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const bool bold = it.fragment().text() == u"three"_s || it.fragment().text() == u"five"_s;
+            EXPECT_EQ(it.fragment().charFormat().fontWeight() == QFont::Bold, bold) << text.toStdString();
+        }
+    }
+    // A break inside a bold group is bold itself: the paragraph after it starts bold when empty.
+    EXPECT_EQ(blockOf(*doc, u"six"_s).charFormat().fontWeight(), QFont::Bold);
+    EXPECT_NE(blockOf(*doc, u"seven"_s).charFormat().fontWeight(), QFont::Bold);
+    EXPECT_NE(blockOf(*doc, u"centre"_s).charFormat().fontWeight(), QFont::Bold);
 }
 
 TEST(RichTextRtfReader, ListsWithoutMarkerTextBecomeQtLists)
