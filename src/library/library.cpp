@@ -1,12 +1,17 @@
 #include "library/library.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <thread>
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QCollator>
 #include <QDir>
@@ -81,14 +86,24 @@ std::vector<ItemPtr>::iterator placeFor(std::vector<ItemPtr>& items, Timestamp k
 
 // MARK: - Opening
 
+namespace {
+
+// An empty store in memory, its file blobs in a temporary folder.
+std::unique_ptr<Store> memoryStore(std::unique_ptr<QTemporaryDir>& tempDir)
+{
+    tempDir = std::make_unique<QTemporaryDir>();
+    if (!tempDir->isValid())
+        throw StoreOpenError(tempDir->errorString());
+    return std::make_unique<Store>(QStringLiteral(":memory:"), tempDir->path());
+}
+
+} // namespace
+
 Library::Library(bool inMemory, QObject* parent) : QObject(parent)
 {
     if (inMemory) {
         d = std::make_unique<Private>();
-        d->tempDir = std::make_unique<QTemporaryDir>();
-        if (!d->tempDir->isValid())
-            throw StoreOpenError(d->tempDir->errorString());
-        d->store = std::make_unique<Store>(QStringLiteral(":memory:"), d->tempDir->path());
+        d->store = memoryStore(d->tempDir);
     } else {
         d = openFolder(defaultStoreFolder());
     }
@@ -118,20 +133,124 @@ Library::Opened::Opened(Opened&&) noexcept = default;
 Library::Opened& Library::Opened::operator=(Opened&&) noexcept = default;
 Library::Opened::~Opened() = default;
 
-Library::Opened Library::openAhead(const QString& folder)
+struct Library::Opening::State
 {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool storeOpen = false; // or failed to open
+    bool readOnly = false;
+    bool done = false;
+    std::optional<QString> error;
     Opened opened;
-    opened.d = openFolder(folder);
-    opened.items = readAll(*opened.d);
-    return opened;
+    Library* notify = nullptr; // told on its own thread once done
+};
+
+namespace {
+
+// How much less the reading threads weigh than the interface thread when both want a core.
+constexpr int kReaderNiceness = 5;
+
+// Has `library` take its items in, on its own thread's event loop.
+void postLoaded(Library* library)
+{
+    QMetaObject::invokeMethod(library, [library] { library->waitUntilLoaded(); }, Qt::QueuedConnection);
 }
 
-std::unique_ptr<Library> Library::fromOpened(Opened opened, QObject* parent)
+} // namespace
+
+Library::Opening::Opening(const QString& folder) : m_state(std::make_shared<State>())
 {
-    std::unique_ptr<Library> library(new Library(std::move(opened.d), parent));
-    library->m_items = std::move(opened.items);
-    library->adopt();
+    m_thread = std::thread([state = m_state, folder] {
+        // The reading threads (this one and those it starts inherit it) give way to the
+        // interface: on a busy machine the popup answers its hot key before the items are in.
+        ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), ::getpriority(PRIO_PROCESS, 0) + kReaderNiceness);
+        Opened opened;
+        std::optional<QString> error;
+        try {
+            opened.d = openFolder(folder);
+            {
+                const std::lock_guard lock(state->mutex);
+                state->readOnly = opened.d->store->isReadOnly();
+                state->storeOpen = true;
+            }
+            state->changed.notify_all();
+            opened.items = readAll(*opened.d);
+        } catch (const StoreOpenError& e) {
+            error = e.description();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (error)
+            opened = Opened();
+        const std::lock_guard lock(state->mutex);
+        state->opened = std::move(opened);
+        state->error = std::move(error);
+        state->storeOpen = true;
+        state->done = true;
+        if (state->notify)
+            postLoaded(state->notify);
+        state->changed.notify_all();
+    });
+}
+
+Library::Opening::~Opening()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool Library::Opening::waitForStore()
+{
+    std::unique_lock lock(m_state->mutex);
+    m_state->changed.wait(lock, [this] { return m_state->storeOpen; });
+    if (m_state->error)
+        throw StoreOpenError(*m_state->error);
+    return m_state->readOnly;
+}
+
+std::unique_ptr<Library> Library::whileOpening(std::unique_ptr<Opening> opening, QObject* parent)
+{
+    std::unique_ptr<Library> library(new Library(std::unique_ptr<Private>(), parent));
+    Opening::State& state = *opening->m_state;
+    const std::lock_guard lock(state.mutex);
+    library->m_readOnlyStore = state.readOnly;
+    library->m_opening = std::move(opening);
+    if (state.done)
+        postLoaded(library.get());
+    else
+        state.notify = library.get();
     return library;
+}
+
+void Library::waitUntilLoaded()
+{
+    if (!m_opening)
+        return;
+    const std::unique_ptr<Opening> opening = std::move(m_opening);
+    Opening::State& state = *opening->m_state;
+    {
+        std::unique_lock lock(state.mutex);
+        state.notify = nullptr;
+        state.changed.wait(lock, [&state] { return state.done; });
+    }
+    if (state.error) {
+        // As when the store can't be opened at all: go on in memory, keep the file untouched.
+        d = std::make_unique<Private>();
+        d->store = memoryStore(d->tempDir);
+        Q_EMIT openFailed(*state.error);
+    } else {
+        d = std::move(state.opened.d);
+        m_items = std::move(state.opened.items);
+        adopt();
+    }
+    Q_EMIT itemsChanged();
+    Q_EMIT loaded();
+}
+
+void Library::ensureLoaded() const
+{
+    if (m_opening)
+        const_cast<Library*>(this)->waitUntilLoaded();
 }
 
 QString Library::defaultStoreFolder()
@@ -141,13 +260,21 @@ QString Library::defaultStoreFolder()
 
 QString Library::blobFolder(const QString& storeFolder) { return storeFolder + QStringLiteral("/Blobs"); }
 
-bool Library::isReadOnly() const { return d->store->isReadOnly(); }
+bool Library::isReadOnly() const { return m_opening ? m_readOnlyStore : d->store->isReadOnly(); }
 
-QString Library::saveError() const { return d->saveError; }
+QString Library::saveError() const { return m_opening ? QString() : d->saveError; }
 
-const QStringList& Library::unlistedFiles() const { return d->unlisted; }
+const QStringList& Library::unlistedFiles() const
+{
+    ensureLoaded();
+    return d->unlisted;
+}
 
-QString Library::storedFilesFolder() const { return d->store->blobFolder(); }
+QString Library::storedFilesFolder() const
+{
+    ensureLoaded();
+    return d->store->blobFolder();
+}
 
 QString Library::saveFailureMessage(const QString& reason)
 {
@@ -156,6 +283,11 @@ QString Library::saveFailureMessage(const QString& reason)
 
 Library::~Library()
 {
+    if (m_opening) {
+        // Nothing can have changed yet; the reading thread only needs to end.
+        const std::lock_guard lock(m_opening->m_state->mutex);
+        m_opening->m_state->notify = nullptr;
+    }
     if (!d)
         return;
     // Changes a failed save left pending get one last chance (no signals from a dying object).
@@ -316,7 +448,11 @@ std::vector<ItemPtr> Library::readAll(Private& data)
 
 // MARK: - Saving and ordering
 
-void Library::setSaveFailureForTesting(const QString& reason) { d->store->failWritesWith = reason; }
+void Library::setSaveFailureForTesting(const QString& reason)
+{
+    ensureLoaded();
+    d->store->failWritesWith = reason;
+}
 
 void Library::noteChanged(Item& item)
 {
@@ -335,7 +471,11 @@ void Library::save()
     placeItems();
 }
 
-bool Library::retrySave() { return writePending(); }
+bool Library::retrySave()
+{
+    // Nothing can be pending before the items are in.
+    return m_opening ? true : writePending();
+}
 
 void Library::setSaveError(const QString& reason, bool notify)
 {
@@ -440,12 +580,14 @@ void Library::insert(const ItemPtr& item)
 
 ItemPtr Library::item(const QUuid& id) const
 {
+    ensureLoaded();
     const ItemPtr found = d->known.value(id);
     return found && !found->m_deleted ? found : nullptr;
 }
 
 QStringList Library::allTags() const
 {
+    ensureLoaded();
     QStringList raw;
     raw.reserve(qsizetype(m_items.size()));
     for (const ItemPtr& item : m_items) {
@@ -554,6 +696,7 @@ std::optional<QByteArray> Library::readRichText(const QMimeData& data)
 
 std::vector<ItemPtr> Library::addFromPasteboard(const Pasteboard& pasteboard, const RichTextReader& richText)
 {
+    ensureLoaded();
     if (refusedAsReadOnly(false))
         throw LibraryError(LibraryError::Kind::readOnly);
     const QMimeData* data = pasteboard.contents();
@@ -606,6 +749,7 @@ Library::LoadedFile Library::load(const QUrl& url) const
 
 ItemPtr Library::addFile(const QUrl& file, const QString& title)
 {
+    ensureLoaded();
     LoadedFile loaded = load(file);
     auto item = std::make_shared<Item>(ItemKind::file, title, QString());
     Item::Rare& rare = item->rare();
@@ -619,6 +763,7 @@ ItemPtr Library::addFile(const QUrl& file, const QString& title)
 
 ItemPtr Library::add(ItemKind kind, const QString& title, const QString& content)
 {
+    ensureLoaded();
     if (refusedAsReadOnly(false))
         throw LibraryError(LibraryError::Kind::readOnly);
     auto item = std::make_shared<Item>(kind, title, content);
@@ -631,6 +776,7 @@ ItemPtr Library::add(ItemKind kind, const QString& title, const QString& content
 
 void Library::update(Item& item, const QString& title, const QString& content, const std::optional<QUrl>& newFile)
 {
+    ensureLoaded();
     if (refusedAsReadOnly(false))
         throw LibraryError(LibraryError::Kind::readOnly);
     if (newFile) {
@@ -648,6 +794,7 @@ void Library::update(Item& item, const QString& title, const QString& content, c
 
 void Library::togglePin(Item& item)
 {
+    ensureLoaded();
     if (refusedAsReadOnly())
         return;
     item.setPinned(!item.isPinned());
@@ -656,6 +803,7 @@ void Library::togglePin(Item& item)
 
 void Library::markUsed(Item& item)
 {
+    ensureLoaded();
     if (item.m_deleted || item.m_library != this || isReadOnly())
         return;
     item.setLastUsedAt(Clock::current().now());
@@ -665,10 +813,15 @@ void Library::markUsed(Item& item)
     save();
 }
 
-void Library::commitChanges() { save(); }
+void Library::commitChanges()
+{
+    ensureLoaded();
+    save();
+}
 
 Library::Snapshot Library::deleteItem(Item& item)
 {
+    ensureLoaded();
     const Item::Stored v = item.stored();
     Snapshot snapshot{v.id,       v.kindRaw,  v.title,   v.content,  v.fileName,  v.fileSize,
                       v.fileData, v.isPinned, v.tagsRaw, v.richText, v.createdAt, v.lastUsedAt};
@@ -687,6 +840,7 @@ Library::Snapshot Library::deleteItem(Item& item)
 
 ItemPtr Library::restore(const Snapshot& snapshot)
 {
+    ensureLoaded();
     Item::Stored v;
     v.id = snapshot.id;
     v.kindRaw = rawValue(itemKindFromRaw(snapshot.kindRaw).value_or(ItemKind::text));

@@ -845,3 +845,137 @@ TEST_F(LibraryTest, DefaultStoreLivesInTheDataFolder)
     ASSERT_EQ(lib.items().size(), 1u);
     EXPECT_EQ(lib.items()[0]->title(), u"saved"_s);
 }
+
+namespace {
+
+// The ids of `library`'s items in order.
+QList<QUuid> idsOf(const Library& library)
+{
+    QList<QUuid> ids;
+    for (const ItemPtr& item : library.items())
+        ids.append(item->id());
+    return ids;
+}
+
+// A library made as start-up makes it: the store opened on a thread, its items still on the way.
+std::unique_ptr<Library> whileOpening(const QString& folder)
+{
+    auto opening = std::make_unique<Library::Opening>(folder);
+    opening->waitForStore();
+    return Library::whileOpening(std::move(opening));
+}
+
+} // namespace
+
+TEST_F(LibraryTest, ItemsReadWhileOpeningArriveOnTheEventLoopAsOpeningHasThem)
+{
+    const QString folder = home.dataHome() + u"/store"_s;
+    QList<QUuid> expected;
+    {
+        auto lib = Library::openAt(folder);
+        for (int i = 0; i < 300; ++i) {
+            fake.clock.advanceMs(1);
+            lib->add(i % 2 ? ItemKind::note : ItemKind::text, u"item %1"_s.arg(i), u"Body %1"_s.arg(i));
+        }
+        lib->togglePin(*lib->items()[17]);
+        expected = idsOf(*lib);
+    }
+    auto lib = whileOpening(folder);
+    QSignalSpy changed(lib.get(), &Library::itemsChanged);
+    QSignalSpy loaded(lib.get(), &Library::loaded);
+    // Before the event loop runs, nothing has arrived: an empty list that says it is not final.
+    EXPECT_TRUE(lib->isLoading());
+    EXPECT_TRUE(lib->items().empty());
+    EXPECT_FALSE(lib->isReadOnly());
+    EXPECT_TRUE(lib->saveError().isEmpty());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !loaded.isEmpty(); }));
+    EXPECT_FALSE(lib->isLoading());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(idsOf(*lib), expected);
+    EXPECT_EQ(lib->item(expected[5]), lib->items()[5]);
+    EXPECT_TRUE(lib->items()[17]->isPinned());
+}
+
+TEST_F(LibraryTest, OperationsWhileOpeningWaitForTheItemsAndKeepThem)
+{
+    const QString folder = home.dataHome() + u"/store"_s;
+    QList<QUuid> stored;
+    {
+        auto lib = Library::openAt(folder);
+        for (int i = 0; i < 50; ++i)
+            lib->add(ItemKind::text, QString(), u"text %1"_s.arg(i));
+        stored = idsOf(*lib);
+    }
+    const auto operations = std::vector<std::pair<const char*, std::function<void(Library&)>>>{
+        {"add", [](Library& lib) { lib.add(ItemKind::note, u"new"_s, u""_s); }},
+        {"lookup", [&](Library& lib) { EXPECT_TRUE(lib.item(stored[3])); }},
+        {"tags", [](Library& lib) { lib.allTags(); }},
+        {"wait", [](Library& lib) { lib.waitUntilLoaded(); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        auto lib = whileOpening(folder);
+        QSignalSpy loaded(lib.get(), &Library::loaded);
+        operation(*lib);
+        EXPECT_FALSE(lib->isLoading()) << name;
+        EXPECT_EQ(loaded.count(), 1) << name;
+        const QList<QUuid> ids = idsOf(*lib);
+        EXPECT_EQ(ids.mid(ids.size() - stored.size()), stored) << name;
+        // The read's own notice, posted before the wait, finds nothing more to do.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(loaded.count(), 1) << name;
+        stored = idsOf(*lib);
+    }
+    auto reopened = Library::openAt(folder);
+    EXPECT_EQ(idsOf(*reopened), stored);
+    EXPECT_EQ(reopened->items().front()->title(), u"new"_s);
+}
+
+TEST_F(LibraryTest, ALibraryGoneBeforeItsItemsArriveLeavesEveryItemStored)
+{
+    const QString folder = home.dataHome() + u"/store"_s;
+    QList<QUuid> stored;
+    {
+        auto lib = Library::openAt(folder);
+        for (int i = 0; i < 100; ++i)
+            lib->add(ItemKind::text, QString(), u"text %1"_s.arg(i));
+        stored = idsOf(*lib);
+    }
+    for (int i = 0; i < 3; ++i)
+        whileOpening(folder).reset();
+    QCoreApplication::processEvents();
+    const auto reopened = Library::openAt(folder);
+    EXPECT_EQ(idsOf(*reopened), stored);
+    EXPECT_EQ(reopened->items().back()->content(), u"text 0"_s);
+}
+
+TEST_F(LibraryTest, AStoreThatFailsWhileItsItemsAreReadIsLeftAloneForOneInMemory)
+{
+    const QString folder = home.dataHome() + u"/store"_s;
+    {
+        auto lib = Library::openAt(folder);
+        for (int i = 0; i < 400; ++i)
+            lib->add(ItemKind::text, QString(), u"a text long enough to fill pages %1"_s.arg(i));
+    }
+    // The index's first page lost: the file opens, the rows read, the check fails.
+    const QString path = folder + u"/Tovra.store"_s;
+    QByteArray bytes = readAll(path);
+    bytes.replace(2 * 4096, 4096, QByteArray(4096, '\0'));
+    writeFile(path, bytes);
+    auto opening = std::make_unique<Library::Opening>(folder);
+    try {
+        opening->waitForStore();
+    } catch (const StoreOpenError&) {
+        GTEST_SKIP() << "the failure was known before the store was handed over (start-up then alerts at once)";
+    }
+    auto lib = Library::whileOpening(std::move(opening));
+    QSignalSpy failed(lib.get(), &Library::openFailed);
+    QSignalSpy loaded(lib.get(), &Library::loaded);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !loaded.isEmpty(); }));
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_FALSE(failed.first().first().toString().isEmpty());
+    EXPECT_TRUE(lib->items().empty());
+    lib->add(ItemKind::note, u"in memory"_s, u""_s);
+    EXPECT_EQ(lib->items().size(), 1u);
+    lib.reset();
+    EXPECT_EQ(readAll(path), bytes);
+}
