@@ -312,6 +312,89 @@ void Library::adopt()
                  + d->store->blobFolder());
 }
 
+namespace {
+
+// Where each row goes in the use order, found by its rowid. Rowids are mostly in use in a store
+// (new rows take the next one), so a table indexed by rowid does; a store with few rows left of
+// many gets a sorted list instead.
+class RowPlaces final
+{
+public:
+    explicit RowPlaces(const std::vector<qint64>& byUse) : m_count(byUse.size())
+    {
+        if (byUse.empty())
+            return;
+        const auto [low, high] = std::minmax_element(byUse.begin(), byUse.end());
+        m_first = *low;
+        const quint64 span = quint64(*high) - quint64(*low) + 1;
+        if (span <= 4 * quint64(m_count) + 1024 && m_count < kNone) {
+            m_table.assign(std::size_t(span), kNone);
+            for (std::size_t i = 0; i < m_count; ++i) {
+                quint32& slot = m_table[std::size_t(quint64(byUse[i]) - quint64(m_first))];
+                // A rowid listed twice keeps its first place; the other stays empty and is noticed.
+                if (slot == kNone)
+                    slot = quint32(i);
+            }
+            return;
+        }
+        m_sorted.reserve(m_count);
+        for (std::size_t i = 0; i < m_count; ++i)
+            m_sorted.emplace_back(byUse[i], i);
+        std::sort(m_sorted.begin(), m_sorted.end());
+    }
+
+    // The place of `rowid`; none when the index doesn't list it.
+    std::optional<std::size_t> place(qint64 rowid) const
+    {
+        if (!m_table.empty()) {
+            const quint64 at = quint64(rowid) - quint64(m_first);
+            if (rowid < m_first || at >= m_table.size() || m_table[std::size_t(at)] == kNone)
+                return std::nullopt;
+            return m_table[std::size_t(at)];
+        }
+        const auto found = std::lower_bound(m_sorted.begin(), m_sorted.end(), std::make_pair(rowid, std::size_t(0)));
+        if (found == m_sorted.end() || found->first != rowid)
+            return std::nullopt;
+        return found->second;
+    }
+
+    // Rowid ranges holding about as many listed rows each, covering every rowid there can be
+    // (a row the index misses is still read, and then noticed).
+    std::vector<Store::RowRange> ranges(std::size_t parts) const
+    {
+        std::vector<Store::RowRange> ranges(parts);
+        std::vector<qint64> firsts; // each range's first listed rowid, ascending
+        firsts.reserve(parts);
+        if (!m_table.empty()) {
+            std::size_t seen = 0;
+            for (std::size_t at = 0; at < m_table.size() && firsts.size() < parts; ++at) {
+                if (m_table[at] == kNone)
+                    continue;
+                if (seen == m_count * firsts.size() / parts)
+                    firsts.push_back(m_first + qint64(at));
+                ++seen;
+            }
+        } else {
+            for (std::size_t r = 0; r < parts && m_count > 0; ++r)
+                firsts.push_back(m_sorted[m_count * r / parts].first);
+        }
+        for (std::size_t r = 0; r < parts; ++r) {
+            ranges[r].first = r == 0 ? std::numeric_limits<qint64>::min() : firsts[r];
+            ranges[r].last = r + 1 == parts ? std::numeric_limits<qint64>::max() : firsts[r + 1] - 1;
+        }
+        return ranges;
+    }
+
+private:
+    static constexpr quint32 kNone = std::numeric_limits<quint32>::max();
+    std::size_t m_count;
+    qint64 m_first = 0;
+    std::vector<quint32> m_table;                       // place by rowid - m_first
+    std::vector<std::pair<qint64, std::size_t>> m_sorted; // (rowid, place), by rowid
+};
+
+} // namespace
+
 // Initial load: every row, newest use first; equal dates newest row first. Touches nothing but
 // `d` and the items it makes, so any one thread may do it.
 std::vector<ItemPtr> Library::readAll(Private& data)
@@ -324,17 +407,14 @@ std::vector<ItemPtr> Library::readAll(Private& data)
     constexpr qint64 kLargeStoreBytes = 16 << 20;
     std::optional<LargePageHeap> heap;
     bool longTexts = false;
+    QSet<QString> blobs;
     try {
         const qint64 fileBytes = d->store->fileBytes();
         if (fileBytes >= kLargeStoreBytes)
             heap.emplace();
         const std::vector<qint64> byUse = d->store->rowidsByUse();
         const std::size_t count = byUse.size();
-        std::vector<std::pair<qint64, std::size_t>> places; // (rowid, place), by rowid
-        places.reserve(count);
-        for (std::size_t i = 0; i < count; ++i)
-            places.emplace_back(byUse[i], i);
-        std::sort(places.begin(), places.end());
+        const RowPlaces places(byUse);
 
         // Reading is mostly building strings in fresh memory, which spreads well over cores; more
         // readers than this gain little and each adds a heap of its own.
@@ -345,18 +425,7 @@ std::vector<ItemPtr> Library::readAll(Private& data)
         const std::size_t readers = std::clamp<std::size_t>(
             std::max(count / kRowsPerReader, std::size_t(fileBytes / kBytesPerReader)), 1,
             std::min<std::size_t>(std::max<std::size_t>(count, 1), std::clamp(std::thread::hardware_concurrency(), 1u, 6u)));
-        std::vector<Store::RowRange> ranges;
-        std::vector<std::size_t> starts; // each range's first index into places, then the end
-        for (std::size_t r = 0; r < readers; ++r) {
-            const std::size_t from = count * r / readers;
-            const std::size_t to = count * (r + 1) / readers;
-            Store::RowRange range;
-            range.first = r == 0 ? std::numeric_limits<qint64>::min() : places[from].first;
-            range.last = r + 1 == readers ? std::numeric_limits<qint64>::max() : places[to - 1].first;
-            ranges.push_back(range);
-            starts.push_back(from);
-        }
-        starts.push_back(count);
+        const std::vector<Store::RowRange> ranges = places.ranges(readers);
 
         placed.resize(count);
         // The slot holds the item and its shared count (a few words); a bigger need falls back to the heap.
@@ -365,13 +434,11 @@ std::vector<ItemPtr> Library::readAll(Private& data)
         d->store->readRanges(ranges, [&](std::size_t range, qint64 rowid, Item::Stored&& values) {
             if (heap)
                 heap->poll();
-            const auto end = places.begin() + std::ptrdiff_t(starts[range + 1]);
-            const auto found = std::lower_bound(places.begin() + std::ptrdiff_t(starts[range]), end,
-                                                std::make_pair(rowid, std::size_t(0)));
+            const std::optional<std::size_t> found = places.place(rowid);
             // In a sound file the index lists every row; the integrity check names the damage.
-            if (found == end || found->first != rowid)
+            if (!found)
                 throw std::runtime_error("a row is missing from the index");
-            const std::size_t place = found->second;
+            const std::size_t place = *found;
             ItemPtr item = arena ? std::allocate_shared<Item>(ArenaSlotAllocator<Item>(arena, place), std::move(values))
                                  : std::make_shared<Item>(std::move(values));
             item->m_sortKey = item->lastUsedAt();
@@ -401,7 +468,17 @@ std::vector<ItemPtr> Library::readAll(Private& data)
             offsets[i + 1] = offsets[i] + bytes;
         }
         char* block = arena && offsets[count] > 0 ? arena->textBlock(offsets[count]) : nullptr;
-        runSideBySide(readers, [&](std::size_t part) {
+        // One more part meanwhile: every item by id, and the blobs the rows hold.
+        runSideBySide(readers + 1, [&](std::size_t part) {
+            if (part == readers) {
+                d->known.reserve(qsizetype(count));
+                for (const ItemPtr& item : placed) {
+                    if (const BlobPtr blob = item->fileData())
+                        blobs.insert(QFileInfo(blob->path).fileName());
+                    d->known.insert(item->id(), item);
+                }
+                return;
+            }
             for (std::size_t i = count * part / readers; i < count * (part + 1) / readers; ++i) {
                 Item& item = *placed[i];
                 const bool inBlock = block && arena->owns(&item);
@@ -432,13 +509,6 @@ std::vector<ItemPtr> Library::readAll(Private& data)
     if (longTexts)
         ::malloc_trim(0);
 
-    QSet<QString> blobs;
-    d->known.reserve(qsizetype(placed.size()));
-    for (const ItemPtr& item : placed) {
-        if (const BlobPtr blob = item->fileData())
-            blobs.insert(QFileInfo(blob->path).fileName());
-        d->known.insert(item->id(), item);
-    }
     // Only what the store's own journal marks as garbage goes; no snapshot outlives the process
     // that made it. Files nothing here accounts for are kept and reported once (by adopt()).
     if (!d->tempDir)

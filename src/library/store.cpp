@@ -387,10 +387,22 @@ qint64 Store::fileBytes()
 
 std::vector<qint64> Store::rowidsByUse()
 {
+    // The raw interface: a start with many rows waits for this one pass over the index.
+    sqlite3* db = m_db->getHandle();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT rowid FROM items ORDER BY lastUsedAt DESC, rowid DESC", -1, &st, nullptr)
+        != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finalize(st, sqlite3_finalize);
     std::vector<qint64> rowids;
-    SQLite::Statement q(*m_db, "SELECT rowid FROM items ORDER BY lastUsedAt DESC, rowid DESC");
-    while (q.executeStep())
-        rowids.push_back(q.getColumn(0).getInt64());
+    for (;;) {
+        const int step = sqlite3_step(st);
+        if (step == SQLITE_DONE)
+            break;
+        if (step != SQLITE_ROW)
+            throw std::runtime_error(sqlite3_errmsg(db));
+        rowids.push_back(sqlite3_column_int64(st, 0));
+    }
     return rowids;
 }
 

@@ -979,3 +979,46 @@ TEST_F(LibraryTest, AStoreThatFailsWhileItsItemsAreReadIsLeftAloneForOneInMemory
     lib.reset();
     EXPECT_EQ(readAll(path), bytes);
 }
+
+TEST_F(LibraryTest, OpeningPlacesRowsByUseWhateverTheirRowids)
+{
+    // Rowids as a store can have them: in a run, spread far apart by deletes, below zero.
+    // Each rowid r becomes the expression of r.
+    const std::vector<std::pair<const char*, QString>> cases = {
+        {"in a run", u"r"_s},
+        {"in a run below zero", u"r - 1000"_s},
+        {"far apart", u"r * 1000003"_s},
+        {"both sides of zero", u"(r - 150) * 7919"_s},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        const auto& [name, renumber] = cases[c];
+        const QString folder = home.path() + u"/store-"_s + QString::number(c);
+        {
+            auto lib = Library::openAt(folder);
+            for (int i = 0; i < 300; ++i) {
+                // Pairs of items used at the same time: newer row first among equals.
+                if (i % 2 == 0)
+                    fake.clock.advanceMs(1);
+                lib->add(ItemKind::text, QString(), u"text %1"_s.arg(i));
+            }
+        }
+        {
+            SQLite::Database db(QString(folder + u"/Tovra.store"_s).toStdString(), SQLite::OPEN_READWRITE);
+            db.exec(std::string("UPDATE items SET rowid = -rowid"));
+            db.exec("UPDATE items SET rowid = " + QString(renumber).replace(u"r"_s, u"(-rowid)"_s).toStdString());
+        }
+        QStringList expected;
+        {
+            SQLite::Database db(QString(folder + u"/Tovra.store"_s).toStdString(), SQLite::OPEN_READONLY);
+            SQLite::Statement q(db, "SELECT content FROM items ORDER BY lastUsedAt DESC, rowid DESC");
+            while (q.executeStep())
+                expected.append(QString::fromStdString(q.getColumn(0).getString()));
+        }
+        ASSERT_EQ(expected.size(), 300) << name;
+        QStringList opened;
+        const auto lib = Library::openAt(folder);
+        for (const ItemPtr& item : lib->items())
+            opened.append(item->content());
+        EXPECT_EQ(opened, expected) << name;
+    }
+}
