@@ -412,7 +412,9 @@ std::vector<ItemPtr> Library::readAll(Private& data)
         const qint64 fileBytes = d->store->fileBytes();
         if (fileBytes >= kLargeStoreBytes)
             heap.emplace();
-        const std::vector<qint64> byUse = d->store->rowidsByUse();
+        // A large store's use order comes from a few spans of its index read side by side.
+        constexpr std::size_t kOrderReaders = 4;
+        const std::vector<qint64> byUse = d->store->rowidsByUse(heap ? kOrderReaders : 1);
         const std::size_t count = byUse.size();
         const RowPlaces places(byUse);
 

@@ -9,6 +9,7 @@
 
 #include "library/file_io.h"
 #include "library/library.h"
+#include "library/store.h"
 #include "library_test_support.h"
 #include "support/fake_clock.h"
 #include "support/fake_pasteboard.h"
@@ -1020,5 +1021,39 @@ TEST_F(LibraryTest, OpeningPlacesRowsByUseWhateverTheirRowids)
         for (const ItemPtr& item : lib->items())
             opened.append(item->content());
         EXPECT_EQ(opened, expected) << name;
+    }
+}
+
+TEST_F(LibraryTest, UseOrderReadInSpansOfDatesIsTheOneOrder)
+{
+    // Dates with ties, at the ends of the range and far apart, so spans split inside runs of equals.
+    const std::vector<std::vector<Timestamp>> cases = {
+        {5, 5, 5, 5, 5, 6, 6, 7, 9, 9, 9, 9, 10, 10, 10},
+        {std::numeric_limits<Timestamp>::min(), -1, 0, 0, 1, std::numeric_limits<Timestamp>::max(),
+         std::numeric_limits<Timestamp>::max()},
+        {1'700'000'000'000'000, 1'700'000'000'000'001, 1'700'000'000'000'002, 1'700'000'000'000'003},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        const QString folder = home.path() + u"/spans-"_s + QString::number(c);
+        QDir().mkpath(folder);
+        Store store(folder + u"/Tovra.store"_s, folder);
+        std::vector<Item::Stored> rows(cases[c].size() * 3);
+        std::vector<const Item::Stored*> upserts;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            rows[i].id = QUuid::createUuid();
+            rows[i].kindRaw = u"text"_s;
+            rows[i].lastUsedAt = cases[c][i % cases[c].size()];
+            upserts.push_back(&rows[i]);
+        }
+        store.write(upserts, {});
+        std::vector<qint64> expected;
+        {
+            SQLite::Database db(QString(folder + u"/Tovra.store"_s).toStdString(), SQLite::OPEN_READONLY);
+            SQLite::Statement q(db, "SELECT rowid FROM items ORDER BY lastUsedAt DESC, rowid DESC");
+            while (q.executeStep())
+                expected.push_back(q.getColumn(0).getInt64());
+        }
+        for (const std::size_t parts : {1, 2, 3, 4, 7, 50})
+            EXPECT_EQ(store.rowidsByUse(parts), expected) << "case " << c << ", " << parts << " spans";
     }
 }
