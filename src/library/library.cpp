@@ -174,7 +174,9 @@ Library::Opening::Opening(const QString& folder) : m_state(std::make_shared<Stat
                 state->storeOpen = true;
             }
             state->changed.notify_all();
-            opened.items = readAll(*opened.d);
+            // Half the cores at most: the interface is starting at the same time, and the
+            // hot key and the tray icon come first.
+            opened.items = readAll(*opened.d, std::max(1u, std::thread::hardware_concurrency() / 2));
         } catch (const StoreOpenError& e) {
             error = e.description();
         } catch (const std::exception& e) {
@@ -397,7 +399,7 @@ private:
 
 // Initial load: every row, newest use first; equal dates newest row first. Touches nothing but
 // `d` and the items it makes, so any one thread may do it.
-std::vector<ItemPtr> Library::readAll(Private& data)
+std::vector<ItemPtr> Library::readAll(Private& data, unsigned maxReaders)
 {
     Private* const d = &data;
     // The index gives every row its place in the use order up front, so the readers, each on its
@@ -426,7 +428,7 @@ std::vector<ItemPtr> Library::readAll(Private& data)
         longTexts = std::size_t(fileBytes / kBytesPerReader) > count / kRowsPerReader;
         const std::size_t readers = std::clamp<std::size_t>(
             std::max(count / kRowsPerReader, std::size_t(fileBytes / kBytesPerReader)), 1,
-            std::min<std::size_t>(std::max<std::size_t>(count, 1), std::clamp(std::thread::hardware_concurrency(), 1u, 6u)));
+            std::min<std::size_t>(std::max<std::size_t>(count, 1), std::clamp(std::thread::hardware_concurrency(), 1u, maxReaders)));
         const std::vector<Store::RowRange> ranges = places.ranges(readers);
 
         placed.resize(count);
@@ -470,9 +472,10 @@ std::vector<ItemPtr> Library::readAll(Private& data)
             offsets[i + 1] = offsets[i] + bytes;
         }
         char* block = arena && offsets[count] > 0 ? arena->textBlock(offsets[count]) : nullptr;
-        // One more part meanwhile: every item by id, and the blobs the rows hold.
-        runSideBySide(readers + 1, [&](std::size_t part) {
-            if (part == readers) {
+        // One more part meanwhile, on this thread's heap as ever: every item by id, and the blobs
+        // the rows hold.
+        runSideBySide(readers + 1, [&](std::size_t task) {
+            if (task == 0) {
                 d->known.reserve(qsizetype(count));
                 for (const ItemPtr& item : placed) {
                     if (const BlobPtr blob = item->fileData())
@@ -481,6 +484,7 @@ std::vector<ItemPtr> Library::readAll(Private& data)
                 }
                 return;
             }
+            const std::size_t part = task - 1;
             for (std::size_t i = count * part / readers; i < count * (part + 1) / readers; ++i) {
                 Item& item = *placed[i];
                 const bool inBlock = block && arena->owns(&item);

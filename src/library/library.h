@@ -225,7 +225,8 @@ private:
     // Refuses a change of a read-only library; true when refused (after telling why).
     bool refusedAsReadOnly(bool notify = true);
     void reload();
-    static std::vector<ItemPtr> readAll(Private& data);
+    // `maxReaders`: at most this many threads read rows.
+    static std::vector<ItemPtr> readAll(Private& data, unsigned maxReaders = 6);
     // Takes in the items read: they report to this library from now on.
     void adopt();
     void placeItems();
