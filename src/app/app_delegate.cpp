@@ -94,6 +94,12 @@ AppDelegate::~AppDelegate()
 void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
 {
     m_library = openLibrary();
+    // Reading the items can still fail after the store opened: said as an open failure is.
+    connect(m_library.get(), &Library::openFailed, this, [this](const QString& description) {
+        tovraLog(QStringLiteral("Tovra: could not open library: ") + description);
+        // Not inside whatever operation waited for the items.
+        QTimer::singleShot(0, this, [this, description] { reportOpenFailure(description); });
+    });
     reportLibraryState();
     qApp->installEventFilter(this);
 
@@ -193,16 +199,23 @@ void AppDelegate::applicationShouldHandleReopen(const QStringList& arguments, co
 std::unique_ptr<Library> AppDelegate::openLibrary()
 {
     try {
-        if (m_libraryOpening.valid())
-            return Library::fromOpened(m_libraryOpening.get());
+        if (m_libraryOpening) {
+            std::unique_ptr<Library::Opening> opening = std::move(m_libraryOpening);
+            opening->waitForStore();
+            return Library::whileOpening(std::move(opening));
+        }
         return std::make_unique<Library>(false);
     } catch (const StoreOpenError& error) {
         tovraLog(QStringLiteral("Tovra: could not open library: ") + error.description());
-        showAlert(QStringLiteral("Tovra couldn't open its library"),
-                  QStringLiteral("Items added now won't be saved after you quit. (") + error.description()
-                      + QStringLiteral(")"));
+        reportOpenFailure(error.description());
         return std::make_unique<Library>(true);
     }
+}
+
+void AppDelegate::reportOpenFailure(const QString& description)
+{
+    showAlert(QStringLiteral("Tovra couldn't open its library"),
+              QStringLiteral("Items added now won't be saved after you quit. (") + description + QStringLiteral(")"));
 }
 
 void AppDelegate::reportLibraryState()
@@ -213,6 +226,16 @@ void AppDelegate::reportLibraryState()
                   QStringLiteral("Your items are shown, but nothing can be added or changed until “")
                       + Library::defaultStoreFolder() + QStringLiteral("” can be written to."));
     }
+    // Known once the items are in; said on the event loop, not inside an operation that waited.
+    if (m_library->isLoading())
+        connect(m_library.get(), &Library::loaded, this, &AppDelegate::reportUnlistedFiles,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    else
+        reportUnlistedFiles();
+}
+
+void AppDelegate::reportUnlistedFiles()
+{
     const qsizetype unlisted = m_library->unlistedFiles().size();
     if (unlisted > 0) {
         showAlert(QStringLiteral("Tovra kept stored files that its library doesn't list"),
@@ -361,6 +384,9 @@ void AppDelegate::openLibraryWindow(const UserActivation& activation)
     if (m_popup)
         m_popup->hide();
     Library* library = m_library.get();
+    // The window lists every item from the start.
+    if (library)
+        library->waitUntilLoaded();
     m_windows.show(QStringLiteral("library"), QStringLiteral("Tovra"), true,
                    [library] { return new LibraryView(*library); }, activation);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -34,8 +33,8 @@ public:
     // The start-up sequence, once the event loop runs.
     void applicationDidFinishLaunching(const QStringList& arguments);
     // The store as it is being read ahead of start-up (the default store folder); start-up takes
-    // it instead of opening the store itself.
-    void setLibraryOpening(std::future<Library::Opened> opening) { m_libraryOpening = std::move(opening); }
+    // it instead of opening the store itself, and its items arrive after the hot keys and the tray.
+    void setLibraryOpening(std::unique_ptr<Library::Opening> opening) { m_libraryOpening = std::move(opening); }
     // Commits whatever the popup is editing; runs on every orderly quit (menu, signal, session end).
     // Changes a failed save left pending get one more try; a failure is logged.
     void applicationWillTerminate();
@@ -81,6 +80,8 @@ protected:
 private:
     std::unique_ptr<Library> openLibrary();
     void reportLibraryState();
+    void reportUnlistedFiles();
+    void reportOpenFailure(const QString& description);
     void registerHotKeys();
     void unregisterHotKeys();
     void addItems(const std::function<std::vector<ItemPtr>(Library&)>& operation);
@@ -88,7 +89,7 @@ private:
 
     AppSettings m_settings;
     AppWindows m_windows;
-    std::future<Library::Opened> m_libraryOpening;
+    std::unique_ptr<Library::Opening> m_libraryOpening;
     std::unique_ptr<Library> m_library;
     std::unique_ptr<PopupController> m_popup;
     std::unique_ptr<StatusItemController> m_statusItem;

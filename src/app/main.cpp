@@ -1,6 +1,5 @@
 #include <cstdio>
 #include <cstring>
-#include <future>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -71,9 +70,9 @@ int main(int argc, char** argv)
     const QString storeFolder = Library::defaultStoreFolder();
     StoreLock lock;
     const StoreLock::Result locked = lock.acquire(storeFolder + QStringLiteral("/Tovra.lock"));
-    std::future<Library::Opened> opening;
+    std::unique_ptr<Library::Opening> opening;
     if (locked == StoreLock::Result::acquired)
-        opening = std::async(std::launch::async, [storeFolder] { return Library::openAhead(storeFolder); });
+        opening = std::make_unique<Library::Opening>(storeFolder);
 
     QApplication app(argc, argv);
     DarkLook::install();
@@ -130,7 +129,7 @@ int main(int argc, char** argv)
     instance.listen();
 
     AppDelegate delegate;
-    if (opening.valid())
+    if (opening)
         delegate.setLibraryOpening(std::move(opening));
     instance.onLaunchedAgain = [&delegate](const QStringList& args, const QString& token) {
         delegate.applicationShouldHandleReopen(args, token);

@@ -1,12 +1,17 @@
 #include "library/library.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <thread>
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QCollator>
 #include <QDir>
@@ -81,14 +86,24 @@ std::vector<ItemPtr>::iterator placeFor(std::vector<ItemPtr>& items, Timestamp k
 
 // MARK: - Opening
 
+namespace {
+
+// An empty store in memory, its file blobs in a temporary folder.
+std::unique_ptr<Store> memoryStore(std::unique_ptr<QTemporaryDir>& tempDir)
+{
+    tempDir = std::make_unique<QTemporaryDir>();
+    if (!tempDir->isValid())
+        throw StoreOpenError(tempDir->errorString());
+    return std::make_unique<Store>(QStringLiteral(":memory:"), tempDir->path());
+}
+
+} // namespace
+
 Library::Library(bool inMemory, QObject* parent) : QObject(parent)
 {
     if (inMemory) {
         d = std::make_unique<Private>();
-        d->tempDir = std::make_unique<QTemporaryDir>();
-        if (!d->tempDir->isValid())
-            throw StoreOpenError(d->tempDir->errorString());
-        d->store = std::make_unique<Store>(QStringLiteral(":memory:"), d->tempDir->path());
+        d->store = memoryStore(d->tempDir);
     } else {
         d = openFolder(defaultStoreFolder());
     }
@@ -118,20 +133,126 @@ Library::Opened::Opened(Opened&&) noexcept = default;
 Library::Opened& Library::Opened::operator=(Opened&&) noexcept = default;
 Library::Opened::~Opened() = default;
 
-Library::Opened Library::openAhead(const QString& folder)
+struct Library::Opening::State
 {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool storeOpen = false; // or failed to open
+    bool readOnly = false;
+    bool done = false;
+    std::optional<QString> error;
     Opened opened;
-    opened.d = openFolder(folder);
-    opened.items = readAll(*opened.d);
-    return opened;
+    Library* notify = nullptr; // told on its own thread once done
+};
+
+namespace {
+
+// How much less the reading threads weigh than the interface thread when both want a core.
+constexpr int kReaderNiceness = 5;
+
+// Has `library` take its items in, on its own thread's event loop.
+void postLoaded(Library* library)
+{
+    QMetaObject::invokeMethod(library, [library] { library->waitUntilLoaded(); }, Qt::QueuedConnection);
 }
 
-std::unique_ptr<Library> Library::fromOpened(Opened opened, QObject* parent)
+} // namespace
+
+Library::Opening::Opening(const QString& folder) : m_state(std::make_shared<State>())
 {
-    std::unique_ptr<Library> library(new Library(std::move(opened.d), parent));
-    library->m_items = std::move(opened.items);
-    library->adopt();
+    m_thread = std::thread([state = m_state, folder] {
+        // The reading threads (this one and those it starts inherit it) give way to the
+        // interface: on a busy machine the popup answers its hot key before the items are in.
+        ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), ::getpriority(PRIO_PROCESS, 0) + kReaderNiceness);
+        Opened opened;
+        std::optional<QString> error;
+        try {
+            opened.d = openFolder(folder);
+            {
+                const std::lock_guard lock(state->mutex);
+                state->readOnly = opened.d->store->isReadOnly();
+                state->storeOpen = true;
+            }
+            state->changed.notify_all();
+            // Half the cores at most: the interface is starting at the same time, and the
+            // hot key and the tray icon come first.
+            opened.items = readAll(*opened.d, std::max(1u, std::thread::hardware_concurrency() / 2));
+        } catch (const StoreOpenError& e) {
+            error = e.description();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (error)
+            opened = Opened();
+        const std::lock_guard lock(state->mutex);
+        state->opened = std::move(opened);
+        state->error = std::move(error);
+        state->storeOpen = true;
+        state->done = true;
+        if (state->notify)
+            postLoaded(state->notify);
+        state->changed.notify_all();
+    });
+}
+
+Library::Opening::~Opening()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool Library::Opening::waitForStore()
+{
+    std::unique_lock lock(m_state->mutex);
+    m_state->changed.wait(lock, [this] { return m_state->storeOpen; });
+    if (m_state->error)
+        throw StoreOpenError(*m_state->error);
+    return m_state->readOnly;
+}
+
+std::unique_ptr<Library> Library::whileOpening(std::unique_ptr<Opening> opening, QObject* parent)
+{
+    std::unique_ptr<Library> library(new Library(std::unique_ptr<Private>(), parent));
+    Opening::State& state = *opening->m_state;
+    const std::lock_guard lock(state.mutex);
+    library->m_readOnlyStore = state.readOnly;
+    library->m_opening = std::move(opening);
+    if (state.done)
+        postLoaded(library.get());
+    else
+        state.notify = library.get();
     return library;
+}
+
+void Library::waitUntilLoaded()
+{
+    if (!m_opening)
+        return;
+    const std::unique_ptr<Opening> opening = std::move(m_opening);
+    Opening::State& state = *opening->m_state;
+    {
+        std::unique_lock lock(state.mutex);
+        state.notify = nullptr;
+        state.changed.wait(lock, [&state] { return state.done; });
+    }
+    if (state.error) {
+        // As when the store can't be opened at all: go on in memory, keep the file untouched.
+        d = std::make_unique<Private>();
+        d->store = memoryStore(d->tempDir);
+        Q_EMIT openFailed(*state.error);
+    } else {
+        d = std::move(state.opened.d);
+        m_items = std::move(state.opened.items);
+        adopt();
+    }
+    Q_EMIT itemsChanged();
+    Q_EMIT loaded();
+}
+
+void Library::ensureLoaded() const
+{
+    if (m_opening)
+        const_cast<Library*>(this)->waitUntilLoaded();
 }
 
 QString Library::defaultStoreFolder()
@@ -141,13 +262,21 @@ QString Library::defaultStoreFolder()
 
 QString Library::blobFolder(const QString& storeFolder) { return storeFolder + QStringLiteral("/Blobs"); }
 
-bool Library::isReadOnly() const { return d->store->isReadOnly(); }
+bool Library::isReadOnly() const { return m_opening ? m_readOnlyStore : d->store->isReadOnly(); }
 
-QString Library::saveError() const { return d->saveError; }
+QString Library::saveError() const { return m_opening ? QString() : d->saveError; }
 
-const QStringList& Library::unlistedFiles() const { return d->unlisted; }
+const QStringList& Library::unlistedFiles() const
+{
+    ensureLoaded();
+    return d->unlisted;
+}
 
-QString Library::storedFilesFolder() const { return d->store->blobFolder(); }
+QString Library::storedFilesFolder() const
+{
+    ensureLoaded();
+    return d->store->blobFolder();
+}
 
 QString Library::saveFailureMessage(const QString& reason)
 {
@@ -156,6 +285,11 @@ QString Library::saveFailureMessage(const QString& reason)
 
 Library::~Library()
 {
+    if (m_opening) {
+        // Nothing can have changed yet; the reading thread only needs to end.
+        const std::lock_guard lock(m_opening->m_state->mutex);
+        m_opening->m_state->notify = nullptr;
+    }
     if (!d)
         return;
     // Changes a failed save left pending get one last chance (no signals from a dying object).
@@ -180,9 +314,92 @@ void Library::adopt()
                  + d->store->blobFolder());
 }
 
+namespace {
+
+// Where each row goes in the use order, found by its rowid. Rowids are mostly in use in a store
+// (new rows take the next one), so a table indexed by rowid does; a store with few rows left of
+// many gets a sorted list instead.
+class RowPlaces final
+{
+public:
+    explicit RowPlaces(const std::vector<qint64>& byUse) : m_count(byUse.size())
+    {
+        if (byUse.empty())
+            return;
+        const auto [low, high] = std::minmax_element(byUse.begin(), byUse.end());
+        m_first = *low;
+        const quint64 span = quint64(*high) - quint64(*low) + 1;
+        if (span <= 4 * quint64(m_count) + 1024 && m_count < kNone) {
+            m_table.assign(std::size_t(span), kNone);
+            for (std::size_t i = 0; i < m_count; ++i) {
+                quint32& slot = m_table[std::size_t(quint64(byUse[i]) - quint64(m_first))];
+                // A rowid listed twice keeps its first place; the other stays empty and is noticed.
+                if (slot == kNone)
+                    slot = quint32(i);
+            }
+            return;
+        }
+        m_sorted.reserve(m_count);
+        for (std::size_t i = 0; i < m_count; ++i)
+            m_sorted.emplace_back(byUse[i], i);
+        std::sort(m_sorted.begin(), m_sorted.end());
+    }
+
+    // The place of `rowid`; none when the index doesn't list it.
+    std::optional<std::size_t> place(qint64 rowid) const
+    {
+        if (!m_table.empty()) {
+            const quint64 at = quint64(rowid) - quint64(m_first);
+            if (rowid < m_first || at >= m_table.size() || m_table[std::size_t(at)] == kNone)
+                return std::nullopt;
+            return m_table[std::size_t(at)];
+        }
+        const auto found = std::lower_bound(m_sorted.begin(), m_sorted.end(), std::make_pair(rowid, std::size_t(0)));
+        if (found == m_sorted.end() || found->first != rowid)
+            return std::nullopt;
+        return found->second;
+    }
+
+    // Rowid ranges holding about as many listed rows each, covering every rowid there can be
+    // (a row the index misses is still read, and then noticed).
+    std::vector<Store::RowRange> ranges(std::size_t parts) const
+    {
+        std::vector<Store::RowRange> ranges(parts);
+        std::vector<qint64> firsts; // each range's first listed rowid, ascending
+        firsts.reserve(parts);
+        if (!m_table.empty()) {
+            std::size_t seen = 0;
+            for (std::size_t at = 0; at < m_table.size() && firsts.size() < parts; ++at) {
+                if (m_table[at] == kNone)
+                    continue;
+                if (seen == m_count * firsts.size() / parts)
+                    firsts.push_back(m_first + qint64(at));
+                ++seen;
+            }
+        } else {
+            for (std::size_t r = 0; r < parts && m_count > 0; ++r)
+                firsts.push_back(m_sorted[m_count * r / parts].first);
+        }
+        for (std::size_t r = 0; r < parts; ++r) {
+            ranges[r].first = r == 0 ? std::numeric_limits<qint64>::min() : firsts[r];
+            ranges[r].last = r + 1 == parts ? std::numeric_limits<qint64>::max() : firsts[r + 1] - 1;
+        }
+        return ranges;
+    }
+
+private:
+    static constexpr quint32 kNone = std::numeric_limits<quint32>::max();
+    std::size_t m_count;
+    qint64 m_first = 0;
+    std::vector<quint32> m_table;                       // place by rowid - m_first
+    std::vector<std::pair<qint64, std::size_t>> m_sorted; // (rowid, place), by rowid
+};
+
+} // namespace
+
 // Initial load: every row, newest use first; equal dates newest row first. Touches nothing but
 // `d` and the items it makes, so any one thread may do it.
-std::vector<ItemPtr> Library::readAll(Private& data)
+std::vector<ItemPtr> Library::readAll(Private& data, unsigned maxReaders)
 {
     Private* const d = &data;
     // The index gives every row its place in the use order up front, so the readers, each on its
@@ -192,17 +409,16 @@ std::vector<ItemPtr> Library::readAll(Private& data)
     constexpr qint64 kLargeStoreBytes = 16 << 20;
     std::optional<LargePageHeap> heap;
     bool longTexts = false;
+    QSet<QString> blobs;
     try {
         const qint64 fileBytes = d->store->fileBytes();
         if (fileBytes >= kLargeStoreBytes)
             heap.emplace();
-        const std::vector<qint64> byUse = d->store->rowidsByUse();
+        // A large store's use order comes from a few spans of its index read side by side.
+        constexpr std::size_t kOrderReaders = 4;
+        const std::vector<qint64> byUse = d->store->rowidsByUse(heap ? kOrderReaders : 1);
         const std::size_t count = byUse.size();
-        std::vector<std::pair<qint64, std::size_t>> places; // (rowid, place), by rowid
-        places.reserve(count);
-        for (std::size_t i = 0; i < count; ++i)
-            places.emplace_back(byUse[i], i);
-        std::sort(places.begin(), places.end());
+        const RowPlaces places(byUse);
 
         // Reading is mostly building strings in fresh memory, which spreads well over cores; more
         // readers than this gain little and each adds a heap of its own.
@@ -212,19 +428,8 @@ std::vector<ItemPtr> Library::readAll(Private& data)
         longTexts = std::size_t(fileBytes / kBytesPerReader) > count / kRowsPerReader;
         const std::size_t readers = std::clamp<std::size_t>(
             std::max(count / kRowsPerReader, std::size_t(fileBytes / kBytesPerReader)), 1,
-            std::min<std::size_t>(std::max<std::size_t>(count, 1), std::clamp(std::thread::hardware_concurrency(), 1u, 6u)));
-        std::vector<Store::RowRange> ranges;
-        std::vector<std::size_t> starts; // each range's first index into places, then the end
-        for (std::size_t r = 0; r < readers; ++r) {
-            const std::size_t from = count * r / readers;
-            const std::size_t to = count * (r + 1) / readers;
-            Store::RowRange range;
-            range.first = r == 0 ? std::numeric_limits<qint64>::min() : places[from].first;
-            range.last = r + 1 == readers ? std::numeric_limits<qint64>::max() : places[to - 1].first;
-            ranges.push_back(range);
-            starts.push_back(from);
-        }
-        starts.push_back(count);
+            std::min<std::size_t>(std::max<std::size_t>(count, 1), std::clamp(std::thread::hardware_concurrency(), 1u, maxReaders)));
+        const std::vector<Store::RowRange> ranges = places.ranges(readers);
 
         placed.resize(count);
         // The slot holds the item and its shared count (a few words); a bigger need falls back to the heap.
@@ -233,13 +438,11 @@ std::vector<ItemPtr> Library::readAll(Private& data)
         d->store->readRanges(ranges, [&](std::size_t range, qint64 rowid, Item::Stored&& values) {
             if (heap)
                 heap->poll();
-            const auto end = places.begin() + std::ptrdiff_t(starts[range + 1]);
-            const auto found = std::lower_bound(places.begin() + std::ptrdiff_t(starts[range]), end,
-                                                std::make_pair(rowid, std::size_t(0)));
+            const std::optional<std::size_t> found = places.place(rowid);
             // In a sound file the index lists every row; the integrity check names the damage.
-            if (found == end || found->first != rowid)
+            if (!found)
                 throw std::runtime_error("a row is missing from the index");
-            const std::size_t place = found->second;
+            const std::size_t place = *found;
             ItemPtr item = arena ? std::allocate_shared<Item>(ArenaSlotAllocator<Item>(arena, place), std::move(values))
                                  : std::make_shared<Item>(std::move(values));
             item->m_sortKey = item->lastUsedAt();
@@ -269,7 +472,19 @@ std::vector<ItemPtr> Library::readAll(Private& data)
             offsets[i + 1] = offsets[i] + bytes;
         }
         char* block = arena && offsets[count] > 0 ? arena->textBlock(offsets[count]) : nullptr;
-        runSideBySide(readers, [&](std::size_t part) {
+        // One more part meanwhile, on this thread's heap as ever: every item by id, and the blobs
+        // the rows hold.
+        runSideBySide(readers + 1, [&](std::size_t task) {
+            if (task == 0) {
+                d->known.reserve(qsizetype(count));
+                for (const ItemPtr& item : placed) {
+                    if (const BlobPtr blob = item->fileData())
+                        blobs.insert(QFileInfo(blob->path).fileName());
+                    d->known.insert(item->id(), item);
+                }
+                return;
+            }
+            const std::size_t part = task - 1;
             for (std::size_t i = count * part / readers; i < count * (part + 1) / readers; ++i) {
                 Item& item = *placed[i];
                 const bool inBlock = block && arena->owns(&item);
@@ -300,13 +515,6 @@ std::vector<ItemPtr> Library::readAll(Private& data)
     if (longTexts)
         ::malloc_trim(0);
 
-    QSet<QString> blobs;
-    d->known.reserve(qsizetype(placed.size()));
-    for (const ItemPtr& item : placed) {
-        if (const BlobPtr blob = item->fileData())
-            blobs.insert(QFileInfo(blob->path).fileName());
-        d->known.insert(item->id(), item);
-    }
     // Only what the store's own journal marks as garbage goes; no snapshot outlives the process
     // that made it. Files nothing here accounts for are kept and reported once (by adopt()).
     if (!d->tempDir)
@@ -316,7 +524,11 @@ std::vector<ItemPtr> Library::readAll(Private& data)
 
 // MARK: - Saving and ordering
 
-void Library::setSaveFailureForTesting(const QString& reason) { d->store->failWritesWith = reason; }
+void Library::setSaveFailureForTesting(const QString& reason)
+{
+    ensureLoaded();
+    d->store->failWritesWith = reason;
+}
 
 void Library::noteChanged(Item& item)
 {
@@ -335,7 +547,11 @@ void Library::save()
     placeItems();
 }
 
-bool Library::retrySave() { return writePending(); }
+bool Library::retrySave()
+{
+    // Nothing can be pending before the items are in.
+    return m_opening ? true : writePending();
+}
 
 void Library::setSaveError(const QString& reason, bool notify)
 {
@@ -440,12 +656,14 @@ void Library::insert(const ItemPtr& item)
 
 ItemPtr Library::item(const QUuid& id) const
 {
+    ensureLoaded();
     const ItemPtr found = d->known.value(id);
     return found && !found->m_deleted ? found : nullptr;
 }
 
 QStringList Library::allTags() const
 {
+    ensureLoaded();
     QStringList raw;
     raw.reserve(qsizetype(m_items.size()));
     for (const ItemPtr& item : m_items) {
@@ -554,6 +772,7 @@ std::optional<QByteArray> Library::readRichText(const QMimeData& data)
 
 std::vector<ItemPtr> Library::addFromPasteboard(const Pasteboard& pasteboard, const RichTextReader& richText)
 {
+    ensureLoaded();
     if (refusedAsReadOnly(false))
         throw LibraryError(LibraryError::Kind::readOnly);
     const QMimeData* data = pasteboard.contents();
@@ -606,6 +825,7 @@ Library::LoadedFile Library::load(const QUrl& url) const
 
 ItemPtr Library::addFile(const QUrl& file, const QString& title)
 {
+    ensureLoaded();
     LoadedFile loaded = load(file);
     auto item = std::make_shared<Item>(ItemKind::file, title, QString());
     Item::Rare& rare = item->rare();
@@ -619,6 +839,7 @@ ItemPtr Library::addFile(const QUrl& file, const QString& title)
 
 ItemPtr Library::add(ItemKind kind, const QString& title, const QString& content)
 {
+    ensureLoaded();
     if (refusedAsReadOnly(false))
         throw LibraryError(LibraryError::Kind::readOnly);
     auto item = std::make_shared<Item>(kind, title, content);
@@ -631,6 +852,7 @@ ItemPtr Library::add(ItemKind kind, const QString& title, const QString& content
 
 void Library::update(Item& item, const QString& title, const QString& content, const std::optional<QUrl>& newFile)
 {
+    ensureLoaded();
     if (refusedAsReadOnly(false))
         throw LibraryError(LibraryError::Kind::readOnly);
     if (newFile) {
@@ -648,6 +870,7 @@ void Library::update(Item& item, const QString& title, const QString& content, c
 
 void Library::togglePin(Item& item)
 {
+    ensureLoaded();
     if (refusedAsReadOnly())
         return;
     item.setPinned(!item.isPinned());
@@ -656,6 +879,7 @@ void Library::togglePin(Item& item)
 
 void Library::markUsed(Item& item)
 {
+    ensureLoaded();
     if (item.m_deleted || item.m_library != this || isReadOnly())
         return;
     item.setLastUsedAt(Clock::current().now());
@@ -665,10 +889,15 @@ void Library::markUsed(Item& item)
     save();
 }
 
-void Library::commitChanges() { save(); }
+void Library::commitChanges()
+{
+    ensureLoaded();
+    save();
+}
 
 Library::Snapshot Library::deleteItem(Item& item)
 {
+    ensureLoaded();
     const Item::Stored v = item.stored();
     Snapshot snapshot{v.id,       v.kindRaw,  v.title,   v.content,  v.fileName,  v.fileSize,
                       v.fileData, v.isPinned, v.tagsRaw, v.richText, v.createdAt, v.lastUsedAt};
@@ -687,6 +916,7 @@ Library::Snapshot Library::deleteItem(Item& item)
 
 ItemPtr Library::restore(const Snapshot& snapshot)
 {
+    ensureLoaded();
     Item::Stored v;
     v.id = snapshot.id;
     v.kindRaw = rawValue(itemKindFromRaw(snapshot.kindRaw).value_or(ItemKind::text));

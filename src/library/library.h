@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <QObject>
@@ -97,8 +98,7 @@ public:
     // Opens the store in `folder` (tests and tools).
     static std::unique_ptr<Library> openAt(const QString& folder);
 
-    // A store read ahead of its library, on any one thread: start-up reads it while the
-    // application sets itself up. Only fromOpened() uses it.
+    // A store read ahead of its library, on any one thread (see Opening).
     class Opened final
     {
     public:
@@ -112,11 +112,36 @@ public:
         std::unique_ptr<Private> d;
         std::vector<ItemPtr> items;
     };
-    // Opens the store in `folder` as the constructor does; throws StoreOpenError.
-    static Opened openAhead(const QString& folder);
-    // The library of a store read ahead, on the thread that uses it.
-    static std::unique_ptr<Library> fromOpened(Opened opened, QObject* parent = nullptr);
+    // Start-up's read of the store, on a thread of its own from construction on, so the hot key
+    // and the tray icon need not wait for the items.
+    class Opening final
+    {
+    public:
+        explicit Opening(const QString& folder);
+        ~Opening(); // waits for the thread
+        Opening(const Opening&) = delete;
+        Opening& operator=(const Opening&) = delete;
+
+        // Waits until the store file is open (its rows are still being read) and answers whether
+        // it is read-only; throws StoreOpenError when it cannot be opened.
+        bool waitForStore();
+
+    private:
+        friend class Library;
+        struct State;
+        std::shared_ptr<State> m_state;
+        std::thread m_thread;
+    };
+    // A library whose items are still being read: `opening` must have passed waitForStore().
+    // Its items arrive on the event loop (loaded(), after itemsChanged()); until then items() is
+    // empty and every other operation first waits for them.
+    static std::unique_ptr<Library> whileOpening(std::unique_ptr<Opening> opening, QObject* parent = nullptr);
     ~Library() override;
+
+    // The items are still being read.
+    bool isLoading() const { return m_opening != nullptr; }
+    // Takes the items in now, waiting for the read if need be; nothing when they are in already.
+    void waitUntilLoaded();
 
     // The folder that holds "Tovra.store" and its file blobs.
     static QString defaultStoreFolder();
@@ -177,6 +202,10 @@ Q_SIGNALS:
     void changeNotSaved(const QString& message);
     // saveError() changed.
     void saveStateChanged();
+    // The items of a library made while opening are in (also when reading them failed).
+    void loaded();
+    // Reading a library made while opening failed: it went on as a library in memory.
+    void openFailed(const QString& description);
 
 private:
     friend class Item;
@@ -191,10 +220,13 @@ private:
     void save();
     bool writePending(bool notify = true);
     void setSaveError(const QString& reason, bool notify);
+    // Waits for the items of a library made while opening (see waitUntilLoaded()).
+    void ensureLoaded() const;
     // Refuses a change of a read-only library; true when refused (after telling why).
     bool refusedAsReadOnly(bool notify = true);
     void reload();
-    static std::vector<ItemPtr> readAll(Private& data);
+    // `maxReaders`: at most this many threads read rows.
+    static std::vector<ItemPtr> readAll(Private& data, unsigned maxReaders = 6);
     // Takes in the items read: they report to this library from now on.
     void adopt();
     void placeItems();
@@ -203,4 +235,6 @@ private:
 
     std::unique_ptr<Private> d;
     std::vector<ItemPtr> m_items;
+    std::unique_ptr<Opening> m_opening; // while the items are being read
+    bool m_readOnlyStore = false;       // what the store said while its items are read
 };

@@ -385,12 +385,82 @@ qint64 Store::fileBytes()
     return m_db->execAndGet("PRAGMA page_count").getInt64() * m_db->execAndGet("PRAGMA page_size").getInt64();
 }
 
-std::vector<qint64> Store::rowidsByUse()
+namespace {
+
+// The rowids whose lastUsedAt lies in [from, upTo], newest use first (equal dates: newest row
+// first), appended to `rowids`; the raw interface, as a start with many rows waits for this.
+void rowidsUsedIn(sqlite3* db, qint64 from, qint64 upTo, std::vector<qint64>& rowids)
 {
-    std::vector<qint64> rowids;
-    SQLite::Statement q(*m_db, "SELECT rowid FROM items ORDER BY lastUsedAt DESC, rowid DESC");
-    while (q.executeStep())
-        rowids.push_back(q.getColumn(0).getInt64());
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT rowid FROM items WHERE lastUsedAt BETWEEN ?1 AND ?2 "
+                           "ORDER BY lastUsedAt DESC, rowid DESC",
+                           -1, &st, nullptr)
+        != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finalize(st, sqlite3_finalize);
+    sqlite3_bind_int64(st, 1, from);
+    sqlite3_bind_int64(st, 2, upTo);
+    for (;;) {
+        const int step = sqlite3_step(st);
+        if (step == SQLITE_DONE)
+            break;
+        if (step != SQLITE_ROW)
+            throw std::runtime_error(sqlite3_errmsg(db));
+        rowids.push_back(sqlite3_column_int64(st, 0));
+    }
+}
+
+} // namespace
+
+std::vector<qint64> Store::rowidsByUse(std::size_t parts)
+{
+    sqlite3* db = m_db->getHandle();
+    qint64 newest = 0;
+    qint64 oldest = 0;
+    {
+        // Apart, so that each is one step into the index rather than a pass over it.
+        SQLite::Statement latest(*m_db, "SELECT max(lastUsedAt) FROM items");
+        if (!latest.executeStep() || latest.getColumn(0).isNull())
+            return {};
+        newest = latest.getColumn(0).getInt64();
+        SQLite::Statement earliest(*m_db, "SELECT min(lastUsedAt) FROM items");
+        if (!earliest.executeStep() || earliest.getColumn(0).isNull())
+            return {};
+        oldest = earliest.getColumn(0).getInt64();
+    }
+    // Spans of dates, newest first, each read on a connection of its own: span k holds the dates
+    // from starts[k] up to just before starts[k - 1], the first up to the newest date.
+    const quint64 range = quint64(newest) - quint64(oldest);
+    if (m_path == ":memory:" || range < parts)
+        parts = 1;
+    std::vector<qint64> starts;
+    for (std::size_t k = 1; k < parts; ++k)
+        starts.push_back(qint64(quint64(newest) - quint64((long double)range * k / parts)));
+    starts.push_back(oldest);
+    parts = starts.size();
+    const auto upTo = [&](std::size_t k) { return k == 0 ? newest : starts[k - 1] - 1; };
+    std::vector<std::vector<qint64>> found(parts);
+    std::vector<std::exception_ptr> errors(parts);
+    runSideBySide(parts, [&](std::size_t k) {
+        try {
+            if (k == 0) {
+                rowidsUsedIn(db, starts[0], upTo(0), found[0]);
+                return;
+            }
+            const Connection reader = openReader(m_readerName, m_readerFlags);
+            rowidsUsedIn(reader.get(), starts[k], upTo(k), found[k]);
+        } catch (...) {
+            errors[k] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& error : errors) {
+        if (error)
+            std::rethrow_exception(error);
+    }
+    std::vector<qint64> rowids = std::move(found[0]);
+    for (std::size_t k = 1; k < parts; ++k)
+        rowids.insert(rowids.end(), found[k].begin(), found[k].end());
     return rowids;
 }
 

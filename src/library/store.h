@@ -31,8 +31,9 @@ public:
     // The database's size in bytes.
     qint64 fileBytes();
 
-    // The rowids newest use first (equal dates: newest row first), from the index alone.
-    std::vector<qint64> rowidsByUse();
+    // The rowids newest use first (equal dates: newest row first), from the index alone; a store
+    // on disk is read in `parts` spans of dates side by side.
+    std::vector<qint64> rowidsByUse(std::size_t parts = 1);
 
     // Rows whose rowid lies in [first, last].
     struct RowRange

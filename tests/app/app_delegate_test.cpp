@@ -16,6 +16,7 @@
 #include "library_window/model/library_window_model.h"
 #include "popup/popup_controller.h"
 #include "popup/model/popup_model.h"
+#include "popup/pages/item_list_view.h"
 #include "popup/popup_panel.h"
 #include "platform/global_shortcuts_fake.h"
 #include "platform/window_activation_fake.h"
@@ -341,4 +342,87 @@ TEST_F(AppDelegateTest, MenuUndoBringsBackCardsDeletedInTheLibraryWindow)
     undo->trigger();
     ASSERT_EQ(library.items().size(), 1u);
     EXPECT_EQ(library.items().front()->id(), item->id());
+}
+
+TEST(AppDelegateStartUp, HotKeysAndTrayComeBeforeTheItemsAndThePopupWaitsForThem)
+{
+    testsupport::IsolatedHome home;
+    ScopedFakeClock clock;
+    QSettings().setValue(QStringLiteral("didOfferLaunchAtLogin"), true);
+    FakeGlobalShortcuts shortcuts;
+    FakeWindowActivator activator;
+    const QString folder = Library::defaultStoreFolder();
+    std::vector<QUuid> stored;
+    {
+        auto library = Library::openAt(folder);
+        for (int i = 0; i < 200; ++i) {
+            clock.clock.advanceMs(1);
+            library->add(ItemKind::text, QString(), QStringLiteral("stored text %1").arg(i));
+        }
+        for (const ItemPtr& item : library->items())
+            stored.push_back(item->id());
+    }
+    AppDelegate delegate;
+    delegate.showAlert = [](const QString& message, const QString&) { ADD_FAILURE() << qPrintable(message); };
+    delegate.setLibraryOpening(std::make_unique<Library::Opening>(folder));
+    delegate.applicationDidFinishLaunching({QStringLiteral("tovra")});
+
+    // Nothing in start-up waited for the items.
+    ASSERT_TRUE(delegate.library());
+    EXPECT_TRUE(delegate.library()->isLoading());
+    EXPECT_EQ(shortcuts.grabs.size(), 2u);
+    EXPECT_TRUE(delegate.statusItem());
+
+    // Shown meanwhile: an empty list that is not the final word (no welcome, no "no matches"),
+    // also for a search typed before the items are in.
+    int popupKey = -1;
+    for (const auto& [id, held] : shortcuts.grabs)
+        if (held == (Qt::ControlModifier | Qt::AltModifier | Qt::Key_Space))
+            popupKey = id;
+    shortcuts.press(popupKey, 1);
+    ASSERT_TRUE(delegate.popup()->isVisible());
+    PopupModel& model = delegate.popup()->model();
+    EXPECT_EQ(ItemListPage::content(model), ItemListPage::Content::list);
+    model.setQuery(QStringLiteral("text 19"));
+    EXPECT_EQ(ItemListPage::content(model), ItemListPage::Content::list);
+    EXPECT_TRUE(model.visibleItems().empty());
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !delegate.library()->isLoading(); }));
+    // The search typed meanwhile, over every item, with its first match selected.
+    std::vector<QUuid> found;
+    for (const ItemPtr& item : model.visibleItems())
+        found.push_back(item->id());
+    ASSERT_EQ(found.size(), 11u); // "text 19" and "text 190" to "text 199"
+    EXPECT_EQ(model.selectedID(), found.front());
+    model.setQuery(QString());
+    EXPECT_EQ(model.visibleItems().size(), stored.size());
+    EXPECT_EQ(model.visibleItems().front()->id(), stored.front());
+}
+
+TEST(AppDelegateStartUp, AKeyPressedBeforeTheItemsArriveActsOnThem)
+{
+    testsupport::IsolatedHome home;
+    ScopedFakeClock clock;
+    QSettings().setValue(QStringLiteral("didOfferLaunchAtLogin"), true);
+    FakeGlobalShortcuts shortcuts;
+    FakeWindowActivator activator;
+    const QString folder = Library::defaultStoreFolder();
+    QUuid second;
+    {
+        auto library = Library::openAt(folder);
+        for (int i = 0; i < 3; ++i) {
+            clock.clock.advanceMs(1);
+            library->add(ItemKind::note, QStringLiteral("note %1").arg(i), QString());
+        }
+        second = library->items()[1]->id();
+    }
+    AppDelegate delegate;
+    delegate.setLibraryOpening(std::make_unique<Library::Opening>(folder));
+    delegate.applicationDidFinishLaunching({QStringLiteral("tovra")});
+    delegate.showPopup();
+    ASSERT_TRUE(delegate.library()->isLoading());
+    // Down arrow: from the first item, which only exists once the items are in, to the second.
+    EXPECT_TRUE(delegate.popup()->model().handleKey(QKeyCombination(Qt::Key_Down)));
+    EXPECT_FALSE(delegate.library()->isLoading());
+    EXPECT_EQ(delegate.popup()->model().selectedID(), second);
 }

@@ -9,6 +9,7 @@
 
 #include "library/file_io.h"
 #include "library/library.h"
+#include "library/store.h"
 #include "library_test_support.h"
 #include "support/fake_clock.h"
 #include "support/fake_pasteboard.h"
@@ -844,4 +845,215 @@ TEST_F(LibraryTest, DefaultStoreLivesInTheDataFolder)
     Library lib(false);
     ASSERT_EQ(lib.items().size(), 1u);
     EXPECT_EQ(lib.items()[0]->title(), u"saved"_s);
+}
+
+namespace {
+
+// The ids of `library`'s items in order.
+QList<QUuid> idsOf(const Library& library)
+{
+    QList<QUuid> ids;
+    for (const ItemPtr& item : library.items())
+        ids.append(item->id());
+    return ids;
+}
+
+// A library made as start-up makes it: the store opened on a thread, its items still on the way.
+std::unique_ptr<Library> whileOpening(const QString& folder)
+{
+    auto opening = std::make_unique<Library::Opening>(folder);
+    opening->waitForStore();
+    return Library::whileOpening(std::move(opening));
+}
+
+} // namespace
+
+TEST_F(LibraryTest, ItemsReadWhileOpeningArriveOnTheEventLoopAsOpeningHasThem)
+{
+    const QString folder = home.dataHome() + u"/store"_s;
+    QList<QUuid> expected;
+    {
+        auto lib = Library::openAt(folder);
+        for (int i = 0; i < 300; ++i) {
+            fake.clock.advanceMs(1);
+            lib->add(i % 2 ? ItemKind::note : ItemKind::text, u"item %1"_s.arg(i), u"Body %1"_s.arg(i));
+        }
+        lib->togglePin(*lib->items()[17]);
+        expected = idsOf(*lib);
+    }
+    auto lib = whileOpening(folder);
+    QSignalSpy changed(lib.get(), &Library::itemsChanged);
+    QSignalSpy loaded(lib.get(), &Library::loaded);
+    // Before the event loop runs, nothing has arrived: an empty list that says it is not final.
+    EXPECT_TRUE(lib->isLoading());
+    EXPECT_TRUE(lib->items().empty());
+    EXPECT_FALSE(lib->isReadOnly());
+    EXPECT_TRUE(lib->saveError().isEmpty());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !loaded.isEmpty(); }));
+    EXPECT_FALSE(lib->isLoading());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(idsOf(*lib), expected);
+    EXPECT_EQ(lib->item(expected[5]), lib->items()[5]);
+    EXPECT_TRUE(lib->items()[17]->isPinned());
+}
+
+TEST_F(LibraryTest, OperationsWhileOpeningWaitForTheItemsAndKeepThem)
+{
+    const QString folder = home.dataHome() + u"/store"_s;
+    QList<QUuid> stored;
+    {
+        auto lib = Library::openAt(folder);
+        for (int i = 0; i < 50; ++i)
+            lib->add(ItemKind::text, QString(), u"text %1"_s.arg(i));
+        stored = idsOf(*lib);
+    }
+    const auto operations = std::vector<std::pair<const char*, std::function<void(Library&)>>>{
+        {"add", [](Library& lib) { lib.add(ItemKind::note, u"new"_s, u""_s); }},
+        {"lookup", [&](Library& lib) { EXPECT_TRUE(lib.item(stored[3])); }},
+        {"tags", [](Library& lib) { lib.allTags(); }},
+        {"wait", [](Library& lib) { lib.waitUntilLoaded(); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        auto lib = whileOpening(folder);
+        QSignalSpy loaded(lib.get(), &Library::loaded);
+        operation(*lib);
+        EXPECT_FALSE(lib->isLoading()) << name;
+        EXPECT_EQ(loaded.count(), 1) << name;
+        const QList<QUuid> ids = idsOf(*lib);
+        EXPECT_EQ(ids.mid(ids.size() - stored.size()), stored) << name;
+        // The read's own notice, posted before the wait, finds nothing more to do.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(loaded.count(), 1) << name;
+        stored = idsOf(*lib);
+    }
+    auto reopened = Library::openAt(folder);
+    EXPECT_EQ(idsOf(*reopened), stored);
+    EXPECT_EQ(reopened->items().front()->title(), u"new"_s);
+}
+
+TEST_F(LibraryTest, ALibraryGoneBeforeItsItemsArriveLeavesEveryItemStored)
+{
+    const QString folder = home.dataHome() + u"/store"_s;
+    QList<QUuid> stored;
+    {
+        auto lib = Library::openAt(folder);
+        for (int i = 0; i < 100; ++i)
+            lib->add(ItemKind::text, QString(), u"text %1"_s.arg(i));
+        stored = idsOf(*lib);
+    }
+    for (int i = 0; i < 3; ++i)
+        whileOpening(folder).reset();
+    QCoreApplication::processEvents();
+    const auto reopened = Library::openAt(folder);
+    EXPECT_EQ(idsOf(*reopened), stored);
+    EXPECT_EQ(reopened->items().back()->content(), u"text 0"_s);
+}
+
+TEST_F(LibraryTest, AStoreThatFailsWhileItsItemsAreReadIsLeftAloneForOneInMemory)
+{
+    const QString folder = home.dataHome() + u"/store"_s;
+    {
+        auto lib = Library::openAt(folder);
+        for (int i = 0; i < 400; ++i)
+            lib->add(ItemKind::text, QString(), u"a text long enough to fill pages %1"_s.arg(i));
+    }
+    // The index's first page lost: the file opens, the rows read, the check fails.
+    const QString path = folder + u"/Tovra.store"_s;
+    QByteArray bytes = readAll(path);
+    bytes.replace(2 * 4096, 4096, QByteArray(4096, '\0'));
+    writeFile(path, bytes);
+    auto opening = std::make_unique<Library::Opening>(folder);
+    try {
+        opening->waitForStore();
+    } catch (const StoreOpenError&) {
+        GTEST_SKIP() << "the failure was known before the store was handed over (start-up then alerts at once)";
+    }
+    auto lib = Library::whileOpening(std::move(opening));
+    QSignalSpy failed(lib.get(), &Library::openFailed);
+    QSignalSpy loaded(lib.get(), &Library::loaded);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !loaded.isEmpty(); }));
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_FALSE(failed.first().first().toString().isEmpty());
+    EXPECT_TRUE(lib->items().empty());
+    lib->add(ItemKind::note, u"in memory"_s, u""_s);
+    EXPECT_EQ(lib->items().size(), 1u);
+    lib.reset();
+    EXPECT_EQ(readAll(path), bytes);
+}
+
+TEST_F(LibraryTest, OpeningPlacesRowsByUseWhateverTheirRowids)
+{
+    // Rowids as a store can have them: in a run, spread far apart by deletes, below zero.
+    // Each rowid r becomes the expression of r.
+    const std::vector<std::pair<const char*, QString>> cases = {
+        {"in a run", u"r"_s},
+        {"in a run below zero", u"r - 1000"_s},
+        {"far apart", u"r * 1000003"_s},
+        {"both sides of zero", u"(r - 150) * 7919"_s},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        const auto& [name, renumber] = cases[c];
+        const QString folder = home.path() + u"/store-"_s + QString::number(c);
+        {
+            auto lib = Library::openAt(folder);
+            for (int i = 0; i < 300; ++i) {
+                // Pairs of items used at the same time: newer row first among equals.
+                if (i % 2 == 0)
+                    fake.clock.advanceMs(1);
+                lib->add(ItemKind::text, QString(), u"text %1"_s.arg(i));
+            }
+        }
+        {
+            SQLite::Database db(QString(folder + u"/Tovra.store"_s).toStdString(), SQLite::OPEN_READWRITE);
+            db.exec(std::string("UPDATE items SET rowid = -rowid"));
+            db.exec("UPDATE items SET rowid = " + QString(renumber).replace(u"r"_s, u"(-rowid)"_s).toStdString());
+        }
+        QStringList expected;
+        {
+            SQLite::Database db(QString(folder + u"/Tovra.store"_s).toStdString(), SQLite::OPEN_READONLY);
+            SQLite::Statement q(db, "SELECT content FROM items ORDER BY lastUsedAt DESC, rowid DESC");
+            while (q.executeStep())
+                expected.append(QString::fromStdString(q.getColumn(0).getString()));
+        }
+        ASSERT_EQ(expected.size(), 300) << name;
+        QStringList opened;
+        const auto lib = Library::openAt(folder);
+        for (const ItemPtr& item : lib->items())
+            opened.append(item->content());
+        EXPECT_EQ(opened, expected) << name;
+    }
+}
+
+TEST_F(LibraryTest, UseOrderReadInSpansOfDatesIsTheOneOrder)
+{
+    // Dates with ties, at the ends of the range and far apart, so spans split inside runs of equals.
+    const std::vector<std::vector<Timestamp>> cases = {
+        {5, 5, 5, 5, 5, 6, 6, 7, 9, 9, 9, 9, 10, 10, 10},
+        {std::numeric_limits<Timestamp>::min(), -1, 0, 0, 1, std::numeric_limits<Timestamp>::max(),
+         std::numeric_limits<Timestamp>::max()},
+        {1'700'000'000'000'000, 1'700'000'000'000'001, 1'700'000'000'000'002, 1'700'000'000'000'003},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        const QString folder = home.path() + u"/spans-"_s + QString::number(c);
+        QDir().mkpath(folder);
+        Store store(folder + u"/Tovra.store"_s, folder);
+        std::vector<Item::Stored> rows(cases[c].size() * 3);
+        std::vector<const Item::Stored*> upserts;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            rows[i].id = QUuid::createUuid();
+            rows[i].kindRaw = u"text"_s;
+            rows[i].lastUsedAt = cases[c][i % cases[c].size()];
+            upserts.push_back(&rows[i]);
+        }
+        store.write(upserts, {});
+        std::vector<qint64> expected;
+        {
+            SQLite::Database db(QString(folder + u"/Tovra.store"_s).toStdString(), SQLite::OPEN_READONLY);
+            SQLite::Statement q(db, "SELECT rowid FROM items ORDER BY lastUsedAt DESC, rowid DESC");
+            while (q.executeStep())
+                expected.push_back(q.getColumn(0).getInt64());
+        }
+        for (const std::size_t parts : {1, 2, 3, 4, 7, 50})
+            EXPECT_EQ(store.rowidsByUse(parts), expected) << "case " << c << ", " << parts << " spans";
+    }
 }

@@ -37,6 +37,13 @@ PopupModel::PopupModel(Library& library, QString shortcutLabel, QObject* parent)
         m_visible->itemChanged(id);
         Q_EMIT visibleItemsChanged();
     });
+    // Items read after the popup was made: the first search is built now, and a list shown
+    // meanwhile selects its first item as it would have.
+    connect(&m_library, &Library::loaded, this, [this] {
+        m_visible->warm();
+        if (m_mode == Mode::list && !m_selectedID)
+            selectFirst();
+    });
     // Shown once the operation that failed has finished with its own banners.
     connect(&m_library, &Library::changeNotSaved, this, [this](const QString& message) {
         QPointer<PopupModel> self(this);
@@ -292,7 +299,11 @@ void PopupModel::hover(const ItemPtr& item)
 bool PopupModel::handleKey(QKeyCombination key)
 {
     using Action = PopupKeyMap::Action;
-    switch (PopupKeyMap::action(m_mode, key)) {
+    const Action action = PopupKeyMap::action(m_mode, key);
+    // A key that acts on the items acts on all of them, as they are stored.
+    if (action != Action::none)
+        m_library.waitUntilLoaded();
+    switch (action) {
     case Action::none:
         return false;
     case Action::backToList:

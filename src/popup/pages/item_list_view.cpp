@@ -38,6 +38,9 @@ namespace ItemListPage {
 
 Content content(const PopupModel& model)
 {
+    // Until the items are read nothing is final: an empty list, neither the welcome nor "no matches".
+    if (model.library().isLoading())
+        return Content::list;
     if (model.library().items().empty())
         return Content::emptyShelf;
     if (!model.visibleItems().empty())
