@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -22,6 +24,13 @@ int commonness(QChar c)
 
 // Whether the needle starts at each of 16 bytes of start positions, two characters at a time:
 // one bit per byte, so a UTF-16 character sets two. Reads 16 bytes past `at + a` and `at + b`.
+#if defined(__SSE2__)
+template <typename Char>
+__m128i splat(Char c)
+{
+    return sizeof(Char) == 1 ? _mm_set1_epi8(char(c)) : _mm_set1_epi16(short(c));
+}
+
 template <typename Char>
 unsigned candidates(const Char* at, qsizetype a, qsizetype b, __m128i first, __m128i second)
 {
@@ -32,6 +41,25 @@ unsigned candidates(const Char* at, qsizetype a, qsizetype b, __m128i first, __m
     // Keep one bit per character.
     return unsigned(_mm_movemask_epi8(both)) & (sizeof(Char) == 1 ? 0xffffu : 0x5555u);
 }
+#else
+// Without SSE2 (other processors) the same bits, a character at a time.
+template <typename Char>
+Char splat(Char c)
+{
+    return c;
+}
+
+template <typename Char>
+unsigned candidates(const Char* at, qsizetype a, qsizetype b, Char first, Char second)
+{
+    unsigned bits = 0;
+    for (unsigned i = 0; i < 16 / sizeof(Char); ++i) {
+        if (at[a + i] == first && at[b + i] == second)
+            bits |= 1u << (i * sizeof(Char));
+    }
+    return bits;
+}
+#endif
 
 template <typename Char>
 bool find(const Char* haystack, qsizetype size, const Char* needle, qsizetype n, qsizetype a, qsizetype b)
@@ -49,9 +77,8 @@ bool find(const Char* haystack, qsizetype size, const Char* needle, qsizetype n,
         }
         return false;
     }
-    const auto splat = [](Char c) { return sizeof(Char) == 1 ? _mm_set1_epi8(char(c)) : _mm_set1_epi16(short(c)); };
-    const __m128i first = splat(needle[a]);
-    const __m128i second = splat(needle[b]);
+    const auto first = splat(needle[a]);
+    const auto second = splat(needle[b]);
     const auto verify = [&](const Char* block, quint64 mask) {
         for (; mask; mask &= mask - 1) {
             const Char* at = block + unsigned(__builtin_ctzll(mask)) / sizeof(Char);
