@@ -486,21 +486,25 @@ void Item::setContent(const QString& content)
     changed();
 }
 
+// A default value where there is no block of rare fields needs none made for it.
 void Item::setFileName(const std::optional<QString>& name)
 {
-    rare().fileName = name;
+    if (name || m_rare)
+        rare().fileName = name;
     changed();
 }
 
 void Item::setFileSize(qint64 size)
 {
-    rare().fileSize = size;
+    if (size != 0 || m_rare)
+        rare().fileSize = size;
     changed();
 }
 
 void Item::setFileData(BlobPtr data)
 {
-    rare().fileData = std::move(data);
+    if (data || m_rare)
+        rare().fileData = std::move(data);
     changed();
 }
 
@@ -512,7 +516,8 @@ void Item::setPinned(bool pinned)
 
 void Item::setRichText(const std::optional<QByteArray>& rtf)
 {
-    rare().richText = rtf;
+    if (rtf || m_rare)
+        rare().richText = rtf;
     changed();
 }
 
