@@ -95,11 +95,8 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
 {
     m_library = openLibrary();
     // Reading the items can still fail after the store opened: said as an open failure is.
-    connect(m_library.get(), &Library::openFailed, this, [this](const QString& description) {
-        tovraLog(QStringLiteral("Tovra: could not open library: ") + description);
-        // Not inside whatever operation waited for the items.
-        QTimer::singleShot(0, this, [this, description] { reportOpenFailure(description); });
-    });
+    // Not inside whatever operation waited for the items.
+    connect(m_library.get(), &Library::openFailed, this, &AppDelegate::reportOpenFailure, Qt::QueuedConnection);
     reportLibraryState();
     qApp->installEventFilter(this);
 
@@ -206,7 +203,6 @@ std::unique_ptr<Library> AppDelegate::openLibrary()
         }
         return std::make_unique<Library>(false);
     } catch (const StoreOpenError& error) {
-        tovraLog(QStringLiteral("Tovra: could not open library: ") + error.description());
         reportOpenFailure(error.description());
         return std::make_unique<Library>(true);
     }
@@ -214,6 +210,7 @@ std::unique_ptr<Library> AppDelegate::openLibrary()
 
 void AppDelegate::reportOpenFailure(const QString& description)
 {
+    tovraLog(QStringLiteral("Tovra: could not open library: ") + description);
     showAlert(QStringLiteral("Tovra couldn't open its library"),
               QStringLiteral("Items added now won't be saved after you quit. (") + description + QStringLiteral(")"));
 }
