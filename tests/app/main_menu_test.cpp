@@ -12,11 +12,11 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QUndoStack>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include "app/main_menu.h"
+#include "support/active_window.h"
 #include "ui/edit_actions.h"
 #include "ui/rich_text_editor.h"
 
@@ -60,33 +60,20 @@ QStringList describe(QMenu* menu)
 }
 
 // A window with a line edit, a rich-text view and a button, shown and active.
-struct Scratch
+struct Scratch : ActiveWindow
 {
     Scratch()
     {
-        auto* layout = new QVBoxLayout(&window);
         line = new QLineEdit(&window);
         rich = new RichTextView(&window);
         button = new QPushButton(QStringLiteral("OK"), &window);
-        layout->addWidget(line);
-        layout->addWidget(rich);
-        layout->addWidget(button);
         window.setWindowTitle(QStringLiteral("Scratch"));
-        window.show();
-        window.activateWindow();
-        active = QTest::qWaitForWindowActive(&window);
-    }
-    void focus(QWidget* widget)
-    {
-        widget->setFocus(Qt::OtherFocusReason);
-        QCoreApplication::processEvents();
+        show({line, rich, button});
     }
 
-    QWidget window;
     QLineEdit* line;
     RichTextView* rich;
     QPushButton* button;
-    bool active = false;
 };
 
 class MainMenuTest : public ::testing::Test

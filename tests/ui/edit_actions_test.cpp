@@ -10,12 +10,12 @@
 #include <QStringListModel>
 #include <QTest>
 #include <QUndoStack>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include "ui/edit_actions.h"
 #include "ui/rich_text_editor.h"
+#include "support/active_window.h"
 
 using namespace Qt::StringLiterals;
 
@@ -60,11 +60,10 @@ private:
 };
 
 // One widget of each kind the Library and Settings windows have, in an active window.
-struct Kinds
+struct Kinds : ActiveWindow
 {
     Kinds()
     {
-        auto* layout = new QVBoxLayout(&window);
         // Filled as loading does it, so no field starts with anything to undo.
         line = new QLineEdit(u"line"_s, &window);
         readOnlyLine = new QLineEdit(u"fixed"_s, &window);
@@ -79,22 +78,9 @@ struct Kinds
         list->setModel(new QStringListModel({u"a"_s, u"b"_s, u"c"_s}, list));
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
         button = new QPushButton(u"OK"_s, &window);
-        for (QWidget* widget : {static_cast<QWidget*>(line), static_cast<QWidget*>(readOnlyLine),
-                                static_cast<QWidget*>(plain), static_cast<QWidget*>(rich),
-                                static_cast<QWidget*>(readOnlyRich), static_cast<QWidget*>(list),
-                                static_cast<QWidget*>(button)})
-            layout->addWidget(widget);
-        window.show();
-        window.activateWindow();
-        active = QTest::qWaitForWindowActive(&window);
-    }
-    void focus(QWidget* widget)
-    {
-        widget->setFocus(Qt::OtherFocusReason);
-        QCoreApplication::processEvents();
+        show({line, readOnlyLine, plain, rich, readOnlyRich, list, button});
     }
 
-    QWidget window;
     QLineEdit* line;
     QLineEdit* readOnlyLine;
     QPlainTextEdit* plain;
@@ -102,7 +88,6 @@ struct Kinds
     RichTextView* readOnlyRich;
     QListView* list;
     QPushButton* button;
-    bool active = false;
 };
 
 TEST(EditActionsTest, EachWidgetKindTakesWhatItCanDo)
