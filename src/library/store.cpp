@@ -56,14 +56,39 @@ Connection openReader(const std::string& name, int flags)
     return connection;
 }
 
+using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
+// A statement of the raw interface, finalized when it goes; its errors as exceptions.
+Statement prepare(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        throw std::runtime_error(sqlite3_errmsg(db));
+    }
+    return Statement(st, sqlite3_finalize);
+}
+
+// Steps through every row, calling `row` on each.
+template <typename Row>
+void forEachRow(sqlite3* db, sqlite3_stmt* st, const Row& row)
+{
+    for (;;) {
+        const int step = sqlite3_step(st);
+        if (step == SQLITE_DONE)
+            return;
+        if (step != SQLITE_ROW)
+            throw std::runtime_error(sqlite3_errmsg(db));
+        row();
+    }
+}
+
 // The first problem PRAGMA quick_check finds, or "ok".
 std::string quickCheck(const std::string& name, int flags)
 {
     const Connection db = openReader(name, flags);
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db.get(), "PRAGMA quick_check(1)", -1, &st, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(db.get()));
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finalize(st, sqlite3_finalize);
+    const Statement statement = prepare(db.get(), "PRAGMA quick_check(1)");
+    sqlite3_stmt* const st = statement.get();
     if (sqlite3_step(st) != SQLITE_ROW)
         throw std::runtime_error(sqlite3_errmsg(db.get()));
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
@@ -327,21 +352,14 @@ void readRange(sqlite3* db, qint64 first, qint64 last, const QString& blobFolder
     static const char* const kindNames[] = {"file", "text", "link", "note", "list"};
     static const QString kinds[] = {QStringLiteral("file"), QStringLiteral("text"), QStringLiteral("link"),
                                     QStringLiteral("note"), QStringLiteral("list")};
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, kSelect, -1, &st, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(db));
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finalize(st, sqlite3_finalize);
+    const Statement statement = prepare(db, kSelect);
+    sqlite3_stmt* const st = statement.get();
     sqlite3_bind_int64(st, 1, first);
     sqlite3_bind_int64(st, 2, last);
     const auto column = [st](int i) {
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
     };
-    for (;;) {
-        const int step = sqlite3_step(st);
-        if (step == SQLITE_DONE)
-            break;
-        if (step != SQLITE_ROW)
-            throw std::runtime_error(sqlite3_errmsg(db));
+    forEachRow(db, st, [&] {
         Item::Stored v;
         v.id = QUuid::fromString(QLatin1String(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)),
                                                sqlite3_column_bytes(st, 1)));
@@ -375,7 +393,7 @@ void readRange(sqlite3* db, qint64 first, qint64 last, const QString& blobFolder
         v.createdAt = sqlite3_column_int64(st, 11);
         v.lastUsedAt = sqlite3_column_int64(st, 12);
         take(sqlite3_column_int64(st, 0), std::move(v));
-    }
+    });
 }
 
 } // namespace
@@ -391,24 +409,13 @@ namespace {
 // first), appended to `rowids`; the raw interface, as a start with many rows waits for this.
 void rowidsUsedIn(sqlite3* db, qint64 from, qint64 upTo, std::vector<qint64>& rowids)
 {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT rowid FROM items WHERE lastUsedAt BETWEEN ?1 AND ?2 "
-                           "ORDER BY lastUsedAt DESC, rowid DESC",
-                           -1, &st, nullptr)
-        != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(db));
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finalize(st, sqlite3_finalize);
+    const Statement statement = prepare(db,
+                                        "SELECT rowid FROM items WHERE lastUsedAt BETWEEN ?1 AND ?2 "
+                                        "ORDER BY lastUsedAt DESC, rowid DESC");
+    sqlite3_stmt* const st = statement.get();
     sqlite3_bind_int64(st, 1, from);
     sqlite3_bind_int64(st, 2, upTo);
-    for (;;) {
-        const int step = sqlite3_step(st);
-        if (step == SQLITE_DONE)
-            break;
-        if (step != SQLITE_ROW)
-            throw std::runtime_error(sqlite3_errmsg(db));
-        rowids.push_back(sqlite3_column_int64(st, 0));
-    }
+    forEachRow(db, st, [&] { rowids.push_back(sqlite3_column_int64(st, 0)); });
 }
 
 } // namespace
