@@ -86,20 +86,22 @@ add_from_clipboard
 expected=$((expected + 1))
 check "the list is added" wait_for 20 items_are "$expected"
 check "the popup takes the focus" wait_for 5 popup_focused
-sleep 0.4
+before=$(window_hash "$(popup_window)")
 xdotool key ctrl+e
-sleep 0.5
+check "Ctrl+E opens the editor" wait_redrawn "$(popup_window)" "$before" 10
 import -window root "$SHOTS/e2e-paste-edit.png" 2>/dev/null
+before=$(window_hash "$(popup_window)")
 xdotool key ctrl+a Delete
-sleep 0.5
+wait_redrawn "$(popup_window)" "$before" 10
 check "emptying the pasted list in the editor does not crash" alive
+before=$(window_hash "$(popup_window)")
 xdotool type --delay 20 'still here'
 xdotool key Tab
 xdotool type --delay 20 'Edited list'
-sleep 0.3
+wait_redrawn "$(popup_window)" "$before" 10
 import -window root "$SHOTS/e2e-paste-emptied.png" 2>/dev/null
 xdotool key ctrl+Return
-check "the edited text is saved" wait_for 5 bash -c "sqlite3 '$STORE' \"select content from items where title = 'Edited list'\" | grep -qx 'still here'"
+check "the edited text is saved" wait_for 10 bash -c "sqlite3 '$STORE' \"select content from items where title = 'Edited list'\" | grep -qx 'still here'"
 hide_popup
 
 # --- Very large texts: refused by name past the limit, added below it ---
