@@ -3,6 +3,7 @@
 #include <QTextDocument>
 
 #include "fuzz_support.h"
+#include "richtext/document_appender.h"
 #include "richtext/rich_text.h"
 
 // Stored rich text and pasted RTF come from anywhere; whatever reads must also write back
@@ -12,6 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::unique_ptr<QTextDocument> doc = RichText::readRtf(fuzz::bytes(data, size));
     if (!doc)
         return 0;
+    if (RichText::DocumentAppender::directAvailable()) {
+        // Read straight into the document or through the cursor: the same document either way.
+        using Mode = RichText::DocumentAppender::Mode;
+        RichText::DocumentAppender::setMode(Mode::cursor);
+        const std::unique_ptr<QTextDocument> viaCursor = RichText::readRtf(fuzz::bytes(data, size));
+        RichText::DocumentAppender::setMode(Mode::automatic);
+        FUZZ_CHECK(viaCursor && viaCursor->toHtml() == doc->toHtml(), doc->toHtml());
+    }
     // The editors and the copy-out work on clones of what was read.
     const std::unique_ptr<QTextDocument> copy(doc->clone());
     FUZZ_CHECK(copy->toPlainText() == doc->toPlainText(), doc->toPlainText());

@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include <QTextDocument>
 #include <QTextList>
 
+#include "richtext/document_appender.h"
 #include "richtext/rich_text.h"
 #include "richtext/rich_text_lists.h"
 #include "richtext/rich_text_support.h"
@@ -230,6 +232,7 @@ public:
     {
         m_doc = std::make_unique<QTextDocument>();
         m_cursor = QTextCursor(m_doc.get());
+        m_appender.emplace(m_cursor);
         m_p = data.constData();
         m_end = m_p + data.size();
         // Building the document is not an edit anyone undoes.
@@ -237,7 +240,7 @@ public:
         m_cursor.beginEditBlock();
         run();
         finish();
-        m_cursor.endEditBlock();
+        cursor().endEditBlock();
         m_doc->setUndoRedoEnabled(true);
         return std::move(m_doc);
     }
@@ -440,7 +443,7 @@ private:
             if (marker.isEmpty())
                 break;
             flushRun();
-            m_cursor.insertText(QLatin1Char('\t') + marker + QLatin1Char('\t'), charFormat(popped.chars));
+            cursor().insertText(QLatin1Char('\t') + marker + QLatin1Char('\t'), charFormat(popped.chars));
             touchParagraph();
             break;
         }
@@ -1227,7 +1230,7 @@ private:
     {
         if (m_runText.isEmpty())
             return;
-        m_cursor.insertText(m_runText, charFormat(m_runChars));
+        m_appender->insertText(m_runText, charFormat(m_runChars));
         m_runText.resize(0); // keeps its capacity for the next run
     }
 
@@ -1264,13 +1267,13 @@ private:
         }
         flushRun();
         const QTextCharFormat chars = charFormat(top().chars);
-        if (m_cursor.block().length() <= 1)
-            m_cursor.setBlockCharFormat(chars);
+        if (cursor().block().length() <= 1)
+            cursor().setBlockCharFormat(chars);
         applyParagraph(top().para);
         // The next paragraph starts with the last plain one's format, which it most likely
         // keeps: then it needs no change of its own.
         m_blockHasLastPlainFormat = m_lastPlainPara.has_value();
-        m_cursor.insertBlock(m_blockHasLastPlainFormat ? m_lastPlainFormat : QTextBlockFormat(), chars);
+        m_appender->insertBlock(m_blockHasLastPlainFormat ? m_lastPlainFormat : QTextBlockFormat(), chars);
         m_paraTouched = false;
         m_paraListText = false;
         m_paraEmptyListText = false;
@@ -1295,7 +1298,7 @@ private:
         if (m_paraTouched)
             applyParagraph(m_paraSnapshot);
         else if (m_blockHasLastPlainFormat)
-            m_cursor.setBlockFormat(QTextBlockFormat());
+            cursor().setBlockFormat(QTextBlockFormat());
         appendFootnotes();
     }
 
@@ -1323,12 +1326,12 @@ private:
             }
             if (runs.empty())
                 continue;
-            if (!m_doc->isEmpty() || m_cursor.block().length() > 1)
-                m_cursor.insertBlock(QTextBlockFormat(), charFormat(runs.front().chars));
+            if (!m_doc->isEmpty() || cursor().block().length() > 1)
+                cursor().insertBlock(QTextBlockFormat(), charFormat(runs.front().chars));
             else
-                m_cursor.setBlockFormat(QTextBlockFormat());
+                cursor().setBlockFormat(QTextBlockFormat());
             for (const FootnoteRun& run : runs)
-                m_cursor.insertText(run.text, charFormat(run.chars));
+                cursor().insertText(run.text, charFormat(run.chars));
         }
     }
 
@@ -1337,7 +1340,7 @@ private:
         // Most paragraphs of a long document look alike: reuse the last plain one's format.
         if (!listKey(p) && m_lastPlainPara && *m_lastPlainPara == p) {
             if (!m_blockHasLastPlainFormat)
-                m_cursor.setBlockFormat(m_lastPlainFormat);
+                cursor().setBlockFormat(m_lastPlainFormat);
             return;
         }
         QTextBlockFormat format;
@@ -1369,7 +1372,7 @@ private:
             numbers[size_t(level)] = numbers[size_t(level)] == 0 ? list->startAt : numbers[size_t(level)] + 1;
             std::fill(numbers.begin() + level + 1, numbers.end(), 0);
             if (m_paraEmptyListText && !m_paraListText && list->visible) {
-                QTextCursor start(m_cursor.block());
+                QTextCursor start(cursor().block());
                 start.insertText(QLatin1Char('\t') + RichTextLists::markerText(list->markerFormat, numbers[size_t(level)])
                                      + QLatin1Char('\t'),
                                  m_paraListTextFormat);
@@ -1382,14 +1385,14 @@ private:
             if (key->second > 0)
                 format.setProperty(RichText::listLevelProperty, key->second);
         }
-        m_cursor.setBlockFormat(format);
+        cursor().setBlockFormat(format);
         if (!list || m_paraListText)
             return;
         const auto it = m_textLists.find(*key);
         if (it != m_textLists.end())
-            it->second->add(m_cursor.block());
+            it->second->add(cursor().block());
         else
-            m_textLists.emplace(*key, m_cursor.createList(list->format));
+            m_textLists.emplace(*key, cursor().createList(list->format));
     }
 
     std::optional<std::pair<int, int>> listKey(const ParaProps& p) const
@@ -1503,6 +1506,11 @@ private:
 
     std::unique_ptr<QTextDocument> m_doc;
     QTextCursor m_cursor;
+    // Runs of text and plain paragraph breaks, the bulk of a document, go in through this;
+    // anything else reaches the document through cursor(), which the appender puts in place.
+    std::optional<DocumentAppender> m_appender;
+
+    QTextCursor& cursor() { return m_appender->cursor(); }
     const char* m_p = nullptr;
     const char* m_end = nullptr;
     bool m_done = false;

@@ -4,3 +4,5 @@ tovra_add_test(rich_text_lists_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/rich_text_
 tovra_add_test(html_bounds_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/html_bounds_test.cpp LIBS tovra_richtext)
 tovra_add_test(rich_text_corpus_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/rich_text_corpus_test.cpp LIBS tovra_richtext)
 target_compile_definitions(rich_text_corpus_test PRIVATE TOVRA_RICH_TEXT_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
+tovra_add_test(document_appender_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/document_appender_test.cpp LIBS tovra_richtext)
+target_compile_definitions(document_appender_test PRIVATE TOVRA_RICH_TEXT_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
