@@ -319,9 +319,11 @@ bool PopupController::eventFilter(QObject* watched, QEvent* event)
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != m_panel)
         return false;
-    // A key travels up from the focus widget through its parents; offer it once.
-    QWidget* target = QApplication::focusWidget();
-    if (widget != (target && target->window() == m_panel ? target : m_panel))
+    // A key travels up from the panel's focus widget through its parents; offer it once. The
+    // panel's own focus widget, not the application's: a key typed the moment the panel is
+    // given the keyboard can arrive before the application counts the panel as active.
+    QWidget* target = m_panel->focusWidget();
+    if (widget != (target ? target : m_panel))
         return false;
     return m_model->handleKey(static_cast<QKeyEvent*>(event)->keyCombination());
 }

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QScreen>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -403,4 +404,21 @@ TEST_F(PopupControllerTest, KeysReachTheModelOnlyWhileVisibleAndAimedAtThePanel)
     const auto now = controller.model().selectedID();
     QTest::keyClick(&other, Qt::Key_Up);
     EXPECT_EQ(controller.model().selectedID(), now);
+}
+
+// A key typed the moment the panel is given the keyboard can arrive before the application
+// counts the panel as active: it still goes to the panel's focus widget, and so to the model.
+TEST_F(PopupControllerTest, AKeyArrivingBeforeThePanelCountsAsActiveStillActs)
+{
+    controller.show();
+    auto* field = controller.panel()->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    ASSERT_EQ(controller.panel()->focusWidget(), field);
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    // A key the search field takes for itself unless the popup acts on it first.
+    const size_t before = library.items().size();
+    QTest::keyClick(field, Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(library.items().size(), before - 1);
 }
