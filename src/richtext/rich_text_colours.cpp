@@ -48,6 +48,11 @@ bool anyFrameOrCell(const QTextDocument& doc, const std::function<bool(QTextFram
 // carry colours.
 bool hasColoursIn(const QTextDocument& text, QTextBlock first, const QTextBlock& end)
 {
+    // Every format in use is in the document's list of formats, which is short: a text whose list
+    // has no colour needs no walk through its paragraphs.
+    const QList<QTextFormat> formats = text.allFormats();
+    if (std::none_of(formats.begin(), formats.end(), [](const QTextFormat& f) { return hasColours(f); }))
+        return false;
     for (QTextBlock block = first; block.isValid() && block != end; block = block.next()) {
         if (hasColours(block.blockFormat()) || hasColours(block.charFormat()))
             return true;

@@ -301,7 +301,26 @@ bool RichTextView::event(QEvent* event)
 
 void RichTextView::keyPressEvent(QKeyEvent* event)
 {
-    settleCaret(true);
+    // A modifier held for a shortcut, or Tab leaving the field, does not need the caret's place.
+    switch (event->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        break;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (!tabChangesFocus())
+            settleCaret(true);
+        break;
+    default:
+        settleCaret(true);
+    }
     if (const std::optional<Action> shortcut = shortcutFor(event)) {
         performAction(*shortcut);
         event->accept();

@@ -500,6 +500,10 @@ TEST_F(EditorFixture, CaretAtTheEndOfALongTextWaitsForTheLayout)
             EXPECT_EQ(view()->textCursor().position(), end);
             break;
         case Then::type:
+            // A modifier alone (the start of a shortcut) leaves the caret waiting.
+            QTest::keyPress(view(), Qt::Key_Control);
+            QTest::keyRelease(view(), Qt::Key_Control);
+            EXPECT_TRUE(view()->isCaretAtEndPending());
             typeText(QStringLiteral("!"));
             EXPECT_FALSE(view()->isCaretAtEndPending());
             EXPECT_TRUE(text->toPlainText().endsWith(QStringLiteral("text!")));
