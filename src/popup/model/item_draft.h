@@ -54,7 +54,8 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-// The item being added or edited in the popup. A plain value: copies are independent.
+// The item being added or edited in the popup. A plain value: copies are independent, except
+// that they share the rich text's value (see DraftRichText).
 struct ItemDraft
 {
     std::optional<QUuid> editingID;          // absent for a new item
