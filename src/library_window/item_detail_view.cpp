@@ -306,7 +306,10 @@ QWidget* ItemDetailView::buildEditor()
                                  .arg(rgba(Palette::field()), rgba(Palette::fieldBorder())));
         auto* frameLayout = new QVBoxLayout(frame);
         frameLayout->setContentsMargins(5, 5, 5, 5);
-        m_rich = new RichTextEditor(m_model->richText(), Palette::primaryText(), frame);
+        m_rich = new RichTextEditor(frame);
+        m_rich->setTextColor(Palette::primaryText());
+        // The editor edits the model's working copy itself: a long text is never copied.
+        m_rich->adoptText(m_model->editableRichText());
         m_rich->onTextChanged = [this](const QTextDocument& text) { m_model->setRichText(text); };
         frameLayout->addWidget(m_rich);
         layout->addWidget(frame, 1);

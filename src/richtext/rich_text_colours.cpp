@@ -1,5 +1,6 @@
 #include "richtext/rich_text_colours.h"
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -43,6 +44,84 @@ bool anyFrameOrCell(const QTextDocument& doc, const std::function<bool(QTextFram
     return false;
 }
 
+// Whether the paragraphs from `first` up to `end` (invalid: the last), or any frame or cell,
+// carry colours.
+bool hasColoursIn(const QTextDocument& text, QTextBlock first, const QTextBlock& end)
+{
+    // Every format in use is in the document's list of formats, which is short: a text whose list
+    // has no colour needs no walk through its paragraphs.
+    const QList<QTextFormat> formats = text.allFormats();
+    if (std::none_of(formats.begin(), formats.end(), [](const QTextFormat& f) { return hasColours(f); }))
+        return false;
+    for (QTextBlock block = first; block.isValid() && block != end; block = block.next()) {
+        if (hasColours(block.blockFormat()) || hasColours(block.charFormat()))
+            return true;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (hasColours(it.fragment().charFormat()))
+                return true;
+        }
+    }
+    return anyFrameOrCell(text, [](QTextFrame* frame, QTextTableCell* cell) {
+        return hasColours(frame ? QTextFormat(frame->frameFormat()) : QTextFormat(cell->format()));
+    });
+}
+
+bool removeColoursIn(QTextDocument& text, QTextBlock first, const QTextBlock& end, bool joinPrevious)
+{
+    if (!hasColoursIn(text, first, end))
+        return false;
+    QTextCursor edit(&text);
+    if (joinPrevious)
+        edit.joinPreviousEditBlock();
+    else
+        edit.beginEditBlock();
+    struct Change
+    {
+        int position;
+        int length;
+        QTextCharFormat format;
+    };
+    std::vector<Change> changes;
+    for (QTextBlock block = first; block.isValid() && block != end; block = block.next()) {
+        QTextBlockFormat blockFormat = block.blockFormat();
+        if (RichText::clearColours(blockFormat)) {
+            edit.setPosition(block.position());
+            edit.setBlockFormat(blockFormat);
+        }
+        QTextCharFormat blockChars = block.charFormat();
+        if (RichText::clearColours(blockChars)) {
+            edit.setPosition(block.position());
+            edit.setBlockCharFormat(blockChars);
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextCharFormat format = fragment.charFormat();
+            if (RichText::clearColours(format))
+                changes.push_back({fragment.position(), fragment.length(), format});
+        }
+    }
+    // Applied after the walk: changing formats merges fragments under a live iterator.
+    for (const Change& change : changes) {
+        edit.setPosition(change.position);
+        edit.setPosition(change.position + change.length, QTextCursor::KeepAnchor);
+        edit.setCharFormat(change.format);
+    }
+    anyFrameOrCell(text, [](QTextFrame* frame, QTextTableCell* cell) {
+        if (frame) {
+            QTextFrameFormat format = frame->frameFormat();
+            if (RichText::clearColours(format))
+                frame->setFrameFormat(format);
+        } else {
+            QTextCharFormat format = cell->format();
+            if (RichText::clearColours(format))
+                cell->setFormat(format);
+        }
+        return false;
+    });
+    edit.endEditBlock();
+    return true;
+}
+
 } // namespace
 
 namespace RichText {
@@ -59,73 +138,20 @@ bool clearColours(QTextFormat& format)
 
 bool hasColours(const QTextDocument& text)
 {
-    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
-        if (::hasColours(block.blockFormat()) || ::hasColours(block.charFormat()))
-            return true;
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            if (::hasColours(it.fragment().charFormat()))
-                return true;
-        }
-    }
-    return anyFrameOrCell(text, [](QTextFrame* frame, QTextTableCell* cell) {
-        return ::hasColours(frame ? QTextFormat(frame->frameFormat()) : QTextFormat(cell->format()));
-    });
+    return ::hasColoursIn(text, text.begin(), QTextBlock());
 }
 
 bool removeColours(QTextDocument& text, bool joinPrevious)
 {
-    if (!hasColours(text))
-        return false;
-    QTextCursor edit(&text);
-    if (joinPrevious)
-        edit.joinPreviousEditBlock();
-    else
-        edit.beginEditBlock();
-    struct Change
-    {
-        int position;
-        int length;
-        QTextCharFormat format;
-    };
-    std::vector<Change> changes;
-    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
-        QTextBlockFormat blockFormat = block.blockFormat();
-        if (clearColours(blockFormat)) {
-            edit.setPosition(block.position());
-            edit.setBlockFormat(blockFormat);
-        }
-        QTextCharFormat blockChars = block.charFormat();
-        if (clearColours(blockChars)) {
-            edit.setPosition(block.position());
-            edit.setBlockCharFormat(blockChars);
-        }
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            QTextCharFormat format = fragment.charFormat();
-            if (clearColours(format))
-                changes.push_back({fragment.position(), fragment.length(), format});
-        }
-    }
-    // Applied after the walk: changing formats merges fragments under a live iterator.
-    for (const Change& change : changes) {
-        edit.setPosition(change.position);
-        edit.setPosition(change.position + change.length, QTextCursor::KeepAnchor);
-        edit.setCharFormat(change.format);
-    }
-    anyFrameOrCell(text, [](QTextFrame* frame, QTextTableCell* cell) {
-        if (frame) {
-            QTextFrameFormat format = frame->frameFormat();
-            if (clearColours(format))
-                frame->setFrameFormat(format);
-        } else {
-            QTextCharFormat format = cell->format();
-            if (clearColours(format))
-                cell->setFormat(format);
-        }
-        return false;
-    });
-    edit.endEditBlock();
-    return true;
+    return ::removeColoursIn(text, text.begin(), QTextBlock(), joinPrevious);
+}
+
+bool removeColours(QTextDocument& text, int from, int to, bool joinPrevious)
+{
+    const QTextBlock first = text.findBlock(std::max(0, from));
+    const QTextBlock last = text.findBlock(std::max(from, to));
+    return ::removeColoursIn(text, first.isValid() ? first : text.begin(),
+                             last.isValid() ? last.next() : QTextBlock(), joinPrevious);
 }
 
 std::unique_ptr<QTextDocument> withoutColours(const QTextDocument& text)

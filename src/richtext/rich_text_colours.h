@@ -17,6 +17,9 @@ bool hasColours(const QTextDocument& text);
 // Removes those colours in place (as one joined edit when `joinPrevious`, so that undo does
 // not stop at it). True when anything was removed.
 bool removeColours(QTextDocument& text, bool joinPrevious = false);
+// The same for the paragraphs that hold characters from `from` to `to` only, and the frames
+// and table cells (an edit touches a few paragraphs of a text that may hold many thousands).
+bool removeColours(QTextDocument& text, int from, int to, bool joinPrevious);
 // A copy of `text` without those colours.
 std::unique_ptr<QTextDocument> withoutColours(const QTextDocument& text);
 

@@ -8,7 +8,9 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QThread>
+#include <QTimer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -17,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "richtext/rich_text.h"
+#include "richtext/rich_text_colours.h"
 #include "richtext/rich_text_lists.h"
 #include "ui/look.h"
 
@@ -48,14 +51,25 @@ RichTextView::RichTextView(QWidget* parent)
     p.setColor(QPalette::Base, Qt::transparent);
     p.setColor(QPalette::Window, Qt::transparent);
     setPalette(p);
-    document()->setDefaultFont(Look::font(14));
-    document()->setDocumentMargin(0);
-    // The margin is a frame format change the document records; it is set-up, not an edit.
-    document()->clearUndoRedoStacks();
+    m_caretTimer = new QTimer(this);
+    m_caretTimer->setInterval(50);
+    connect(m_caretTimer, &QTimer::timeout, this, [this] {
+        if (isLaidOutToEnd())
+            settleCaret(true);
+    });
+    adopt(std::make_shared<QTextDocument>());
     connect(this, &QTextEdit::textChanged, this, [this] {
         if (!m_loading)
             Q_EMIT textDidChange();
     });
+}
+
+RichTextView::~RichTextView()
+{
+    // The shown document may outlive the view with whoever shares it: let go of it first.
+    disconnect(m_document.get(), nullptr, this, nullptr);
+    m_loading = true;
+    setDocument(nullptr);
 }
 
 QString RichTextView::actionName(Action action)
@@ -94,19 +108,80 @@ bool RichTextView::sendToFocused(Action action)
 
 void RichTextView::load(const QTextDocument& text)
 {
-    std::unique_ptr<QTextDocument> copy = RichTextLists::withoutColours(text);
-    copy->setDefaultFont(Look::font(14));
-    copy->setDocumentMargin(0);
-    copy->setUndoRedoEnabled(true);
-    copy->clearUndoRedoStacks();
-    // QTextEdit deletes the document it made itself; the ones made here are ours to delete.
-    const QPointer<QTextDocument> old = document();
+    adopt(RichTextLists::withoutColours(text));
+}
+
+void RichTextView::adopt(std::shared_ptr<QTextDocument> text)
+{
+    if (!text)
+        text = std::make_shared<QTextDocument>();
+    // Shared ownership: a document with a parent would be deleted twice.
+    text->setParent(nullptr);
+    // Set-up, not edits: none of it may reach the undo history.
+    text->setUndoRedoEnabled(false);
+    RichTextLists::removeColours(*text);
+    text->setDefaultFont(Look::font(14));
+    text->setDocumentMargin(0);
+    text->setUndoRedoEnabled(true);
+    text->clearUndoRedoStacks();
+    settleCaret(false);
+    const std::shared_ptr<QTextDocument> old = std::exchange(m_document, std::move(text));
+    if (old)
+        disconnect(old.get(), nullptr, this, nullptr);
     m_loading = true;
-    copy->setParent(this);
-    setDocument(copy.release());
+    setDocument(m_document.get());
     m_loading = false;
-    if (old && old->parent() == this)
-        old->deleteLater();
+    m_changedFrom = m_changedTo = -1;
+    connect(m_document.get(), &QTextDocument::contentsChange, this, [this](int at, int removed, int added) {
+        if (m_changedFrom < 0) {
+            m_changedFrom = at;
+            m_changedTo = at + added;
+            return;
+        }
+        // Later edits before the range move it.
+        if (at <= m_changedTo)
+            m_changedTo = std::max(at, m_changedTo + added - removed);
+        m_changedFrom = std::min(m_changedFrom, at);
+        m_changedTo = std::max(m_changedTo, at + added);
+    });
+}
+
+std::pair<int, int> RichTextView::takeChangedRange()
+{
+    const std::pair<int, int> range{m_changedFrom, m_changedTo};
+    m_changedFrom = m_changedTo = -1;
+    return range;
+}
+
+bool RichTextView::isLaidOutToEnd() const
+{
+    // A laid-out paragraph has its lines; asking where the end is would lay out all before it.
+    const QTextBlock last = document()->lastBlock();
+    return !last.isValid() || !last.isVisible() || (last.layout() && last.layout()->lineCount() > 0);
+}
+
+void RichTextView::placeCaretAtEnd()
+{
+    settleCaret(false);
+    if (isLaidOutToEnd()) {
+        moveCursor(QTextCursor::End);
+        return;
+    }
+    m_caretAtEndPending = true;
+    m_caretWidth = cursorWidth();
+    setCursorWidth(0);
+    m_caretTimer->start();
+}
+
+void RichTextView::settleCaret(bool move)
+{
+    if (!m_caretAtEndPending)
+        return;
+    m_caretAtEndPending = false;
+    m_caretTimer->stop();
+    setCursorWidth(m_caretWidth);
+    if (move)
+        moveCursor(QTextCursor::End);
 }
 
 QSize RichTextView::sizeHint() const
@@ -116,6 +191,7 @@ QSize RichTextView::sizeHint() const
 
 void RichTextView::performAction(RichTextView::Action action)
 {
+    settleCaret(true);
     switch (action) {
     case Action::toggleBoldface: toggleBoldface(); break;
     case Action::toggleItalics: toggleItalics(); break;
@@ -225,6 +301,26 @@ bool RichTextView::event(QEvent* event)
 
 void RichTextView::keyPressEvent(QKeyEvent* event)
 {
+    // A modifier held for a shortcut, or Tab leaving the field, does not need the caret's place.
+    switch (event->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        break;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (!tabChangesFocus())
+            settleCaret(true);
+        break;
+    default:
+        settleCaret(true);
+    }
     if (const std::optional<Action> shortcut = shortcutFor(event)) {
         performAction(*shortcut);
         event->accept();
@@ -240,6 +336,18 @@ void RichTextView::keyPressEvent(QKeyEvent* event)
     QTextEdit::keyPressEvent(event);
 }
 
+void RichTextView::inputMethodEvent(QInputMethodEvent* event)
+{
+    settleCaret(true);
+    QTextEdit::inputMethodEvent(event);
+}
+
+void RichTextView::mousePressEvent(QMouseEvent* event)
+{
+    settleCaret(false);
+    QTextEdit::mousePressEvent(event);
+}
+
 bool RichTextView::canInsertFromMimeData(const QMimeData* source) const
 {
     // Text only: images are never imported.
@@ -251,6 +359,7 @@ void RichTextView::insertFromMimeData(const QMimeData* source)
 {
     if (!source || isReadOnly())
         return;
+    settleCaret(true);
     QList<std::pair<QString, QByteArray>> rich;
     qsizetype richBytes = 0;
     for (const char* type : {"text/rtf", "application/rtf", "text/richtext", "text/html"}) {
@@ -373,6 +482,13 @@ void RichTextEditor::setText(const QTextDocument& text)
     m_loading = false;
 }
 
+void RichTextEditor::adoptText(std::shared_ptr<QTextDocument> text)
+{
+    m_loading = true;
+    m_view->adopt(std::move(text));
+    m_loading = false;
+}
+
 void RichTextEditor::setRtf(const QByteArray& rtf)
 {
     std::unique_ptr<QTextDocument> text = rtf.isEmpty() ? nullptr : RichText::readRtf(rtf);
@@ -405,12 +521,15 @@ void RichTextEditor::handleEdit()
 {
     if (m_loading)
         return;
-    // Colours that slipped in (a drop, an input method) are taken out with the edit itself.
+    // Colours that slipped in (a drop, an input method) are taken out with the edit itself;
+    // only where the edit changed something, so a keystroke costs the same in any length.
+    const auto [from, to] = m_view->takeChangedRange();
     m_loading = true;
-    RichTextLists::removeColours(*m_view->document(), true);
+    if (from >= 0)
+        RichText::removeColours(*m_view->document(), from, to, true);
     m_loading = false;
-    const std::unique_ptr<QTextDocument> value = text();
-    onTextChanged(*value);
+    m_view->takeChangedRange();
+    onTextChanged(*m_view->document());
     Q_EMIT textEdited();
 }
 

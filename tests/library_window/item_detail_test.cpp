@@ -23,6 +23,7 @@
 #include "richtext/rich_text.h"
 #include "library_window/item_detail_view.h"
 #include "ui/look.h"
+#include "ui/rich_text_editor.h"
 #include "support/fake_pasteboard.h"
 #include "support/test_support.h"
 
@@ -378,3 +379,35 @@ TEST_F(ItemDetailTest, OutsideEditsReachTheFields)
 }
 
 } // namespace
+
+// A stored rich text in the detail editor: shown as stored with nothing to undo; typing into it
+// stores what the editor that worked on copies stored for the same keys, saving twice a change.
+TEST_F(ItemDetailTest, TypedRichTextStoresTheSameAsACopyingEditor)
+{
+    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fnil Helvetica;}}"
+                           "{\\colortbl;\\red255\\green0\\blue0;}\n"
+                           "\\pard{\\b Bold} and {\\i caf\\'e9}\\par\n\\pard {\\cf1 red} {\\ul under}\\par\n}";
+    const ItemPtr item = library->add(ItemKind::text, QStringLiteral("t"), QStringLiteral("Bold and café\nred under"));
+    item->setRichText(rtf);
+    library->commitChanges();
+    const std::unique_ptr<QTextDocument> stored = item->attributedText();
+    countSaves();
+
+    auto view = editor(item);
+    RichTextView* shown = view->richTextEditor()->view();
+    EXPECT_EQ(shown->toPlainText(), stored->toPlainText());
+    EXPECT_EQ(RichText::rtf(*shown->document()), RichText::rtf(*stored));
+    EXPECT_FALSE(shown->document()->isUndoAvailable());
+    EXPECT_EQ(item->richText(), rtf);
+    EXPECT_EQ(saves(), 0);
+
+    RichTextEditor reference(*stored, Palette::primaryText());
+    reference.view()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(reference.view(), QStringLiteral("!"));
+    shown->moveCursor(QTextCursor::End);
+    QTest::keyClicks(shown, QStringLiteral("!"));
+    EXPECT_EQ(item->richText(), RichText::rtf(*reference.text()));
+    EXPECT_EQ(item->content(), reference.text()->toPlainText());
+    EXPECT_FALSE(item->richText()->contains("\\cf"));
+    EXPECT_EQ(saves(), 2);
+}

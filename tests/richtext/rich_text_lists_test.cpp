@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <vector>
 
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "richtext/rich_text.h"
+#include "richtext/rich_text_colours.h"
 #include "richtext/rich_text_lists.h"
 
 using namespace Qt::StringLiterals;
@@ -380,6 +382,34 @@ TEST(RichTextColours, RemovedWithEverythingElseKept)
     EXPECT_TRUE(RichTextLists::removeColours(*doc));
     EXPECT_FALSE(RichTextLists::hasColours(*doc));
     EXPECT_FALSE(RichTextLists::removeColours(*doc));
+}
+
+// Only the paragraphs that hold the range lose their colours: an edit is cleaned where it was.
+TEST(RichTextColours, RemovedInARangeOfParagraphsOnly)
+{
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    QTextCharFormat red;
+    red.setForeground(Qt::red);
+    for (int i = 0; i < 5; ++i) {
+        if (i > 0)
+            cursor.insertBlock();
+        cursor.insertText(QStringLiteral("p%1").arg(i), red);
+    }
+    const auto coloured = [&](int block) {
+        return doc.findBlockByNumber(block).begin().fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush);
+    };
+    // From inside paragraph 1 to inside paragraph 2.
+    EXPECT_TRUE(RichText::removeColours(doc, doc.findBlockByNumber(1).position() + 1,
+                                        doc.findBlockByNumber(2).position() + 1, false));
+    EXPECT_EQ((std::vector<bool>{coloured(0), coloured(1), coloured(2), coloured(3), coloured(4)}),
+              (std::vector<bool>{true, false, false, true, true}));
+    EXPECT_FALSE(RichText::removeColours(doc, doc.findBlockByNumber(1).position(), doc.findBlockByNumber(2).position(), false));
+    // Up to the very end.
+    EXPECT_TRUE(RichText::removeColours(doc, doc.findBlockByNumber(4).position(), doc.characterCount(), false));
+    EXPECT_TRUE(coloured(3));
+    EXPECT_FALSE(coloured(4));
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("p0\np1\np2\np3\np4"));
 }
 
 TEST(RichTextColours, EveryKindOfColourGoesTheSameWayEverywhere)

@@ -429,3 +429,92 @@ TEST_F(EditorFixture, LargeRichPasteArrivesWithoutHoldingTheKeys)
     testsupport_waitUntil([] { return false; }, 1500);
     EXPECT_EQ(doc()->toPlainText(), QStringLiteral("replaced"));
 }
+
+// A shown document is edited in place: no copy on load or on any edit, colours still kept out.
+TEST_F(EditorFixture, AdoptedTextIsEditedInPlaceWithoutColours)
+{
+    auto text = std::make_shared<QTextDocument>();
+    QTextCursor cursor(text.get());
+    QTextCharFormat red;
+    red.setForeground(Qt::red);
+    red.setBackground(Qt::yellow);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.insertText(QStringLiteral("red "), red);
+    cursor.insertText(QStringLiteral("bold"), bold);
+    for (int i = 0; i < 400; ++i)
+        cursor.insertText(QStringLiteral("\nline %1").arg(i));
+
+    const int before = edits;
+    editor->adoptText(text);
+    EXPECT_EQ(editor->document().get(), text.get());
+    EXPECT_EQ(edits, before);
+    EXPECT_FALSE(RichTextLists::hasColours(*text));
+    EXPECT_FALSE(text->isUndoAvailable());
+    EXPECT_EQ(text->defaultFont().pixelSize(), 14);
+    QTextCursor check(text.get());
+    check.setPosition(6);
+    EXPECT_GE(check.charFormat().fontWeight(), QFont::Bold);
+
+    // Coloured text pasted far into the text loses its colours like anywhere else.
+    auto* data = new QMimeData;
+    data->setHtml(QStringLiteral("<span style=\"color:#ff0000; background-color:#ffff00\">hot</span>"));
+    data->setText(QStringLiteral("hot"));
+    QApplication::clipboard()->setMimeData(data);
+    QTextCursor middle(text.get());
+    middle.setPosition(text->findBlockByNumber(300).position());
+    view()->setTextCursor(middle);
+    view()->paste();
+    EXPECT_TRUE(text->findBlockByNumber(300).text().startsWith(QStringLiteral("hot")));
+    EXPECT_FALSE(RichTextLists::hasColours(*text));
+    ASSERT_GT(edits, before);
+    EXPECT_EQ(editor->document().get(), text.get());
+    EXPECT_EQ(lastValue->toPlainText(), text->toPlainText());
+    EXPECT_TRUE(text->isUndoAvailable());
+}
+
+// The caret at the end of a text too long to lay out at once: it waits, hidden, for the layout,
+// unless the person types first (the key lands at the end) or clicks (the caret goes there).
+TEST_F(EditorFixture, CaretAtTheEndOfALongTextWaitsForTheLayout)
+{
+    const auto longText = [] {
+        QStringList lines;
+        for (int i = 0; i < 40000; ++i)
+            lines << QStringLiteral("line %1 of a long text").arg(i);
+        auto text = std::make_shared<QTextDocument>();
+        text->setPlainText(lines.join(u'\n'));
+        return text;
+    };
+    enum class Then { wait, type, click };
+    for (const Then then : {Then::wait, Then::type, Then::click}) {
+        const std::shared_ptr<QTextDocument> text = longText();
+        editor->adoptText(text);
+        const int width = view()->cursorWidth();
+        view()->placeCaretAtEnd();
+        ASSERT_TRUE(view()->isCaretAtEndPending()) << "laid out at once: the text is too short to test";
+        EXPECT_EQ(view()->cursorWidth(), 0);
+        const int end = text->characterCount() - 1;
+        switch (then) {
+        case Then::wait:
+            EXPECT_TRUE(testsupport_waitUntil([&] { return !view()->isCaretAtEndPending(); }));
+            EXPECT_EQ(view()->textCursor().position(), end);
+            break;
+        case Then::type:
+            // A modifier alone (the start of a shortcut) leaves the caret waiting.
+            QTest::keyPress(view(), Qt::Key_Control);
+            QTest::keyRelease(view(), Qt::Key_Control);
+            EXPECT_TRUE(view()->isCaretAtEndPending());
+            typeText(QStringLiteral("!"));
+            EXPECT_FALSE(view()->isCaretAtEndPending());
+            EXPECT_TRUE(text->toPlainText().endsWith(QStringLiteral("text!")));
+            EXPECT_EQ(view()->textCursor().position(), end + 1);
+            break;
+        case Then::click:
+            QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+            EXPECT_FALSE(view()->isCaretAtEndPending());
+            EXPECT_LT(view()->textCursor().position(), 30);
+            break;
+        }
+        EXPECT_EQ(view()->cursorWidth(), width);
+    }
+}

@@ -7,23 +7,11 @@
 #include "library_window/model/library_rules.h"
 #include "platform/pasteboard.h"
 
-namespace {
-
-// Equal characters and equal stored formatting; colours never count.
-bool sameRichText(const QTextDocument& a, const QTextDocument& b)
-{
-    if (a.toPlainText() != b.toPlainText())
-        return false;
-    return RichText::rtf(a) == RichText::rtf(b);
-}
-
-} // namespace
-
 ItemDetailModel::ItemDetailModel(ItemPtr item, Library& library, QObject* parent)
     : QObject(parent)
     , m_item(std::move(item))
     , m_library(&library)
-    , m_richText(std::make_unique<QTextDocument>())
+    , m_richText(std::make_shared<QTextDocument>())
     , m_seenTitle(m_item->title())
     , m_seenContent(m_item->content())
     , m_seenPinned(m_item->isPinned())
@@ -104,21 +92,34 @@ void ItemDetailModel::setTagsText(const QString& text)
 
 void ItemDetailModel::setRichText(const QTextDocument& text)
 {
-    if (sameRichText(text, *m_richText))
+    // Equal means equal characters and equal stored formatting; colours never count. The RTF is
+    // written once here and serves the comparisons and the item alike.
+    std::pair<QString, std::optional<QByteArray>> value{text.toPlainText(), RichText::rtf(text)};
+    if (m_seenRichText ? *m_seenRichText == value : sameAsItem(value))
         return;
-    m_richText.reset(text.clone());
-    if (m_departed || m_item->kind() != ItemKind::text)
-        return;
-    const std::unique_ptr<QTextDocument> stored = m_item->attributedText();
-    if (stored && sameRichText(text, *stored))
+    m_seenRichText = value;
+    // The editor's own document is the working copy already; another value is kept as a copy.
+    if (&text != m_richText.get())
+        m_richText.reset(text.clone());
+    if (m_departed || m_item->kind() != ItemKind::text || sameAsItem(value))
         return;
     // Content and rich text are written together; the content rule then saves once more.
     m_suspended = true;
-    m_item->setContent(text.toPlainText());
-    m_item->setRichText(RichText::rtf(text));
+    m_item->setContent(value.first);
+    m_item->setRichText(value.second);
     m_suspended = false;
     commit();
     watch();
+}
+
+bool ItemDetailModel::sameAsItem(const std::pair<QString, std::optional<QByteArray>>& value) const
+{
+    // The item's stored RTF is what this writes for an equal text, unless it came from elsewhere
+    // (a pasted RTF): then an equal text writes it again, in this program's own form.
+    const std::optional<QByteArray> stored = m_item->richText();
+    if (!stored)
+        return false;
+    return value.second == stored && value.first == m_item->content();
 }
 
 void ItemDetailModel::setEntries(const QList<ChecklistEntry>& entries)

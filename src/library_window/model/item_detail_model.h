@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <QList>
 #include <QObject>
@@ -42,6 +43,9 @@ public:
     QString tagsText() const { return m_tagsText; }
     const QList<ChecklistEntry>& entries() const { return m_entries; }
     const QTextDocument& richText() const { return *m_richText; }
+    // The working copy itself, for the editor to show and edit in place, so that a long text is
+    // never copied; the editor then hands this very document to setRichText after each edit.
+    std::shared_ptr<QTextDocument> editableRichText() const { return m_richText; }
     std::optional<QString> message() const { return m_message; }
     bool replacingFile() const { return m_replacingFile; }
     void setReplacingFile(bool replacing) { m_replacingFile = replacing; }
@@ -83,6 +87,7 @@ private:
     void watch();
     void setMessage(const std::optional<QString>& message);
     void commit();
+    bool sameAsItem(const std::pair<QString, std::optional<QByteArray>>& value) const;
 
     ItemPtr m_item;
     QPointer<Library> m_library;
@@ -90,7 +95,10 @@ private:
     QString m_lastTitle;
     QString m_tagsText;
     QList<ChecklistEntry> m_entries;
-    std::unique_ptr<QTextDocument> m_richText;
+    std::shared_ptr<QTextDocument> m_richText;
+    // The working copy's plain characters and RTF as last seen; absent until the first change,
+    // when it is the item's own text.
+    std::optional<std::pair<QString, std::optional<QByteArray>>> m_seenRichText;
     bool m_replacingFile = false;
     std::optional<QString> m_message;
 

@@ -62,8 +62,12 @@ ItemDraft DraftSession::forForm(const Item& item)
 {
     ItemDraft draft = editing(item);
     draft.existingFileName = item.fileName();
-    if (draft.kind == ItemKind::text)
-        draft.richText = std::shared_ptr<const QTextDocument>(item.attributedText().release());
+    // Read when first needed: the form's editor reads its own, and nothing else needs it before a
+    // save. The item's values as they are now, so later changes to it do not leak in.
+    if (draft.kind == ItemKind::text) {
+        auto snapshot = std::make_shared<const Item>(item.stored());
+        draft.richText = DraftRichText::later([snapshot] { return snapshot->attributedText(); });
+    }
     return draft;
 }
 

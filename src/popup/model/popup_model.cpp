@@ -134,7 +134,7 @@ void PopupModel::setDraftKind(ItemKind kind)
     updateDraft([&](ItemDraft& d) { d.kind = kind; });
 }
 
-void PopupModel::setDraftText(const QString& content, std::shared_ptr<const QTextDocument> richText)
+void PopupModel::setDraftText(const QString& content, DraftRichText richText)
 {
     updateDraft([&](ItemDraft& d) {
         d.content = content;

@@ -81,7 +81,7 @@ public:
     void setDraftContent(const QString& content);
     void setDraftKind(ItemKind kind);
     // The form's rich-text field writes both forms of the text together.
-    void setDraftText(const QString& content, std::shared_ptr<const QTextDocument> richText);
+    void setDraftText(const QString& content, DraftRichText richText);
     void setDraftChecklist(const QList<ChecklistEntry>& entries);
 
     // Present while the undo banner shows; every write notifies.

@@ -469,7 +469,12 @@ QWidget* ItemFormView::makeTextBlock()
     m_editor->setTextColor(Palette::primaryText());
     m_editor->view()->setTabChangesFocus(true);
     m_editor->onTextChanged = [this](const QTextDocument& text) {
-        m_model.setDraftText(text.toPlainText(), snapshotRichText(&text));
+        // The draft follows the editor's own document: no keystroke copies the whole text.
+        if (!m_followsEditor || m_shownRichText.get() != m_editor->document().get()) {
+            m_shownRichText = DraftRichText(m_editor->document());
+            m_followsEditor = true;
+        }
+        m_model.setDraftText(text.toPlainText(), m_shownRichText);
     };
     auto* frame = new FieldFrame(m_editor, 6, block);
     frame->setMinimumHeight(110);
@@ -532,6 +537,16 @@ void ItemFormView::refresh()
 void ItemFormView::refreshRichText()
 {
     const ItemDraft& draft = m_model.draft();
+    // What the editor shows already (the value it was loaded from, or its own document).
+    if (draft.richText && draft.richText.isSameAs(m_shownRichText))
+        return;
+    m_shownRichText = draft.richText;
+    m_followsEditor = false;
+    if (draft.richText && !draft.richText.isMade()) {
+        // Made for the editor alone: no copy, and no comparison with what it showed before.
+        m_editor->adoptText(draft.richText.makeCopy());
+        return;
+    }
     if (draft.richText) {
         m_editor->setText(*draft.richText);
         return;
@@ -568,9 +583,7 @@ void ItemFormView::applyInitialFocus()
         // The text is what the person came to type; its editor takes the keyboard, with the
         // caret after what is already there (a search handed over, a stored text).
         RichTextView* view = m_editor->view();
-        QTextCursor cursor = view->textCursor();
-        cursor.movePosition(QTextCursor::End);
-        view->setTextCursor(cursor);
+        view->placeCaretAtEnd();
         view->setFocus(Qt::OtherFocusReason);
     }
 }

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "library/item.h"
+#include "popup/model/item_draft.h"
 #include "ui/icons.h"
 
 struct ItemDraft;
@@ -124,6 +125,10 @@ private:
     QWidget* m_textBlock = nullptr;
     FormatBar* m_formatBar = nullptr;
     RichTextEditor* m_editor = nullptr;
+    // The rich text the editor was loaded from or hands out; a draft still holding it needs no
+    // reload.
+    DraftRichText m_shownRichText;
+    bool m_followsEditor = false;
     QLineEdit* m_title = nullptr;
     QLabel* m_error = nullptr;
     QList<KeyHint*> m_hints;

@@ -435,4 +435,27 @@ TEST_F(Drafts, DraftIsAPlainValue)
     EXPECT_EQ(b.richText->toPlainText(), u"one"_s);
 }
 
+
+// A stored text's rich form is read when first needed, from the item as it was when the draft
+// was made; a view's own copy leaves it unread, and a save reads it.
+TEST_F(Drafts, RichTextOfAnEditedItemIsReadWhenNeeded)
+{
+    const ItemPtr text = add(ItemKind::text, u"Text"_s, u"before"_s);
+    model.beginEdit(text);
+    const DraftRichText rich = model.draft().richText;
+    ASSERT_TRUE(rich);
+    EXPECT_FALSE(rich.isMade());
+    text->setContent(u"changed meanwhile"_s);
+
+    const std::unique_ptr<QTextDocument> own = rich.makeCopy();
+    EXPECT_EQ(own->toPlainText(), u"before"_s);
+    EXPECT_FALSE(rich.isMade());
+    EXPECT_NE(rich.makeCopy().get(), own.get());
+
+    EXPECT_EQ(rich->toPlainText(), u"before"_s);
+    EXPECT_TRUE(rich.isMade());
+    EXPECT_TRUE(model.draft().richText.isMade()) << "copies share one value";
+    EXPECT_EQ(rich.get(), model.draft().richText.get());
+}
+
 } // namespace

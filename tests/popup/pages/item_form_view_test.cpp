@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "popup/pages/item_form_view.h"
+#include "richtext/rich_text.h"
+#include "richtext/rich_text_lists.h"
+#include "ui/look.h"
 #include "ui/rich_text_editor.h"
 #include "popup/model/popup_model_fixture.h"
 
@@ -366,6 +369,51 @@ TEST_F(ItemFormViewTest, PageMayBeDiscardedAsSoonAsTheModelLeavesTheForm)
         EXPECT_TRUE(testsupport::waitUntil([&] { return guard.isNull(); }));
         QObject::disconnect(connection);
         EXPECT_EQ(model.mode(), step.leavesTo);
+        model.backToList();
+    }
+}
+
+// A stored rich text edited in the form: shown as stored, nothing to undo, and an edit then Save
+// stores what the editor that worked on copies of the text stored for the same edit.
+TEST_F(ItemFormViewTest, EditingAStoredRichTextStoresTheSameAsACopyingEditor)
+{
+    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fnil Helvetica;}{\\f1\\fnil Times;}}"
+                           "{\\colortbl;\\red255\\green0\\blue0;}\n"
+                           "\\pard{\\b Bold} and {\\i caf\\'e9}\\par\n"
+                           "\\pard{\\f1 serif} {\\cf1 red} {\\ul under}\\par\n}";
+    struct Case
+    {
+        const char* name;
+        QString typed; // empty: saved without an edit
+    };
+    for (const Case& c : {Case{"edited", u" more"_s}, Case{"unedited", QString()}}) {
+        const ItemPtr item = library.add(ItemKind::text, u"Rich"_s, u"Bold and café\nserif red under"_s);
+        item->setRichText(rtf);
+        library.commitChanges();
+        const std::unique_ptr<QTextDocument> stored = item->attributedText();
+
+        model.beginEdit(item);
+        auto view = showPage();
+        RichTextView* editor = view->textEditor()->view();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return editor->hasFocus(); })) << c.name;
+        EXPECT_TRUE(RichTextLists::sameText(*editor->document(), *stored)) << c.name;
+        EXPECT_FALSE(RichTextLists::hasColours(*editor->document())) << c.name;
+        EXPECT_FALSE(editor->document()->isUndoAvailable()) << c.name;
+        EXPECT_EQ(editor->textCursor().position(), editor->document()->characterCount() - 1) << c.name;
+
+        // The same edit in an editor loaded through a copy of the stored text.
+        RichTextEditor reference(*stored, Palette::primaryText());
+        reference.view()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(reference.view(), c.typed);
+        const std::unique_ptr<QTextDocument> expected = reference.text();
+        std::optional<QByteArray> expectedRtf = RichText::rtf(c.typed.isEmpty() ? *stored : *expected);
+        const QString expectedPlain = c.typed.isEmpty() ? item->content() : expected->toPlainText();
+
+        QTest::keyClicks(editor, c.typed);
+        model.saveDraft();
+        EXPECT_EQ(item->richText(), expectedRtf) << c.name;
+        EXPECT_EQ(item->content(), expectedPlain) << c.name;
+        EXPECT_FALSE(item->richText()->contains("\\cf")) << c.name;
         model.backToList();
     }
 }
