@@ -304,6 +304,23 @@ TEST(RichTextRoundTrip, TextSurvivesExactly)
     }
 }
 
+TEST(RichTextRoundTrip, TabsOpeningAQtListParagraphStayText)
+{
+    // Qt draws the marker of its own lists: leading tabs are the paragraph's text and must not
+    // come back as an empty marker that a reader fills in from the list.
+    for (const QString& text : {QStringLiteral("\t\tafter two tabs"), QStringLiteral("\t\t")}) {
+        SCOPED_TRACE(text.toStdString());
+        QTextDocument doc;
+        QTextCursor cursor(&doc);
+        cursor.insertText(text);
+        cursor.createList(QTextListFormat::ListDisc);
+        const auto read = RichText::readRtf(*RichText::rtf(doc));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(blockTexts(*read), blockTexts(doc));
+        EXPECT_TRUE(read->begin().textList());
+    }
+}
+
 TEST(RichTextRoundTrip, NonAsciiHasAnAnsiFallback)
 {
     QTextDocument doc;
