@@ -49,9 +49,21 @@ void appendHexByte(QByteArray& out, int byte)
 
 void appendEscaped(QByteArray& out, QStringView text)
 {
-    for (const QChar qc : text) {
-        const char16_t c = qc.unicode();
-        if (c == '\\' || c == '{' || c == '}') {
+    const auto plain = [](char16_t c) { return c >= 0x20 && c < 0x80 && c != '\\' && c != '{' && c != '}'; };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (plain(c)) {
+            // Most text is plain ASCII: taken a stretch at a time.
+            qsizetype j = i + 1;
+            while (j < text.size() && plain(text[j].unicode()))
+                ++j;
+            const qsizetype at = out.size();
+            out.resize(at + (j - i));
+            char* to = out.data() + at;
+            for (qsizetype k = i; k < j; ++k)
+                *to++ = char(text[k].unicode());
+            i = j - 1;
+        } else if (c == '\\' || c == '{' || c == '}') {
             out += '\\';
             out += char(c);
         } else if (c == '\t') {
@@ -60,8 +72,6 @@ void appendEscaped(QByteArray& out, QStringView text)
             out += "\\line ";
         } else if (c < 0x20 || c == QChar::ObjectReplacementCharacter) {
             continue;
-        } else if (c < 0x80) {
-            out += char(c);
         } else {
             out += "\\u";
             out += QByteArray::number(c > 0x7FFF ? int(c) - 0x10000 : int(c));

@@ -137,6 +137,42 @@ private:
         return id;
     }
 
+    // What a run of a format writes. A document has few formats and many runs: each format is
+    // looked at once, by its index in the document.
+    struct FormatEntry
+    {
+        bool known = false;
+        bool image = false;
+        RunProps props;
+        QString href;
+    };
+
+    const FormatEntry& formatEntry(int index, const QTextFragment& fragment)
+    {
+        if (index < 0 || index >= 1 << 20) {
+            m_scratch = FormatEntry{};
+            fill(m_scratch, fragment.charFormat());
+            return m_scratch;
+        }
+        if (size_t(index) >= m_formats.size())
+            m_formats.resize(size_t(index) + 1);
+        FormatEntry& entry = m_formats[size_t(index)];
+        if (!entry.known)
+            fill(entry, fragment.charFormat());
+        return entry;
+    }
+
+    void fill(FormatEntry& entry, const QTextCharFormat& format)
+    {
+        entry.known = true;
+        entry.image = format.isImageFormat();
+        if (entry.image)
+            return;
+        entry.props = propsOf(format);
+        if (format.isAnchor())
+            entry.href = format.anchorHref();
+    }
+
     RunProps propsOf(const QTextCharFormat& format)
     {
         const QFont font = format.font().resolve(m_base);
@@ -324,25 +360,27 @@ private:
         }
 
         bool wroteText = false;
+        // A block's fragments follow each other without gaps: their places are counted here
+        // rather than looked up in the document, which walks its tree for each.
+        qsizetype end = 0;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
-            const QTextCharFormat format = fragment.charFormat();
-            if (format.isImageFormat())
+            const qsizetype start = end;
+            end = start + fragment.length();
+            const FormatEntry& format = formatEntry(fragment.charFormatIndex(), fragment);
+            if (format.image)
                 continue;
-            const qsizetype start = fragment.position() - block.position();
-            const qsizetype end = start + fragment.length();
             const qsizetype from = std::max(start, markerLength);
             if (from >= end)
                 continue;
-            const QString href = format.isAnchor() ? format.anchorHref() : QString();
-            if (href != m_openHref) {
+            if (format.href != m_openHref) {
                 closeField();
-                if (!href.isEmpty())
-                    openField(href);
+                if (!format.href.isEmpty())
+                    openField(format.href);
             }
-            writeDiff(m_body, m_state, propsOf(format));
+            writeDiff(m_body, m_state, format.props);
             appendEscaped(m_body, QStringView(text).sliced(from, end - from));
             wroteText = true;
         }
@@ -418,6 +456,9 @@ private:
     std::vector<ListEntry> m_entries;
     QHash<QTextList*, int> m_listIds;
     int m_runListId = 0; // the list of the current run of stored-marker paragraphs
+
+    std::vector<FormatEntry> m_formats;
+    FormatEntry m_scratch;
 
     QByteArray m_body;
     RunProps m_state;
