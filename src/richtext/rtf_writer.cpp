@@ -340,9 +340,10 @@ private:
         qsizetype markerLength = 0;
         if (list.id > 0) {
             markerLength = storedMarkerLength(text);
-            // Qt draws its own lists' markers: two tabs at the start of such a paragraph are
-            // its text, not an empty marker, which a reader would fill in from the list.
-            if (!list.storedMarker && markerLength <= 2)
+            // Two tabs with nothing between them are text, not an empty marker, which readers
+            // (this one too) fill in from the list; a stored-marker paragraph then says it has
+            // no marker with an empty group.
+            if (markerLength <= 2)
                 markerLength = 0;
             if (markerLength > 0 || list.storedMarker) {
                 // The stored marker goes where RTF keeps a list item's marker text: readers

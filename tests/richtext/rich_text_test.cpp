@@ -304,20 +304,29 @@ TEST(RichTextRoundTrip, TextSurvivesExactly)
     }
 }
 
-TEST(RichTextRoundTrip, TabsOpeningAQtListParagraphStayText)
+TEST(RichTextRoundTrip, TwoTabsOpeningAListParagraphStayText)
 {
-    // Qt draws the marker of its own lists: leading tabs are the paragraph's text and must not
-    // come back as an empty marker that a reader fills in from the list.
-    for (const QString& text : {QStringLiteral("\t\tafter two tabs"), QStringLiteral("\t\t")}) {
-        SCOPED_TRACE(text.toStdString());
-        QTextDocument doc;
-        QTextCursor cursor(&doc);
-        cursor.insertText(text);
-        cursor.createList(QTextListFormat::ListDisc);
-        const auto read = RichText::readRtf(*RichText::rtf(doc));
-        ASSERT_TRUE(read);
-        EXPECT_EQ(blockTexts(*read), blockTexts(doc));
-        EXPECT_TRUE(read->begin().textList());
+    // Two tabs with nothing between them are the paragraph's text, in one of Qt's lists (which
+    // draws its own marker) and in a paragraph with a stored marker alike: they must not come
+    // back as an empty marker that a reader fills in from the list.
+    for (const bool stored : {false, true}) {
+        for (const QString& text : {QStringLiteral("\t\tafter two tabs"), QStringLiteral("\t\t")}) {
+            SCOPED_TRACE(text.toStdString() + (stored ? " with a stored marker" : " in a Qt list"));
+            QTextDocument doc;
+            QTextCursor cursor(&doc);
+            cursor.insertText(text);
+            if (stored) {
+                QTextBlockFormat format;
+                format.setProperty(RichText::listMarkerFormatProperty, QStringLiteral("{disc}"));
+                cursor.setBlockFormat(format);
+            } else {
+                cursor.createList(QTextListFormat::ListDisc);
+            }
+            const auto read = RichText::readRtf(*RichText::rtf(doc));
+            ASSERT_TRUE(read);
+            EXPECT_EQ(blockTexts(*read), blockTexts(doc));
+            EXPECT_EQ(markerFormat(read->begin()), stored ? QStringLiteral("{disc}") : QString());
+        }
     }
 }
 
