@@ -185,6 +185,12 @@ DraftSession::Outcome DraftSession::storeForm()
     if (!existing && m_draft.kind == ItemKind::file && !m_draft.fileURL)
         return refused(QStringLiteral("Choose a file to add."));
 
+    // Written before the text is stored, so the text and its rich form are stored moments
+    // apart however long the writing takes.
+    std::optional<QByteArray> richText;
+    if (m_draft.kind == ItemKind::text && m_draft.richText)
+        richText = RichText::rtf(*m_draft.richText);
+
     ItemPtr stored;
     try {
         if (existing) {
@@ -204,7 +210,7 @@ DraftSession::Outcome DraftSession::storeForm()
         return {};
 
     if (stored->kind() == ItemKind::text) {
-        stored->setRichText(m_draft.richText ? RichText::rtf(*m_draft.richText) : std::nullopt);
+        stored->setRichText(std::move(richText));
         m_library.commitChanges();
     }
 
