@@ -81,7 +81,7 @@ namespace {
 class Inserts final
 {
 public:
-    Inserts(QTextCursor& cursor, int& pending)
+    Inserts(QTextCursor& cursor, int pending)
         : m_doc(QTextDocumentPrivate::get(cursor.document()))
         , m_pos(pending)
     {
@@ -120,8 +120,10 @@ void DocumentAppender::insertText(const QString& text, const QTextCharFormat& fo
     if (m_direct && !text.isEmpty() && !format.hasProperty(QTextFormat::ObjectIndex)
         && (m_pending >= 0 || !m_cursor.hasSelection())) {
         const int chars = formatIndex(format);
+        if (m_pending < 0)
+            m_blockFormat = -1; // the cursor was out: the paragraph may have changed
         Inserts at(m_cursor, m_pending);
-        int blockFormat = -1; // looked up on the first break only
+        int& blockFormat = m_blockFormat; // looked up on the first break only
         qsizetype start = 0;
         for (qsizetype i = 0; i < text.size(); ++i) {
             const qsizetype end = i;
@@ -157,6 +159,7 @@ void DocumentAppender::insertBlock(const QTextBlockFormat& format, const QTextCh
         Inserts at(m_cursor, m_pending);
         at.block(blockFormat, charFormat);
         m_pending = at.position();
+        m_blockFormat = blockFormat;
         return;
     }
 #endif

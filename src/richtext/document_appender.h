@@ -41,8 +41,10 @@ private:
 
     QTextCursor& m_cursor;
     bool m_direct = false;
-    // While additions went straight to the document: where the next one goes.
+    // While additions went straight to the document: where the next one goes, and the format
+    // of the paragraph there when known (-1: to be looked up).
     int m_pending = -1;
+    int m_blockFormat = -1;
     // Readers reuse a handful of formats; the document's index of each is kept by its value.
     std::vector<std::pair<QTextFormat, int>> m_indexes;
 };

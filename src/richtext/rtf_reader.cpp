@@ -1188,17 +1188,17 @@ private:
 
     // Formats are reused while the properties repeat: Qt then finds them in its format
     // collection without hashing them again, which is most of the cost of a long document.
-    QTextCharFormat charFormat(const CharProps& props)
+    // Valid until the next call.
+    const QTextCharFormat& charFormat(const CharProps& props)
     {
         for (const auto& [cached, format] : m_charFormats) {
             if (cached == props)
                 return format;
         }
-        const QTextCharFormat format = makeCharFormat(props);
+        QTextCharFormat format = makeCharFormat(props);
         if (m_charFormats.size() >= 16)
             m_charFormats.erase(m_charFormats.begin());
-        m_charFormats.emplace_back(props, format);
-        return format;
+        return m_charFormats.emplace_back(props, std::move(format)).second;
     }
 
     QTextCharFormat makeCharFormat(const CharProps& props) const
