@@ -57,4 +57,17 @@ double rssMb()
     return 0;
 }
 
+QByteArray formattedRtf(int paragraphs)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fnil Helvetica;}{\\f1\\fnil Times;}}\n";
+    rtf.reserve(qsizetype(paragraphs) * 42 + 4096);
+    for (int i = 0; i < paragraphs; ++i) {
+        rtf += "\\pard{\\b No ";
+        rtf += QByteArray::number(i);
+        rtf += "} {\\i caf\\'e9} text\\par\n";
+    }
+    rtf += '}';
+    return rtf;
+}
+
 } // namespace bench

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include <QByteArray>
 #include <QString>
 
 namespace bench {
@@ -23,5 +24,9 @@ double medianMs(int runs, const std::function<void()>& work);
 
 // Resident set size of this process, in megabytes.
 double rssMb();
+
+// An RTF document of `paragraphs` short formatted paragraphs ("No 7 café text", bold and
+// italic runs): 200,000 of them make about 8 MB.
+QByteArray formattedRtf(int paragraphs);
 
 } // namespace bench

@@ -30,19 +30,6 @@ namespace {
 
 constexpr int kParagraphs = 200000;
 
-QByteArray bigRtf()
-{
-    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fnil Helvetica;}{\\f1\\fnil Times;}}\n";
-    rtf.reserve(8 * 1024 * 1024 + 4096);
-    for (int i = 0; i < kParagraphs; ++i) {
-        rtf += "\\pard{\\b No ";
-        rtf += QByteArray::number(i);
-        rtf += "} {\\i caf\\'e9} text\\par\n";
-    }
-    rtf += '}';
-    return rtf;
-}
-
 // Runs the event loop until `done`, and gives the longest time the loop was held up meanwhile
 // (a 1 ms timer that fires late by that much).
 double pumpUntil(const std::function<bool()>& done, int limitMs = 60000)
@@ -96,7 +83,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     Library library(true);
-    const QByteArray rtf = bigRtf();
+    const QByteArray rtf = bench::formattedRtf(kParagraphs);
     QString plain;
     plain.reserve(kParagraphs * 20);
     for (int i = 0; i < kParagraphs; ++i)

@@ -14,25 +14,12 @@ namespace {
 
 constexpr int kParagraphs = 200000;
 
-QByteArray bigRtf()
-{
-    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fnil Helvetica;}{\\f1\\fnil Times;}}\n";
-    rtf.reserve(8 * 1024 * 1024 + 4096);
-    for (int i = 0; i < kParagraphs; ++i) {
-        rtf += "\\pard{\\b No ";
-        rtf += QByteArray::number(i);
-        rtf += "} {\\i caf\\'e9} text\\par\n";
-    }
-    rtf += '}';
-    return rtf;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    const QByteArray rtf = bigRtf();
+    const QByteArray rtf = bench::formattedRtf(kParagraphs);
     const double megabytes = rtf.size() / (1024.0 * 1024.0);
 
     std::unique_ptr<QTextDocument> doc;
