@@ -422,7 +422,6 @@ void rowidsUsedIn(sqlite3* db, qint64 from, qint64 upTo, std::vector<qint64>& ro
 
 std::vector<qint64> Store::rowidsByUse(std::size_t parts)
 {
-    sqlite3* db = m_db->getHandle();
     qint64 newest = 0;
     qint64 oldest = 0;
     {
@@ -448,23 +447,7 @@ std::vector<qint64> Store::rowidsByUse(std::size_t parts)
     parts = starts.size();
     const auto upTo = [&](std::size_t k) { return k == 0 ? newest : starts[k - 1] - 1; };
     std::vector<std::vector<qint64>> found(parts);
-    std::vector<std::exception_ptr> errors(parts);
-    runSideBySide(parts, [&](std::size_t k) {
-        try {
-            if (k == 0) {
-                rowidsUsedIn(db, starts[0], upTo(0), found[0]);
-                return;
-            }
-            const Connection reader = openReader(m_readerName, m_readerFlags);
-            rowidsUsedIn(reader.get(), starts[k], upTo(k), found[k]);
-        } catch (...) {
-            errors[k] = std::current_exception();
-        }
-    });
-    for (const std::exception_ptr& error : errors) {
-        if (error)
-            std::rethrow_exception(error);
-    }
+    onConnections(parts, [&](std::size_t k, sqlite3* db) { rowidsUsedIn(db, starts[k], upTo(k), found[k]); });
     std::vector<qint64> rowids = std::move(found[0]);
     for (std::size_t k = 1; k < parts; ++k)
         rowids.insert(rowids.end(), found[k].begin(), found[k].end());
@@ -474,38 +457,28 @@ std::vector<qint64> Store::rowidsByUse(std::size_t parts)
 void Store::readRanges(const std::vector<RowRange>& ranges,
                        const std::function<void(std::size_t range, qint64 rowid, Item::Stored&& values)>& take)
 {
-    std::vector<std::exception_ptr> errors(ranges.size());
-    const auto read = [&](std::size_t index, sqlite3* db) {
-        try {
-            readRange(db, ranges[index].first, ranges[index].last, m_blobFolder,
-                      [&](qint64 rowid, Item::Stored&& values) { take(index, rowid, std::move(values)); });
-        } catch (...) {
-            errors[index] = std::current_exception();
-        }
-    };
+    onConnections(ranges.size(), [&](std::size_t index, sqlite3* db) {
+        LargePageHeap::adviseThisThread();
+        readRange(db, ranges[index].first, ranges[index].last, m_blobFolder,
+                  [&](qint64 rowid, Item::Stored&& values) { take(index, rowid, std::move(values)); });
+    });
+}
+
+void Store::onConnections(std::size_t parts, const std::function<void(std::size_t part, sqlite3* db)>& part)
+{
     if (m_path == ":memory:") {
-        // Another connection can't see a database in memory.
-        for (std::size_t i = 0; i < ranges.size(); ++i)
-            read(i, m_db->getHandle());
-    } else {
-        runSideBySide(ranges.size(), [&](std::size_t i) {
-            LargePageHeap::adviseThisThread();
-            if (i == 0) {
-                read(0, m_db->getHandle());
-                return;
-            }
-            try {
-                const Connection db = openReader(m_readerName, m_readerFlags);
-                read(i, db.get());
-            } catch (...) {
-                errors[i] = std::current_exception();
-            }
-        });
+        for (std::size_t k = 0; k < parts; ++k)
+            part(k, m_db->getHandle());
+        return;
     }
-    for (const std::exception_ptr& error : errors) {
-        if (error)
-            std::rethrow_exception(error);
-    }
+    runSideBySide(parts, [&](std::size_t k) {
+        if (k == 0) {
+            part(0, m_db->getHandle());
+            return;
+        }
+        const Connection reader = openReader(m_readerName, m_readerFlags);
+        part(k, reader.get());
+    });
 }
 
 void Store::write(const std::vector<const Item::Stored*>& upserts, const std::vector<QUuid>& removals)

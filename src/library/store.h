@@ -17,6 +17,7 @@ namespace SQLite {
 class Database;
 class Statement;
 } // namespace SQLite
+struct sqlite3;
 
 // The SQLite file behind the library: one table of items, file bytes as blob files beside it.
 class Store final
@@ -75,6 +76,10 @@ public:
 private:
     void checkOrCreateSchema();
     void ensureJournal();
+    // Runs part(k, connection) for every k below `parts` side by side, each on a connection of its
+    // own, the first on this store's; a store in memory, which no other connection sees, runs them
+    // in turn on its own. Rethrows the first error.
+    void onConnections(std::size_t parts, const std::function<void(std::size_t part, sqlite3* db)>& part);
 
     std::string m_path;
     std::string m_readerName; // what reader connections open: the path, or a read-only URI
