@@ -584,21 +584,6 @@ void RichTextLists::adoptLists(QTextDocument& text)
     edit.endEditBlock();
 }
 
-std::unique_ptr<QTextDocument> RichTextLists::withoutColours(const QTextDocument& text)
-{
-    return RichText::withoutColours(text);
-}
-
-bool RichTextLists::hasColours(const QTextDocument& text)
-{
-    return RichText::hasColours(text);
-}
-
-bool RichTextLists::removeColours(QTextDocument& text, bool joinPrevious)
-{
-    return RichText::removeColours(text, joinPrevious);
-}
-
 bool RichTextLists::sameText(const QTextDocument& a, const QTextDocument& b)
 {
     if (a.blockCount() != b.blockCount())

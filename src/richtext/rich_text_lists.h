@@ -89,12 +89,6 @@ public:
     // levels one head indent further each) and the editor's font size.
     static void adoptLists(QTextDocument& text);
 
-    // A copy of `text` without foreground or background colours.
-    static std::unique_ptr<QTextDocument> withoutColours(const QTextDocument& text);
-    // Removes foreground and background colours in place (as one joined edit when
-    // `joinPrevious`, so that undo does not stop at it). True when anything was removed.
-    static bool removeColours(QTextDocument& text, bool joinPrevious = false);
-    static bool hasColours(const QTextDocument& text);
     // Same characters and same formats, colours ignored.
     static bool sameText(const QTextDocument& a, const QTextDocument& b);
 

@@ -108,7 +108,7 @@ bool RichTextView::sendToFocused(Action action)
 
 void RichTextView::load(const QTextDocument& text)
 {
-    adopt(RichTextLists::withoutColours(text));
+    adopt(RichText::withoutColours(text));
 }
 
 void RichTextView::adopt(std::shared_ptr<QTextDocument> text)
@@ -119,7 +119,7 @@ void RichTextView::adopt(std::shared_ptr<QTextDocument> text)
     text->setParent(nullptr);
     // Set-up, not edits: none of it may reach the undo history.
     text->setUndoRedoEnabled(false);
-    RichTextLists::removeColours(*text);
+    RichText::removeColours(*text);
     text->setDefaultFont(Look::font(14));
     text->setDocumentMargin(0);
     text->setUndoRedoEnabled(true);
@@ -377,7 +377,7 @@ void RichTextView::insertFromMimeData(const QMimeData* source)
     if (std::unique_ptr<QTextDocument> rich = RichText::read(*source)) {
         // Pasted text takes the display colour: its own colours are dropped. Its lists become
         // the editor's own, so they look and continue like typed ones.
-        RichTextLists::removeColours(*rich);
+        RichText::removeColours(*rich);
         RichTextLists::adoptLists(*rich);
         cursor.beginEditBlock();
         cursor.removeSelectedText();
@@ -414,7 +414,7 @@ void RichTextView::pasteLater(const QList<std::pair<QString, QByteArray>>& rich,
             data.setData(format, bytes);
         std::unique_ptr<QTextDocument> doc = RichText::read(data);
         if (doc) {
-            RichTextLists::removeColours(*doc);
+            RichText::removeColours(*doc);
             doc->moveToThread(here);
         }
         *read = std::move(doc);
@@ -499,7 +499,7 @@ void RichTextEditor::setRtf(const QByteArray& rtf)
 
 std::unique_ptr<QTextDocument> RichTextEditor::text() const
 {
-    return RichTextLists::withoutColours(*m_view->document());
+    return RichText::withoutColours(*m_view->document());
 }
 
 void RichTextEditor::setTextColor(const QColor& color)

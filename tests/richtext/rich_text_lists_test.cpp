@@ -372,16 +372,16 @@ std::unique_ptr<QTextDocument> colouredDoc()
 TEST(RichTextColours, RemovedWithEverythingElseKept)
 {
     auto doc = colouredDoc();
-    ASSERT_TRUE(RichTextLists::hasColours(*doc));
-    auto copy = RichTextLists::withoutColours(*doc);
-    EXPECT_TRUE(RichTextLists::hasColours(*doc)) << "the original is not changed";
-    EXPECT_FALSE(RichTextLists::hasColours(*copy));
+    ASSERT_TRUE(RichText::hasColours(*doc));
+    auto copy = RichText::withoutColours(*doc);
+    EXPECT_TRUE(RichText::hasColours(*doc)) << "the original is not changed";
+    EXPECT_FALSE(RichText::hasColours(*copy));
     EXPECT_EQ(copy->toPlainText(), doc->toPlainText());
     EXPECT_EQ(copy->begin().begin().fragment().charFormat().fontWeight(), QFont::Bold);
 
-    EXPECT_TRUE(RichTextLists::removeColours(*doc));
-    EXPECT_FALSE(RichTextLists::hasColours(*doc));
-    EXPECT_FALSE(RichTextLists::removeColours(*doc));
+    EXPECT_TRUE(RichText::removeColours(*doc));
+    EXPECT_FALSE(RichText::hasColours(*doc));
+    EXPECT_FALSE(RichText::removeColours(*doc));
 }
 
 // Only the paragraphs that hold the range lose their colours: an edit is cleaned where it was.
@@ -438,11 +438,11 @@ TEST(RichTextColours, EveryKindOfColourGoesTheSameWayEverywhere)
             plain.clearBackground();
             first.setFormat(plain);
         }
-        ASSERT_TRUE(RichTextLists::hasColours(*copy));
+        ASSERT_TRUE(RichText::hasColours(*copy));
         const QString html = RichText::html(*copy);
         EXPECT_FALSE(html.contains(QStringLiteral("color"))) << html.toStdString();
-        EXPECT_TRUE(RichTextLists::removeColours(*copy));
-        EXPECT_FALSE(RichTextLists::hasColours(*copy));
+        EXPECT_TRUE(RichText::removeColours(*copy));
+        EXPECT_FALSE(RichText::hasColours(*copy));
         EXPECT_TRUE(copy->begin().begin().fragment().charFormat().fontUnderline());
         EXPECT_TRUE(copy->toPlainText().contains(QStringLiteral("cell")));
     }
@@ -451,7 +451,7 @@ TEST(RichTextColours, EveryKindOfColourGoesTheSameWayEverywhere)
 TEST(RichTextColours, SameTextIgnoresColoursOnly)
 {
     auto coloured = colouredDoc();
-    auto clean = RichTextLists::withoutColours(*coloured);
+    auto clean = RichText::withoutColours(*coloured);
     EXPECT_TRUE(RichTextLists::sameText(*coloured, *clean));
 
     auto list = listDoc(disc, {QStringLiteral("a"), QStringLiteral("b")});
@@ -494,7 +494,7 @@ TEST(RichTextColours, EditedTextRoundTripsThroughRtf)
                              {QStringLiteral("\t•\tsecond"), disc},
                              {QStringLiteral("\t1.\tone"), decimal},
                              {QStringLiteral("\t2.\ttwo"), decimal}});
-    EXPECT_FALSE(RichTextLists::hasColours(*back));
+    EXPECT_FALSE(RichText::hasColours(*back));
     auto formatAt = [&](int position) {
         QTextCursor c(back.get());
         c.setPosition(position + 1);

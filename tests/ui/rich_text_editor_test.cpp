@@ -16,6 +16,7 @@
 
 #include "ui/rich_text_editor.h"
 #include "richtext/rich_text.h"
+#include "richtext/rich_text_colours.h"
 #include "richtext/rich_text_lists.h"
 #include "ui/look.h"
 
@@ -148,7 +149,7 @@ TEST_F(EditorFixture, FormatBarButtonsReachTheFocusedView)
         EXPECT_TRUE(c.done(*doc()));
         EXPECT_EQ(QApplication::focusWidget(), view()) << "the click leaves the focus in the text";
         EXPECT_GT(edits, before);
-        EXPECT_FALSE(RichTextLists::hasColours(*lastValue));
+        EXPECT_FALSE(RichText::hasColours(*lastValue));
     }
 }
 
@@ -253,9 +254,9 @@ TEST_F(EditorFixture, PasteDropsColours)
     const int before = edits;
     view()->paste();
     EXPECT_EQ(doc()->toPlainText(), QStringLiteral("red green"));
-    EXPECT_FALSE(RichTextLists::hasColours(*doc()));
+    EXPECT_FALSE(RichText::hasColours(*doc()));
     ASSERT_GT(edits, before);
-    EXPECT_FALSE(RichTextLists::hasColours(*lastValue));
+    EXPECT_FALSE(RichText::hasColours(*lastValue));
     // Bold survives; the colour it came with does not.
     QTextCursor c(doc());
     c.setPosition(6);
@@ -328,7 +329,7 @@ TEST_F(EditorFixture, BoundValueReloadsOnlyWhenChangedFromOutside)
     other.setHtml(QStringLiteral("<p><span style=\"color:#123456\">other</span></p>"));
     editor->setText(other);
     EXPECT_EQ(doc()->toPlainText(), QStringLiteral("other"));
-    EXPECT_FALSE(RichTextLists::hasColours(*doc()));
+    EXPECT_FALSE(RichText::hasColours(*doc()));
     EXPECT_EQ(edits, edited);
     // Typing into it still reports edits, and undo does not bring the old text back.
     typeText(QStringLiteral("!"));
@@ -338,7 +339,7 @@ TEST_F(EditorFixture, BoundValueReloadsOnlyWhenChangedFromOutside)
     EXPECT_FALSE(doc()->toPlainText().contains(QStringLiteral("hello")));
 
     auto value = editor->text();
-    EXPECT_FALSE(RichTextLists::hasColours(*value));
+    EXPECT_FALSE(RichText::hasColours(*value));
 }
 
 TEST_F(EditorFixture, ReadOnlyViewChangesNothing)
@@ -449,7 +450,7 @@ TEST_F(EditorFixture, AdoptedTextIsEditedInPlaceWithoutColours)
     editor->adoptText(text);
     EXPECT_EQ(editor->document().get(), text.get());
     EXPECT_EQ(edits, before);
-    EXPECT_FALSE(RichTextLists::hasColours(*text));
+    EXPECT_FALSE(RichText::hasColours(*text));
     EXPECT_FALSE(text->isUndoAvailable());
     EXPECT_EQ(text->defaultFont().pixelSize(), 14);
     QTextCursor check(text.get());
@@ -466,7 +467,7 @@ TEST_F(EditorFixture, AdoptedTextIsEditedInPlaceWithoutColours)
     view()->setTextCursor(middle);
     view()->paste();
     EXPECT_TRUE(text->findBlockByNumber(300).text().startsWith(QStringLiteral("hot")));
-    EXPECT_FALSE(RichTextLists::hasColours(*text));
+    EXPECT_FALSE(RichText::hasColours(*text));
     ASSERT_GT(edits, before);
     EXPECT_EQ(editor->document().get(), text.get());
     EXPECT_EQ(lastValue->toPlainText(), text->toPlainText());

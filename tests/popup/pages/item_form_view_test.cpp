@@ -13,6 +13,7 @@
 
 #include "popup/pages/item_form_view.h"
 #include "richtext/rich_text.h"
+#include "richtext/rich_text_colours.h"
 #include "richtext/rich_text_lists.h"
 #include "ui/look.h"
 #include "ui/rich_text_editor.h"
@@ -397,7 +398,7 @@ TEST_F(ItemFormViewTest, EditingAStoredRichTextStoresTheSameAsACopyingEditor)
         RichTextView* editor = view->textEditor()->view();
         ASSERT_TRUE(testsupport::waitUntil([&] { return editor->hasFocus(); })) << c.name;
         EXPECT_TRUE(RichTextLists::sameText(*editor->document(), *stored)) << c.name;
-        EXPECT_FALSE(RichTextLists::hasColours(*editor->document())) << c.name;
+        EXPECT_FALSE(RichText::hasColours(*editor->document())) << c.name;
         EXPECT_FALSE(editor->document()->isUndoAvailable()) << c.name;
         EXPECT_EQ(editor->textCursor().position(), editor->document()->characterCount() - 1) << c.name;
 
