@@ -344,14 +344,21 @@ TEST_F(AppDelegateTest, MenuUndoBringsBackCardsDeletedInTheLibraryWindow)
     EXPECT_EQ(library.items().front()->id(), item->id());
 }
 
-TEST(AppDelegateStartUp, HotKeysAndTrayComeBeforeTheItemsAndThePopupWaitsForThem)
+// Start-up as main() does it: the store read on a thread of its own while the delegate starts.
+class AppDelegateStartUp : public ::testing::Test
 {
+protected:
+    AppDelegateStartUp() { QSettings().setValue(QStringLiteral("didOfferLaunchAtLogin"), true); }
+
     testsupport::IsolatedHome home;
     ScopedFakeClock clock;
-    QSettings().setValue(QStringLiteral("didOfferLaunchAtLogin"), true);
     FakeGlobalShortcuts shortcuts;
     FakeWindowActivator activator;
     const QString folder = Library::defaultStoreFolder();
+};
+
+TEST_F(AppDelegateStartUp, HotKeysAndTrayComeBeforeTheItemsAndThePopupWaitsForThem)
+{
     std::vector<QUuid> stored;
     {
         auto library = Library::openAt(folder);
@@ -399,14 +406,8 @@ TEST(AppDelegateStartUp, HotKeysAndTrayComeBeforeTheItemsAndThePopupWaitsForThem
     EXPECT_EQ(model.visibleItems().front()->id(), stored.front());
 }
 
-TEST(AppDelegateStartUp, AKeyPressedBeforeTheItemsArriveActsOnThem)
+TEST_F(AppDelegateStartUp, AKeyPressedBeforeTheItemsArriveActsOnThem)
 {
-    testsupport::IsolatedHome home;
-    ScopedFakeClock clock;
-    QSettings().setValue(QStringLiteral("didOfferLaunchAtLogin"), true);
-    FakeGlobalShortcuts shortcuts;
-    FakeWindowActivator activator;
-    const QString folder = Library::defaultStoreFolder();
     QUuid second;
     {
         auto library = Library::openAt(folder);

@@ -858,6 +858,15 @@ QList<QUuid> idsOf(const Library& library)
     return ids;
 }
 
+// Stores `count` texts ("text 0" first) in a new store in `folder`; their ids in library order.
+QList<QUuid> storeTexts(const QString& folder, int count)
+{
+    auto lib = Library::openAt(folder);
+    for (int i = 0; i < count; ++i)
+        lib->add(ItemKind::text, QString(), u"text %1"_s.arg(i));
+    return idsOf(*lib);
+}
+
 // A library made as start-up makes it: the store opened on a thread, its items still on the way.
 std::unique_ptr<Library> whileOpening(const QString& folder)
 {
@@ -900,13 +909,7 @@ TEST_F(LibraryTest, ItemsReadWhileOpeningArriveOnTheEventLoopAsOpeningHasThem)
 TEST_F(LibraryTest, OperationsWhileOpeningWaitForTheItemsAndKeepThem)
 {
     const QString folder = home.dataHome() + u"/store"_s;
-    QList<QUuid> stored;
-    {
-        auto lib = Library::openAt(folder);
-        for (int i = 0; i < 50; ++i)
-            lib->add(ItemKind::text, QString(), u"text %1"_s.arg(i));
-        stored = idsOf(*lib);
-    }
+    QList<QUuid> stored = storeTexts(folder, 50);
     const auto operations = std::vector<std::pair<const char*, std::function<void(Library&)>>>{
         {"add", [](Library& lib) { lib.add(ItemKind::note, u"new"_s, u""_s); }},
         {"lookup", [&](Library& lib) { EXPECT_TRUE(lib.item(stored[3])); }},
@@ -934,13 +937,7 @@ TEST_F(LibraryTest, OperationsWhileOpeningWaitForTheItemsAndKeepThem)
 TEST_F(LibraryTest, ALibraryGoneBeforeItsItemsArriveLeavesEveryItemStored)
 {
     const QString folder = home.dataHome() + u"/store"_s;
-    QList<QUuid> stored;
-    {
-        auto lib = Library::openAt(folder);
-        for (int i = 0; i < 100; ++i)
-            lib->add(ItemKind::text, QString(), u"text %1"_s.arg(i));
-        stored = idsOf(*lib);
-    }
+    QList<QUuid> stored = storeTexts(folder, 100);
     for (int i = 0; i < 3; ++i)
         whileOpening(folder).reset();
     QCoreApplication::processEvents();
