@@ -1381,6 +1381,8 @@ private:
         }
         // A paragraph whose marker arrived as text must not get a second, drawn one.
         if (list && m_paraListText) {
+            if (p.tabs.isEmpty())
+                format.setTabPositions(markerTabs(points(p.li), points(p.fi)));
             format.setProperty(RichText::listMarkerFormatProperty, list->markerFormat);
             if (key->second > 0)
                 format.setProperty(RichText::listLevelProperty, key->second);
@@ -1393,6 +1395,22 @@ private:
             it->second->add(cursor().block());
         else
             m_textLists.emplace(*key, cursor().createList(list->format));
+    }
+
+    // Word and LibreOffice write a marker's paragraph without tab stops: their hanging indent
+    // serves as one. Qt's default stops are far wider, which would set the marker and its text
+    // wide apart; they are laid out as the editor's own list paragraphs instead, the marker a
+    // little in from the first line's start and the text at the hanging indent.
+    static QList<QTextOption::Tab> markerTabs(qreal left, qreal firstLine)
+    {
+        const qreal start = std::max<qreal>(0, left + firstLine);
+        if (firstLine >= 0)
+            return {QTextOption::Tab(start + RichTextLists::firstTabStop, QTextOption::LeftTab),
+                    QTextOption::Tab(start + RichTextLists::headIndent, QTextOption::LeftTab)};
+        // Imported hanging indents are narrower than the editor's own: a smaller lead keeps room
+        // for a number.
+        const qreal lead = std::min(RichTextLists::firstTabStop, (left - start) / 8);
+        return {QTextOption::Tab(start + lead, QTextOption::LeftTab), QTextOption::Tab(left, QTextOption::LeftTab)};
     }
 
     std::optional<std::pair<int, int>> listKey(const ParaProps& p) const

@@ -603,6 +603,13 @@ TEST(RichTextRtfReader, LibreOfficeClipboard)
     const QTextBlockFormat bread = blockOf(*doc, QStringLiteral("Bread")).blockFormat();
     EXPECT_EQ(bread.leftMargin(), 36);
     EXPECT_EQ(bread.textIndent(), -18);
+    // No tab stops in the file: the marker sits just in from the first line's start and the
+    // text at the hanging indent, as in LibreOffice, not on Qt's far wider default stops.
+    const QList<QTextOption::Tab> markerTabs{QTextOption::Tab(20.25, QTextOption::LeftTab),
+                                             QTextOption::Tab(36, QTextOption::LeftTab)};
+    EXPECT_EQ(bread.tabPositions(), markerTabs);
+    const auto again = RichText::readRtf(*RichText::rtf(*doc));
+    EXPECT_EQ(blockOf(*again, QStringLiteral("Bread")).blockFormat().tabPositions(), markerTabs);
     const QList<QTextOption::Tab> tabs{QTextOption::Tab(56.7, QTextOption::LeftTab),
                                        QTextOption::Tab(226.8, QTextOption::RightTab)};
     EXPECT_EQ(blockOf(*doc, QStringLiteral("Привет")).blockFormat().tabPositions(), tabs);
@@ -920,6 +927,11 @@ TEST(RichTextLists, NestingAndNumbersSurviveRtfBothWays)
                                QStringLiteral("1 {disc} | \t•\tab"), QStringLiteral("0 {decimal}. | \t2.\tb"),
                                QStringLiteral("0 {decimal}. | \t3.\tc"), QStringLiteral("- | after")};
     EXPECT_EQ(listLines(*doc), expected);
+    // Without indents of their own, the markers are laid out as the editor's.
+    const QList<QTextOption::Tab> editorTabs{QTextOption::Tab(8, QTextOption::LeftTab),
+                                             QTextOption::Tab(28, QTextOption::LeftTab)};
+    EXPECT_EQ(doc->begin().blockFormat().tabPositions(), editorTabs);
+    EXPECT_TRUE(doc->lastBlock().blockFormat().tabPositions().isEmpty()) << "a plain paragraph gets none";
 
     // Written back as one list with a level per nesting, so other programs number 1, 2, 3.
     const QByteArray rtf = *RichText::rtf(*doc);
