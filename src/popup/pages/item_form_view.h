@@ -11,7 +11,6 @@
 #include "popup/model/item_draft.h"
 #include "ui/icons.h"
 
-struct ItemDraft;
 class ElidedLabel;
 class FileDropZone;
 class FormatBar;
