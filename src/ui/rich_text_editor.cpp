@@ -528,7 +528,7 @@ void RichTextEditor::handleEdit()
     if (from >= 0)
         RichText::removeColours(*m_view->document(), from, to, true);
     m_loading = false;
-    m_view->takeChangedRange();
+    m_view->takeChangedRange(); // the colours' own change: the next edit starts afresh
     onTextChanged(*m_view->document());
     Q_EMIT textEdited();
 }
