@@ -1,7 +1,7 @@
 # RTF and HTML conversions and list markers over QTextDocument; QtGui only.
 file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.h ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 add_library(tovra_richtext STATIC ${sources})
-target_link_libraries(tovra_richtext PUBLIC Qt6::Gui)
+target_link_libraries(tovra_richtext PUBLIC tovra_platform Qt6::Gui)
 
 # Long documents are built faster through Qt's document internals where their headers are
 # installed (Debian: qt6-base-private-dev); without them the public interface does the same.

@@ -10,3 +10,6 @@ tovra_add_test(glyph_ink_test
 tovra_add_test(window_activation_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_activation_test.cpp
     LIBS tovra_platform)
+tovra_add_test(background_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/background_test.cpp
+    LIBS tovra_platform)
