@@ -80,7 +80,7 @@ start_probe other 8 --grab-only
 check "the other program grabs ⌃⌥Space" await other "popup registered=1"
 start_probe b 9
 check "ours reports ⌃⌥Space unavailable" await b "popup registered=0"
-check "with the log line" has b "Tovra: ⌃⌥Space is unavailable (another program holds it); another app may own it"
+check "with the log line" has b "Tovra: ⌃⌥Space is unavailable (another program holds it)"
 check "⌃⌥N still registers" await b "quicknote registered=1"
 xdotool key ctrl+alt+space
 check "the press goes to the program that holds it" await other "fired popup"
@@ -91,12 +91,12 @@ echo quit >&9
 # The same combination twice in one process: our registry refuses the second.
 start_probe dup 6 --duplicate
 check "a second ⌃⌥Space in one process is refused" await dup "quicknote registered=0"
-check "with the log line for it" has dup "Tovra: ⌃⌥Space is unavailable (already one of Tovra's shortcuts); another app may own it"
+check "with the log line for it" has dup "Tovra: ⌃⌥Space is unavailable (already one of Tovra's shortcuts)"
 echo quit >&6
 
 # No X11 display: unavailable, and said so.
 QT_QPA_PLATFORM=offscreen "$PROBE" </dev/null >"$E2E_ROOT/offscreen.log" 2>&1
 check "without X11 both report unavailable" is offscreen "popup registered=0" 1
-check "without X11 the reason is logged" has offscreen "Tovra: ⌃⌥Space is unavailable (global shortcuts need an X11 session); another app may own it"
+check "without X11 the reason is logged" has offscreen "Tovra: ⌃⌥Space is unavailable (global shortcuts need an X11 session)"
 
 e2e_finish

@@ -51,7 +51,7 @@ xdotool key space
 check "the listening recorder holds the keyboard" wait_for 5 keyboard_grabbed
 xdotool key ctrl+alt+p
 check "the held combination is recorded" wait_for 5 stored_key 35
-check "registering it fails with the reason" wait_for 5 logged "Tovra: ⌃⌥P is unavailable (another program holds it); another app may own it"
+check "registering it fails with the reason" wait_for 5 logged "Tovra: ⌃⌥P is unavailable (another program holds it)"
 check "the other program did not see the press" presses_are 0
 check "the keyboard is given back when recording ends" wait_for 5 keyboard_free
 import -window root "$SHOTS/e2e-settings-held.png" 2>/dev/null
@@ -65,7 +65,7 @@ DESKTOP=$(xprop -root _NET_CURRENT_DESKTOP | sed 's/.*= //')
 xdotool key Tab space
 wait_for 5 keyboard_grabbed
 xdotool key ctrl+alt+Left
-check "a window manager's combination is recorded" wait_for 5 logged "Tovra: ⌃⌥← is unavailable (another program holds it); another app may own it"
+check "a window manager's combination is recorded" wait_for 5 logged "Tovra: ⌃⌥← is unavailable (another program holds it)"
 check "the window manager did not act on it" test "$(xprop -root _NET_CURRENT_DESKTOP | sed 's/.*= //')" = "$DESKTOP"
 import -window root "$SHOTS/e2e-settings-wm.png" 2>/dev/null
 

@@ -13,9 +13,11 @@ HotKey::HotKey(const Shortcut& shortcut, std::function<void()> action)
     const auto combination = shortcut.combination();
     m_isRegistered = combination && shortcuts.grab(m_id, *combination);
     if (!m_isRegistered) {
+        // The reason says who holds it (another program, Tovra's other shortcut, no such key);
+        // only without one is another program the guess.
         const QString why = combination ? shortcuts.errorString() : QStringLiteral("no such key on this keyboard");
-        tovraLog(QStringLiteral("Tovra: ") + shortcut.label + QStringLiteral(" is unavailable (") + why
-                 + QStringLiteral("); another app may own it"));
+        tovraLog(QStringLiteral("Tovra: ") + shortcut.label + QStringLiteral(" is unavailable")
+                 + (why.isEmpty() ? QStringLiteral("; another app may own it") : QStringLiteral(" (") + why + u')'));
         return;
     }
     m_connection = QObject::connect(&shortcuts, &GlobalShortcuts::activated, &shortcuts, [this](int id) {

@@ -83,7 +83,7 @@ TEST_F(HotKeyTest, FailuresAreLoggedAndLeaveItUnregistered)
         center.press(hotKey.id());
         EXPECT_EQ(fired, 0);
         EXPECT_EQ(testsupport::warnings(),
-                  QStringList{QStringLiteral("Tovra: ⌃⌥N is unavailable (another program holds it); another app may own it")});
+                  QStringList{QStringLiteral("Tovra: ⌃⌥N is unavailable (another program holds it)")});
     }
     testsupport::clearWarnings();
     center.refusal.clear();
@@ -93,7 +93,7 @@ TEST_F(HotKeyTest, FailuresAreLoggedAndLeaveItUnregistered)
         EXPECT_FALSE(hotKey.isRegistered());
         EXPECT_TRUE(center.grabs.empty());
         EXPECT_EQ(testsupport::warnings(),
-                  QStringList{QStringLiteral("Tovra: ⌃fn is unavailable (no such key on this keyboard); another app may own it")});
+                  QStringList{QStringLiteral("Tovra: ⌃fn is unavailable (no such key on this keyboard)")});
     }
 }
 
@@ -104,7 +104,7 @@ TEST_F(HotKeyTest, TheSameCombinationTwiceIsRefused)
     EXPECT_TRUE(first.isRegistered());
     EXPECT_FALSE(second.isRegistered());
     EXPECT_EQ(testsupport::warnings(),
-              QStringList{QStringLiteral("Tovra: Other label is unavailable (already one of Tovra's shortcuts); another app may own it")});
+              QStringList{QStringLiteral("Tovra: Other label is unavailable (already one of Tovra's shortcuts)")});
 }
 
 TEST_F(HotKeyTest, AnActionMayReplaceItsOwnHotKey)
@@ -133,7 +133,7 @@ TEST(HotKeyWithoutX11, ReportsUnavailable)
     HotKey hotKey(Shortcut::popupDefault(), [] {});
     EXPECT_FALSE(hotKey.isRegistered());
     EXPECT_EQ(testsupport::warnings(),
-              QStringList{QStringLiteral("Tovra: ⌃⌥Space is unavailable (global shortcuts need an X11 session); another app may own it")});
+              QStringList{QStringLiteral("Tovra: ⌃⌥Space is unavailable (global shortcuts need an X11 session)")});
 }
 
 } // namespace
