@@ -62,11 +62,14 @@ QString execArgument(const QString& path)
 
 QString LoginItem::desktopEntry(const QString& programPath)
 {
+    // A launcher looks the program up as written, before it turns %% back into %, so it would
+    // not find a path that holds %; env is found, and gets the path with % restored.
+    const QString launcher = programPath.contains(u'%') ? QStringLiteral("env ") : QString();
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=Tovra\n"
                           "Comment=A shelf for things you reuse\n")
-        + QStringLiteral("Exec=") + execArgument(programPath) + u'\n'
+        + QStringLiteral("Exec=") + launcher + execArgument(programPath) + u'\n'
         + QStringLiteral("Terminal=false\n"
                          "X-GNOME-Autostart-enabled=true\n");
 }

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSettings>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST_F(LoginItemTest, ExecQuotesTheProgramPath)
         {QStringLiteral(R"(/tmp/a"b)"), QStringLiteral(R"(Exec="/tmp/a\\"b")")},
         {QStringLiteral("/tmp/$HOME/`id`"), QStringLiteral(R"(Exec="/tmp/\\$HOME/\\`id\\`")")},
         {QStringLiteral(R"(/tmp/back\slash)"), QStringLiteral(R"(Exec="/tmp/back\\\\slash")")},
-        {QStringLiteral("/tmp/100%u"), QStringLiteral(R"(Exec="/tmp/100%%u")")},
+        {QStringLiteral("/tmp/100%u"), QStringLiteral(R"(Exec=env "/tmp/100%%u")")},
         {QStringLiteral("/tmp/line\nbreak"), QStringLiteral(R"(Exec="/tmp/line\nbreak")")},
     };
     for (const Case& c : cases) {
@@ -76,6 +77,31 @@ TEST_F(LoginItemTest, TheAutostartEntryIsAValidDesktopEntry)
         check.start(validator, {path});
         ASSERT_TRUE(check.waitForFinished(10000));
         EXPECT_EQ(check.exitCode(), 0) << program.toStdString() << ": " << check.readAllStandardOutput().toStdString();
+    }
+}
+
+// What a desktop's launcher makes of the entry: gio runs the very program, whatever its path holds.
+TEST_F(LoginItemTest, GioLaunchesTheProgramItsEntryNames)
+{
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (gio.isEmpty())
+        GTEST_SKIP() << "gio is not installed";
+    const QString record = home.configHome() + QStringLiteral("/ran.txt");
+    for (const QString& folder : {QStringLiteral("/plain"), QStringLiteral("/100%u and 50% \"off\" $HOME")}) {
+        SCOPED_TRACE(folder.toStdString());
+        QFile::remove(record);
+        const QString program = home.configHome() + folder + QStringLiteral("/tovra");
+        writeFile(program, "#!/bin/sh\nprintf '%s|%s' \"$0\" \"$#\" > '" + record.toUtf8() + "'\n");
+        QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+        const QString entry = home.configHome() + QStringLiteral("/tovra.desktop");
+        writeFile(entry, LoginItem::desktopEntry(program).toUtf8());
+        QProcess launch;
+        launch.start(gio, {QStringLiteral("launch"), entry});
+        ASSERT_TRUE(launch.waitForFinished(10000));
+        EXPECT_EQ(launch.exitCode(), 0) << launch.readAllStandardError().toStdString();
+        for (int i = 0; i < 100 && !QFile::exists(record); ++i)
+            QThread::msleep(50);
+        EXPECT_EQ(readFile(record), program + QStringLiteral("|0"));
     }
 }
 
