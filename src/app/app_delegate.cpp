@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QScopedValueRollback>
 #include <QPointer>
 #include <QThread>
@@ -21,6 +22,7 @@
 #include "platform/log.h"
 #include "platform/pasteboard.h"
 #include "platform/x11/x11_clipboard_reader.h"
+#include "platform/x11/xembed_tray_icon.h"
 #include "popup/popup_controller.h"
 #include "popup/model/popup_model.h"
 
@@ -30,6 +32,8 @@ const QString kShowPopup = QStringLiteral("--show-popup");
 const QString kShowLibrary = QStringLiteral("--show-library");
 // A toggle this soon after a hide is the same click or key press that hid the popup.
 constexpr Timestamp kReopenGuard = 250'000;
+// How long a tray host may take to appear after Tovra starts with the session.
+constexpr int kTrayWait = 5000;
 
 // Clipboard contents read ahead, offered to the library like the clipboard itself.
 class SnapshotPasteboard final : public Pasteboard
@@ -128,6 +132,13 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
     actions.openLibrary = [self] { if (self) self->openLibraryWindow(); };
     actions.openSettings = [self] { if (self) self->openSettingsWindow(); };
     m_statusItem = std::make_unique<StatusItemController>(m_settings, std::move(actions));
+    // Without a tray Tovra is invisible until the hot key is pressed: say how to reach it.
+    QTimer::singleShot(kTrayWait, this, [this] {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen") || XEmbedTrayIcon::trayAvailable()
+            || QSystemTrayIcon::isSystemTrayAvailable())
+            return;
+        tovraLog(StatusItemController::noTrayText(m_settings.popupShortcut().label, m_settings.popupAvailable()));
+    });
 
     m_windows.setMainMenu(tovraMainMenu(
         this, [self] { if (self) self->openLibraryWindow(); }, [self] { if (self) self->openSettingsWindow(); }));

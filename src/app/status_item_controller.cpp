@@ -42,6 +42,15 @@ QString StatusItemController::toolTip()
     return QStringLiteral("Tovra — drop files here to add them");
 }
 
+QString StatusItemController::noTrayText(const QString& hotKeyLabel, bool hotKeyAvailable)
+{
+    if (!hotKeyAvailable)
+        return QStringLiteral("Tovra: no system tray shows Tovra's icon, and ") + hotKeyLabel
+            + QStringLiteral(" is unavailable; run tovra --show-popup or tovra --show-library to open Tovra");
+    return QStringLiteral("Tovra: no system tray shows Tovra's icon; press ") + hotKeyLabel
+        + QStringLiteral(" to open Tovra, or run tovra --show-library to open the Library");
+}
+
 void StatusItemController::buttonClicked(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
     if (button == Qt::RightButton || modifiers.testFlag(Qt::ControlModifier))

@@ -53,6 +53,8 @@ public:
     // The icon's glyph in an 18 × 18 design space, scaled into `rect`.
     static void paintGlyph(QPainter& painter, const QRectF& rect, const QColor& ink);
     static QString toolTip();
+    // Logged when no tray shows the icon: how to reach Tovra without it.
+    static QString noTrayText(const QString& hotKeyLabel, bool hotKeyAvailable);
 
 private:
     void buttonClicked(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);

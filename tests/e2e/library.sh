@@ -11,16 +11,20 @@ e2e_need xdotool xwininfo openbox trayer import sqlite3
 
 e2e_isolate
 e2e_start_wm || exit 1
-e2e_start_tray || exit 1
 STORE="$XDG_DATA_HOME/Tovra/Tovra.store"
 e2e_tovra_config
 
 
-# A first run makes the store; eight notes go in while Tovra is down, newest first: Card 1 … 8.
+# A first run, with no tray yet, makes the store; eight notes go in while Tovra is down, newest
+# first: Card 1 … 8.
 start_tovra
 # The file appears before its tables do: wait for the table the cards go into.
 wait_for 20 sqlite3 "$STORE" "select count(*) from items" || { echo "no store"; exit 1; }
+logged() { grep -qF "$1" "$LOG"; }
+check "without a tray the log says how to reach Tovra" \
+    wait_for 15 logged "Tovra: no system tray shows Tovra's icon; press ⌃⌥Space to open Tovra, or run tovra --show-library to open the Library"
 stop_tovra
+e2e_start_tray || exit 1
 now=1765900000000000
 for i in 1 2 3 4 5 6 7 8; do
     sqlite3 "$STORE" "insert into items values ('$(cat /proc/sys/kernel/random/uuid)','note','Card $i','',NULL,0,NULL,0,NULL,'',$((now - i * 1000000)),$((now - i * 1000000)))"
