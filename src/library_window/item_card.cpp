@@ -177,12 +177,9 @@ qreal drawLines(QPainter& painter, const QRectF& rect, const QString& text, cons
 void drawOneLine(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
 {
-    const QFontMetricsF fm(font);
-    QString line = text;
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(rect, int(align) | Qt::TextSingleLine, fm.elidedText(line, Qt::ElideRight, rect.width()));
+    painter.drawText(rect, int(align) | Qt::TextSingleLine, ItemCardPainter::shownLine(text, font, rect.width()));
 }
 
 void paintPaperSheet(QPainter& painter, const QRectF& area, const Item& item)
@@ -357,6 +354,15 @@ void paint(QPainter& painter, const QRectF& card, const Item& item, bool isSelec
     drawOneLine(painter, QRectF(row.left(), row.top(), std::max<qreal>(0, right - row.left()), row.height()),
                 item.displayTitle(), titleFont(), Palette::primaryText());
     painter.restore();
+}
+
+QString shownLine(const QString& text, const QFont& font, qreal width)
+{
+    QString line = text;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // Eliding measures a tab to the next tab stop, far wider than it draws on one line.
+    line.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return QFontMetricsF(font).elidedText(line, Qt::ElideRight, width);
 }
 
 QStringList shownLines(const QString& text, const QFont& font, const QSizeF& size, int maxLines)

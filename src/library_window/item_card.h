@@ -40,6 +40,8 @@ QSize thumbnailSize(const QRectF& card, qreal previewHeight, qreal devicePixelRa
 void paint(QPainter& painter, const QRectF& card, const Item& item, bool isSelected, qreal previewHeight,
            const ThumbnailCache::Result& picture);
 
+// One line of `text` as a card draws it in `width`: line breaks and tabs as spaces, cut with "…".
+QString shownLine(const QString& text, const QFont& font, qreal width);
 // The lines a preview of `size` shows for `text`, as drawn: at most `maxLines`, each hard line
 // break starting a new one, the last cut with "…" when more text follows.
 QStringList shownLines(const QString& text, const QFont& font, const QSizeF& size, int maxLines);

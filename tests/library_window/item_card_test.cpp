@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <QBuffer>
 #include <QFile>
 #include <QFontMetricsF>
@@ -175,6 +177,17 @@ TEST_F(ItemCardTest, TextPreviewStopsAtTheFifthLine)
     EXPECT_TRUE(lines[4].endsWith(ellipsis));
     EXPECT_FALSE(lines[4].contains(QStringLiteral("sixth")));
     EXPECT_LE(QFontMetricsF(font).horizontalAdvance(lines[4]), room.width());
+}
+
+TEST_F(ItemCardTest, ATitleLineShowsTabsAndBreaksAsOneSpace)
+{
+    const QFont font = Look::font(14, QFont::DemiBold);
+    const QString whole = QStringLiteral("1. Summary of results");
+    // Room for the whole title with a space: a tab must not take a tab stop's width.
+    const qreal room = std::ceil(QFontMetricsF(font).horizontalAdvance(whole)) + 2;
+    for (const QString& title : {QStringLiteral("1.\tSummary of results"), QStringLiteral("1.\nSummary of results")})
+        EXPECT_EQ(ItemCardPainter::shownLine(title, font, room), whole) << qPrintable(title);
+    EXPECT_TRUE(ItemCardPainter::shownLine(whole, font, room / 2).endsWith(QChar(0x2026)));
 }
 
 TEST_F(ItemCardTest, EveryKindPaintsWithoutTrouble)
