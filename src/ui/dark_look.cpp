@@ -1,9 +1,16 @@
 #include "ui/dark_look.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
+#include <QGridLayout>
+#include <QIconEngine>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPainterPath>
+#include <QSpacerItem>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
 #include <QToolTip>
@@ -30,6 +37,90 @@ QColor menuBase()
 {
     return rgb(42, 45, 51);
 }
+
+// A message box sign: a coloured disc or triangle with a white mark, drawn as vectors, so it is
+// sharp at every size and reads on the dark dialog.
+class SignEngine final : public QIconEngine
+{
+public:
+    explicit SignEngine(QStyle::StandardPixmap sign) : m_sign(sign) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    {
+        const qreal side = std::min(rect.width(), rect.height());
+        const QRectF box(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2, side, side);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        QColor fill;
+        switch (m_sign) {
+        case QStyle::SP_MessageBoxWarning: fill = QColor(240, 170, 40); break;
+        case QStyle::SP_MessageBoxCritical: fill = QColor(225, 75, 65); break;
+        default: fill = Palette::accent(); break;
+        }
+        if (mode == QIcon::Disabled)
+            fill.setAlphaF(0.4f);
+        const QColor ink = m_sign == QStyle::SP_MessageBoxWarning ? QColor(30, 32, 37) : QColor(Qt::white);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fill);
+        const qreal u = side / 32; // the design is 32 units square
+        const auto at = [&](qreal x, qreal y) { return QPointF(box.left() + x * u, box.top() + y * u); };
+        if (m_sign == QStyle::SP_MessageBoxWarning) {
+            QPainterPath triangle;
+            triangle.moveTo(at(16, 2.5));
+            triangle.lineTo(at(30.5, 28.5));
+            triangle.lineTo(at(1.5, 28.5));
+            triangle.closeSubpath();
+            painter->setPen(QPen(fill, 2.5 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter->drawPath(triangle);
+            painter->setPen(QPen(ink, 3 * u, Qt::SolidLine, Qt::RoundCap));
+            painter->drawLine(at(16, 11), at(16, 19.5));
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(ink);
+            painter->drawEllipse(at(16, 24), 1.8 * u, 1.8 * u);
+        } else {
+            painter->drawEllipse(box.adjusted(u, u, -u, -u));
+            painter->setBrush(ink);
+            if (m_sign == QStyle::SP_MessageBoxQuestion) {
+                QPainterPath hook;
+                hook.moveTo(at(11.5, 12.5));
+                hook.cubicTo(at(11.5, 6.5), at(20.5, 6.5), at(20.5, 12));
+                hook.cubicTo(at(20.5, 15.5), at(16, 15.5), at(16, 19.5));
+                painter->setBrush(Qt::NoBrush);
+                painter->setPen(QPen(ink, 3 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                painter->drawPath(hook);
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(ink);
+                painter->drawEllipse(at(16, 24.5), 1.8 * u, 1.8 * u);
+            } else if (m_sign == QStyle::SP_MessageBoxCritical) {
+                painter->setPen(QPen(ink, 3.2 * u, Qt::SolidLine, Qt::RoundCap));
+                painter->drawLine(at(11, 11), at(21, 21));
+                painter->drawLine(at(21, 11), at(11, 21));
+            } else {
+                painter->drawEllipse(at(16, 9.5), 2 * u, 2 * u);
+                painter->setPen(QPen(ink, 3.2 * u, Qt::SolidLine, Qt::RoundCap));
+                painter->drawLine(at(16, 15), at(16, 23.5));
+            }
+        }
+        painter->restore();
+    }
+
+    // QIcon asks for device pixels and sets the pixel ratio itself.
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(), size), mode, state);
+        return pixmap;
+    }
+
+    QIconEngine* clone() const override { return new SignEngine(m_sign); }
+
+private:
+    QStyle::StandardPixmap m_sign;
+};
+
+const char* const kTitleRoom = "tovraTitleRoom";
 
 } // namespace
 
@@ -150,9 +241,58 @@ QStyleOptionMenuItem DarkStyle::menuItemOption(const QStyleOptionMenuItem& optio
     return copy;
 }
 
+QIcon DarkStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option, const QWidget* widget) const
+{
+    switch (standardIcon) {
+    case SP_MessageBoxInformation:
+    case SP_MessageBoxQuestion:
+    case SP_MessageBoxWarning:
+    case SP_MessageBoxCritical: return QIcon(new SignEngine(standardIcon));
+    default: return QProxyStyle::standardIcon(standardIcon, option, widget);
+    }
+}
+
+int DarkStyle::widthForTitle(const QString& title)
+{
+    // The window manager draws the title in its own font, usually bold and a little larger than
+    // ours, beside its buttons and the window's icon: leave room for all of them.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * 1.15 : font.pointSizeF());
+    if (font.pixelSize() > 0)
+        font.setPixelSize(int(font.pixelSize() * 1.15));
+    constexpr int decorations = 170;
+    return QFontMetrics(font).horizontalAdvance(title) + decorations;
+}
+
+bool DarkStyle::eventFilter(QObject* watched, QEvent* event)
+{
+    // A message box fixes its own size from its texts when shown; an empty item as wide as the
+    // title needs is one more thing it makes room for.
+    auto* box = qobject_cast<QMessageBox*>(watched);
+    if (box && (event->type() == QEvent::Show || event->type() == QEvent::WindowTitleChange)) {
+        if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+            const int wanted = std::min(widthForTitle(box->windowTitle()), 900);
+            auto* room = static_cast<QSpacerItem*>(box->property(kTitleRoom).value<void*>());
+            if (!room) {
+                room = new QSpacerItem(wanted, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+                grid->addItem(room, grid->rowCount(), 0, 1, grid->columnCount());
+                box->setProperty(kTitleRoom, QVariant::fromValue(static_cast<void*>(room)));
+            }
+            room->changeSize(wanted, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+            grid->invalidate();
+        }
+    }
+    return QProxyStyle::eventFilter(watched, event);
+}
+
 void DarkStyle::polish(QWidget* widget)
 {
     QProxyStyle::polish(widget);
+    if (qobject_cast<QMessageBox*>(widget)) {
+        widget->removeEventFilter(this);
+        widget->installEventFilter(this);
+    }
     if (qobject_cast<QMenu*>(widget)) {
         QPalette p = widget->palette();
         p.setColor(QPalette::Base, menuBase());

@@ -41,6 +41,14 @@ public:
 
     using QProxyStyle::polish;
     void polish(QWidget* widget) override;
+    // The message box signs (information, question, warning, error) drawn for the dark look at
+    // whatever size and pixel density they are asked for.
+    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
+    // Message boxes grow to show their whole window title.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The width a message box needs so that the window manager can show `title` uncut.
+    static int widthForTitle(const QString& title);
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,

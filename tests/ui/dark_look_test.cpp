@@ -115,3 +115,34 @@ TEST_F(DarkLookTest, DeleteInAMenuIsDrawnInTheDestructiveColour)
     EXPECT_TRUE(hasColourNear(image, menu.actionGeometry(remove), DarkLook::destructiveText(), 40));
     EXPECT_FALSE(hasColourNear(image, menu.actionGeometry(open), DarkLook::destructiveText(), 40));
 }
+
+TEST_F(DarkLookTest, MessageBoxesShowTheirWholeTitleAndDarkSigns)
+{
+    for (const QString& title : {QStringLiteral("Tovra is already running"), QStringLiteral("Tovra couldn't open its library")}) {
+        QMessageBox box;
+        box.setIcon(QMessageBox::Information);
+        box.setWindowTitle(title);
+        box.setText(title);
+        box.setInformativeText(QStringLiteral("Short."));
+        box.show();
+        QCoreApplication::processEvents();
+        EXPECT_GE(box.width(), DarkStyle::widthForTitle(title)) << qPrintable(title);
+        EXPECT_GT(DarkStyle::widthForTitle(title), QFontMetrics(box.font()).horizontalAdvance(title) + 100);
+        box.hide();
+    }
+
+    // Each sign is drawn for the asked pixel density, on no light backdrop: its corners stay
+    // clear, its body is a colour that reads on the dark dialog.
+    for (QStyle::StandardPixmap sign : {QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxQuestion,
+                                        QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxCritical}) {
+        SCOPED_TRACE(int(sign));
+        const QPixmap pixmap = QApplication::style()->standardIcon(sign).pixmap(QSize(32, 32), 2.0);
+        ASSERT_EQ(pixmap.size(), QSize(64, 64));
+        const QImage image = pixmap.toImage();
+        EXPECT_EQ(image.pixelColor(1, 1).alpha(), 0);
+        EXPECT_EQ(image.pixelColor(62, 2).alpha(), 0);
+        const QColor body = image.pixelColor(12, 44);
+        EXPECT_EQ(body.alpha(), 255);
+        EXPECT_GT(body.saturation(), 120) << qPrintable(body.name());
+    }
+}
