@@ -162,7 +162,11 @@ void install()
 
 QString cardName(const Item& item)
 {
-    return item.displayTitle() + QStringLiteral(", ") + title(item.kind());
+    // Read in the order the card shows them: title, pin mark, kind.
+    QString name = item.displayTitle() + QStringLiteral(", ");
+    if (item.isPinned())
+        name += QStringLiteral("Pinned, ");
+    return name + title(item.kind());
 }
 
 } // namespace CardGridAccessibility

@@ -364,10 +364,12 @@ QWidget* ItemDetailView::buildEditor()
         m_addEntry->setFlat(true);
         m_addEntry->setFont(Look::font(13));
         m_addEntry->setCursor(Qt::PointingHandCursor);
-        m_addEntry->setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab after the rows (never by a click, which leaves the caret where it is).
+        m_addEntry->setFocusPolicy(Qt::TabFocus);
         m_addEntry->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent;"
-                                                 " padding: 4px 0 0 0; text-align: left; }")
-                                      .arg(rgba(Palette::secondaryText())));
+                                                 " padding: 4px 0 0 0; text-align: left; }"
+                                                 "QPushButton:focus { color: %2; text-decoration: underline; }")
+                                      .arg(rgba(Palette::secondaryText()), rgba(Palette::primaryText())));
         connect(m_addEntry, &QPushButton::clicked, this, &ItemDetailView::addEntry);
         layout->addWidget(m_addEntry, 0, Qt::AlignLeft);
         layout->addStretch(1);
@@ -475,6 +477,11 @@ void ItemDetailView::rebuildEntries()
         m_rows->addWidget(rowWidget);
         m_rowWidgets.push_back(Row{id, done, text});
     }
+    // "Add item" is made before the rows; assistive technology reads children in the order they
+    // were made, so it moves behind them, as it stands on screen.
+    m_addEntry->raise();
+    if (!m_rowWidgets.empty())
+        QWidget::setTabOrder(m_rowWidgets.back().text, m_addEntry);
     syncEntries();
 }
 

@@ -227,6 +227,7 @@ QWidget* LibraryView::buildHeader()
     m_search = new QLineEdit(capsule);
     m_search->setFrame(false);
     m_search->setPlaceholderText(QStringLiteral("Search everything on your shelf"));
+    m_search->setAccessibleName(QStringLiteral("Search"));
     m_search->setFont(Look::font(14));
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     setTextColors(m_search, Palette::primaryText());
@@ -379,7 +380,13 @@ void LibraryView::rebuildChips()
             b->setFixedHeight(30);
             b->setCursor(Qt::PointingHandCursor);
             b->setFocusPolicy(Qt::NoFocus);
-            connect(b, &QPushButton::clicked, this, [this, chip] { m_model->setFilter(chip); });
+            // Checkable so assistive technology hears which filter is on; a click on the current
+            // chip keeps it on.
+            b->setCheckable(true);
+            connect(b, &QPushButton::clicked, this, [this, chip] {
+                m_model->setFilter(chip);
+                rebuildChips();
+            });
             m_chipLayout->insertWidget(position++, b);
             m_chipButtons.append(b);
         }

@@ -468,8 +468,62 @@ TEST_F(LibraryViewTest, CardsAreButtonsForAssistiveTechnology)
     // The entry follows its card when the grid changes under it.
     library.togglePin(*list);
     settle();
-    EXPECT_EQ(grid->child(0)->text(QAccessible::Name), QStringLiteral("Groceries, List"));
+    EXPECT_EQ(grid->child(0)->text(QAccessible::Name), QStringLiteral("Groceries, Pinned, List"));
     EXPECT_EQ(grid->indexOfChild(first), 1);
+}
+
+TEST_F(LibraryViewTest, ChipsSearchAndChecklistSayWhatTheyAre)
+{
+    library.add(ItemKind::list, QStringLiteral("Groceries"), QStringLiteral("- [ ] Rice\n- [ ] Tea"));
+    settle();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view->searchField())->text(QAccessible::Name),
+              QStringLiteral("Search"));
+
+    // Every chip is a checkable button; only the current one is checked, and a click on it keeps it so.
+    const auto checkedChips = [this] {
+        QStringList on;
+        for (QPushButton* b : view->chipButtons()) {
+            QAccessibleInterface* chip = QAccessible::queryAccessibleInterface(b);
+            EXPECT_TRUE(chip->state().checkable) << qPrintable(b->text());
+            if (chip->state().checked)
+                on << b->text();
+        }
+        return on;
+    };
+    EXPECT_EQ(checkedChips(), QStringList{u"All"_s});
+    view->chipButtons().at(5)->click();
+    settle();
+    EXPECT_EQ(checkedChips(), QStringList{u"Notes"_s});
+    view->chipButtons().at(5)->click();
+    settle();
+    EXPECT_EQ(checkedChips(), QStringList{u"Notes"_s});
+
+    // "Add item" is read, and reached with Tab, after the rows it adds to.
+    click(0);
+    ASSERT_TRUE(view->detailView());
+    QWidget* area = view->detailView()->checklistArea();
+    QStringList names;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface* child = node->child(i);
+            if (child->role() == QAccessible::EditableText || child->role() == QAccessible::Button)
+                names << child->text(QAccessible::Name);
+            walk(child);
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(area));
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_EQ(names.last(), QStringLiteral("Add item")) << qPrintable(names.join(u'|'));
+    EXPECT_EQ(names.count(QStringLiteral("Item")), 2);
+    const QList<QLineEdit*> rows = area->findChildren<QLineEdit*>();
+    ASSERT_EQ(rows.size(), 2);
+    rows.last()->setFocus();
+    QWidget* next = rows.last()->nextInFocusChain();
+    while (next && !(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(qobject_cast<QPushButton*>(next) ? qobject_cast<QPushButton*>(next)->text() : QString(),
+              QStringLiteral("Add item"));
 }
 
 QByteArray pngBytes(const QColor& top, const QColor& bottom)
