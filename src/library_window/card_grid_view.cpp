@@ -62,6 +62,9 @@ CardGridView::CardGridView(LibraryGridModel& model, Library& library, ThumbnailC
     , m_delegate(thumbnails)
 {
     setFrameShape(QFrame::NoFrame);
+    // Cards are chosen by pointer or through their accessibility action: no Tab stop, but a click
+    // takes the focus from a text field, so the delete key then acts on the cards.
+    setFocusPolicy(Qt::ClickFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);

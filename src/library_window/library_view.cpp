@@ -83,10 +83,13 @@ bool isTextInput(const QWidget* w)
 
 QString chipStyle(bool current)
 {
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 15px;"
-                          " padding: 0 14px; }")
+    // The focus ring replaces a transparent border of the same width, so nothing moves.
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid transparent;"
+                          " border-radius: 15px; padding: 0 12px; }"
+                          "QPushButton:focus { border-color: %3; }")
         .arg(rgba(current ? Palette::accent() : Palette::chip()),
-             rgba(current ? QColor(Qt::white) : Palette::chipText()));
+             rgba(current ? QColor(Qt::white) : Palette::chipText()),
+             rgba(current ? QColor(Qt::white) : Palette::accent().lighter(130)));
 }
 
 } // namespace
@@ -273,6 +276,9 @@ QWidget* LibraryView::buildChipRow()
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->setFixedHeight(30 + kChipGap);
+    // The chips take the focus, one by one; the row itself has nothing to show for it.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    m_chipScroll = scroll;
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     m_chipHolder = new QWidget(scroll);
@@ -379,7 +385,10 @@ void LibraryView::rebuildChips()
             auto* b = new QPushButton(chip.title(), m_chipHolder);
             b->setFixedHeight(30);
             b->setCursor(Qt::PointingHandCursor);
-            b->setFocusPolicy(Qt::NoFocus);
+            // Tab reaches the chips, arrows move between them, Space turns one on; a click
+            // leaves the focus where it was (in the search field, say).
+            b->setFocusPolicy(Qt::TabFocus);
+            b->installEventFilter(this);
             // Checkable so assistive technology hears which filter is on; a click on the current
             // chip keeps it on.
             b->setCheckable(true);
@@ -535,6 +544,27 @@ void LibraryView::showEvent(QShowEvent* event)
 
 bool LibraryView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        const int at = m_chipButtons.indexOf(qobject_cast<QPushButton*>(watched));
+        const auto* key = static_cast<QKeyEvent*>(event);
+        int step = 0;
+        if (key->key() == Qt::Key_Left || key->key() == Qt::Key_Up)
+            step = -1;
+        else if (key->key() == Qt::Key_Right || key->key() == Qt::Key_Down)
+            step = 1;
+        if (at >= 0 && (step != 0 || key->key() == Qt::Key_Home || key->key() == Qt::Key_End)) {
+            int next = at + step;
+            if (key->key() == Qt::Key_Home)
+                next = 0;
+            else if (key->key() == Qt::Key_End)
+                next = int(m_chipButtons.size()) - 1;
+            if (next >= 0 && next < m_chipButtons.size())
+                m_chipButtons[next]->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    if (event->type() == QEvent::FocusIn && m_chipButtons.contains(qobject_cast<QPushButton*>(watched)))
+        m_chipScroll->ensureWidgetVisible(static_cast<QWidget*>(watched), 20, 0);
     if (watched == m_watchedWindow && (event->type() == QEvent::Close || event->type() == QEvent::Hide))
         restoreBlankTitle();
     return QWidget::eventFilter(watched, event);

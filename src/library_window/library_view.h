@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QStackedLayout;
 class QUndoStack;
 class QVariantAnimation;
@@ -71,6 +72,7 @@ public:
     QWidget* bulkPanel() const { return m_bulk; }
     QAction* deleteSelectedAction() const { return m_deleteAction; }
     QList<QPushButton*> chipButtons() const;
+    QScrollArea* chipRow() const { return m_chipScroll; }
     // The card menu for the item in grid row `row`.
     QMenu* menuFor(const QUuid& id, QWidget* parent);
     // Finishes the pane's slide at once.
@@ -105,6 +107,7 @@ private:
     QLabel* m_storeStatus = nullptr;
     QPushButton* m_newItem = nullptr;
     QMenu* m_newMenu = nullptr;
+    QScrollArea* m_chipScroll = nullptr;
     QWidget* m_chipHolder = nullptr;
     QHBoxLayout* m_chipLayout = nullptr;
     QList<LibraryFilter> m_chips;

@@ -294,6 +294,36 @@ TEST_F(LibraryViewTest, ChipsFollowTagsAndTheCurrentChip)
     EXPECT_EQ(view->gridModel().rowCount(), 1);
 }
 
+TEST_F(LibraryViewTest, WhatTakesTheFocusShowsItAndAnswersKeys)
+{
+    library.add(ItemKind::note, QStringLiteral("n"), QStringLiteral("text"));
+    settle();
+    // The grid is no Tab stop (it has no keys of its own); the chips are, one by one.
+    EXPECT_FALSE(view->gridView()->focusPolicy() & Qt::TabFocus);
+    // Search field, "New Item", then the chips.
+    view->searchField()->setFocus();
+    QTest::keyClick(view->searchField(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), view->newItemButton());
+    QTest::keyClick(view->newItemButton(), Qt::Key_Tab);
+    QPushButton* all = view->chipButtons().first();
+    QPushButton* pinned = view->chipButtons().at(1);
+    EXPECT_EQ(QApplication::focusWidget(), all);
+    const QImage unfocused = pinned->grab().toImage();
+    QTest::keyClick(all, Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), pinned);
+    EXPECT_NE(pinned->grab().toImage(), unfocused) << "the focused chip looks the same";
+    QTest::keyClick(pinned, Qt::Key_End);
+    EXPECT_EQ(QApplication::focusWidget(), view->chipButtons().last());
+    QTest::keyClick(view->chipButtons().last(), Qt::Key_Home);
+    QTest::keyClick(all, Qt::Key_Left); // nothing before the first
+    EXPECT_EQ(QApplication::focusWidget(), all);
+    QTest::keyClick(all, Qt::Key_Right);
+    QTest::keyClick(pinned, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(view->model().filter(), LibraryFilter::pinned());
+    EXPECT_EQ(view->gridModel().rowCount(), 0);
+}
+
 TEST_F(LibraryViewTest, EscClosesThePaneWhereverTheFocusIs)
 {
     library.add(ItemKind::note, QStringLiteral("first"), QString());
