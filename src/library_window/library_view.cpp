@@ -1,6 +1,7 @@
 #include "library_window/library_view.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include <QAction>
 #include <QApplication>
@@ -19,11 +20,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QTextEdit>
 #include <QUndoStack>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "library/item_actions.h"
 #include "library/library.h"
@@ -279,6 +282,8 @@ QWidget* LibraryView::buildChipRow()
     // The chips take the focus, one by one; the row itself has nothing to show for it.
     scroll->setFocusPolicy(Qt::NoFocus);
     m_chipScroll = scroll;
+    // The row only scrolls sideways: every wheel turns it that way (see eventFilter).
+    scroll->viewport()->installEventFilter(this);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     m_chipHolder = new QWidget(scroll);
@@ -544,6 +549,19 @@ void LibraryView::showEvent(QShowEvent* event)
 
 bool LibraryView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Wheel && m_chipScroll
+        && (watched == m_chipScroll->viewport() || m_chipButtons.contains(qobject_cast<QPushButton*>(watched)))) {
+        // An ordinary wheel turns vertically, with Shift too on most systems: either way the
+        // chips beyond the window's edge come into view. Down or right moves on to later chips.
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint pixels = wheel->pixelDelta();
+        const QPoint angle = wheel->angleDelta();
+        const QPoint delta = pixels.isNull() ? angle / 2 : pixels; // one notch, 60 pixels
+        const int along = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+        QScrollBar* bar = m_chipScroll->horizontalScrollBar();
+        bar->setValue(bar->value() - along);
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         const int at = m_chipButtons.indexOf(qobject_cast<QPushButton*>(watched));
         const auto* key = static_cast<QKeyEvent*>(event);

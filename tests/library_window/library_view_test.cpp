@@ -12,10 +12,12 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -292,6 +294,36 @@ TEST_F(LibraryViewTest, ChipsFollowTagsAndTheCurrentChip)
     settle();
     EXPECT_EQ(view->model().filter(), LibraryFilter::tag(QStringLiteral("Work")));
     EXPECT_EQ(view->gridModel().rowCount(), 1);
+}
+
+TEST_F(LibraryViewTest, ChipsBeyondTheEdgeComeIntoViewWithAnyWheel)
+{
+    const ItemPtr a = library.add(ItemKind::text, QStringLiteral("a"), QString());
+    QStringList tags;
+    for (int i = 0; i < 30; ++i)
+        tags << QStringLiteral("Project number %1").arg(i);
+    a->setTagsRaw(tags.join(u','));
+    library.commitChanges();
+    settle();
+    settle();
+    ASSERT_EQ(view->chipButtons().size(), 36);
+    QPushButton* first = view->chipButtons().first();
+    QScrollBar* bar = view->chipRow()->horizontalScrollBar();
+    ASSERT_TRUE(bar);
+    ASSERT_GT(bar->maximum(), 0);
+    const auto turn = [&](QPoint angle, Qt::KeyboardModifiers modifiers) {
+        const QPointF at(first->rect().center());
+        QWheelEvent wheel(at, first->mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(first, &wheel);
+    };
+    turn(QPoint(0, -120), Qt::NoModifier); // an ordinary wheel, turned down
+    const int afterDown = bar->value();
+    EXPECT_GT(afterDown, 0);
+    turn(QPoint(0, -120), Qt::ShiftModifier);
+    EXPECT_GT(bar->value(), afterDown);
+    turn(QPoint(120, 0), Qt::NoModifier); // a tilt, or Shift turned into a sideways turn
+    turn(QPoint(0, 240), Qt::NoModifier);
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(LibraryViewTest, WhatTakesTheFocusShowsItAndAnswersKeys)
