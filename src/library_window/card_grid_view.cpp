@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -83,7 +84,11 @@ CardGridView::CardGridView(LibraryGridModel& model, Library& library, ThumbnailC
         viewport()->update();
         tellAssistiveTechnology(QAccessible::ObjectReorder);
     };
-    connect(&model, &QAbstractItemModel::modelReset, this, relayout);
+    connect(&model, &QAbstractItemModel::modelAboutToBeReset, this, &CardGridView::rememberPlace);
+    connect(&model, &QAbstractItemModel::modelReset, this, [this, relayout] {
+        relayout();
+        keepPlace();
+    });
     connect(&model, &QAbstractItemModel::rowsInserted, this, relayout);
     connect(&model, &QAbstractItemModel::rowsRemoved, this, relayout);
     connect(&model, &QAbstractItemModel::dataChanged, this, [this] {
@@ -184,6 +189,38 @@ void CardGridView::ensureVisible(int row)
         bar->setValue(int(std::floor(cell.top())));
     else if (cell.bottom() > bar->value() + viewport()->height())
         bar->setValue(int(std::ceil(cell.bottom() - viewport()->height())));
+}
+
+void CardGridView::rememberPlace()
+{
+    // The cards from the anchor on, as far as the view reaches: when the anchor goes (deleted,
+    // filtered out), the next of them that stays takes its place, so the view keeps where the
+    // person was looking through the reflow that follows (the pane closing, say).
+    m_followers.clear();
+    const int anchor = m_anchor.isNull() ? -1 : m_model.rowOf(m_anchor);
+    if (anchor < 0)
+        return;
+    const int n = columns();
+    const int last = std::min(m_model.rowCount(), anchor + n * 3);
+    for (int row = anchor + 1; row < last; ++row)
+        if (const ItemPtr item = m_model.itemAt(row))
+            m_followers.append(item->id());
+    for (int row = anchor - 1; row >= std::max(0, anchor - n); --row)
+        if (const ItemPtr item = m_model.itemAt(row))
+            m_followers.append(item->id());
+}
+
+void CardGridView::keepPlace()
+{
+    const QList<QUuid> followers = std::exchange(m_followers, {});
+    if (m_anchor.isNull() || m_model.rowOf(m_anchor) >= 0)
+        return;
+    for (const QUuid& id : followers) {
+        if (m_model.rowOf(id) >= 0) {
+            m_anchor = id;
+            return;
+        }
+    }
 }
 
 void CardGridView::setAnchor(int row)

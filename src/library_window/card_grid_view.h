@@ -80,6 +80,8 @@ private:
     // The least scrolling that shows the whole card (as much as fits).
     void ensureVisible(int row);
     void setAnchor(int row);
+    void rememberPlace();
+    void keepPlace();
     QPixmap dragPixmap(int row) const;
     void tellAssistiveTechnology(QAccessible::Event change);
 
@@ -90,6 +92,7 @@ private:
     QPoint m_pressPos;
     bool m_dragging = false;
     QUuid m_anchor;
+    QList<QUuid> m_followers; // see rememberPlace()
     // The layout the scroll position was last valid for.
     int m_laidOutColumns = 1;
     int m_laidOutHeight = 0;

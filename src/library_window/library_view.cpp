@@ -188,6 +188,17 @@ LibraryView::LibraryView(Library& library, QWidget* parent)
         updateEmptyState();
     });
     connect(m_grid, &QAbstractItemModel::modelReset, this, &LibraryView::updateEmptyState);
+    // Cards an undo brings back return to their old places: show them there.
+    connect(m_model, &LibraryWindowModel::itemsRestored, this, [this](const QList<QUuid>& ids) {
+        m_grid->refresh();
+        int first = -1;
+        for (const QUuid& id : ids) {
+            const int row = m_grid->rowOf(id);
+            if (row >= 0 && (first < 0 || row < first))
+                first = row;
+        }
+        m_gridView->scrollToRow(first);
+    });
     connect(&library, &Library::itemsChanged, this, [this] {
         scheduleChips();
         // An item deleted elsewhere leaves its pane blank; a restored one comes back.
@@ -707,7 +718,13 @@ QMenu* LibraryView::menuFor(const QUuid& id, QWidget* parent)
         });
     }
     menu->addAction(item->isPinned() ? QStringLiteral("Unpin") : QStringLiteral("Pin"), this,
-                    [this, id] { m_model->togglePin(id); });
+                    [this, id] {
+                        // The card moves (pinned cards come first) and the pane opens beside it:
+                        // it stays in view through both.
+                        m_model->togglePin(id);
+                        m_grid->refresh();
+                        m_gridView->scrollToRow(m_grid->rowOf(id));
+                    });
     menu->addSeparator();
     DarkLook::markDestructive(
         menu->addAction(QStringLiteral("Delete"), this, [this, id] { m_model->deleteFromMenu(id); }));

@@ -15,8 +15,8 @@ STORE="$XDG_DATA_HOME/Tovra/Tovra.store"
 e2e_tovra_config
 
 
-# A first run, with no tray yet, makes the store; eight notes go in while Tovra is down, newest
-# first: Card 1 … 8.
+# A first run, with no tray yet, makes the store; 48 notes go in while Tovra is down, newest
+# first: Card 1 … 48.
 start_tovra
 # The file appears before its tables do: wait for the table the cards go into.
 wait_for 20 sqlite3 "$STORE" "select count(*) from items" || { echo "no store"; exit 1; }
@@ -26,11 +26,11 @@ check "without a tray the log says how to reach Tovra" \
 stop_tovra
 e2e_start_tray || exit 1
 now=1765900000000000
-for i in 1 2 3 4 5 6 7 8; do
+for i in $(seq 1 48); do
     sqlite3 "$STORE" "insert into items values ('$(cat /proc/sys/kernel/random/uuid)','note','Card $i','',NULL,0,NULL,0,NULL,'',$((now - i * 1000000)),$((now - i * 1000000)))"
 done
 
-check "the eight cards are in the store" test "$(sqlite3 "$STORE" "select count(*) from items")" = 8
+check "the cards are in the store" test "$(sqlite3 "$STORE" "select count(*) from items")" = 48
 
 start_tovra
 wait_for 20 xdotool search --name '^Tovra$'
@@ -91,6 +91,30 @@ check "Ctrl+Backspace deletes both selected cards" wait_for 5 bash -c "! sqlite3
 xdotool key ctrl+z
 check "one undo brings both back" wait_for 5 bash -c "[ \$(sqlite3 '$STORE' \"select count(*) from items where title in ('Card 1','Card 2')\") = 2 ]"
 echo "store: $(titles)"
+
+# Deep in the grid: a card deleted from its pane comes back with Ctrl+Z in its old place, in view,
+# so a click where it was finds it again.
+DEEP_Y=$((WY + 420))
+xdotool mousemove "$(column_x 1 "$WIDE")" "$DEEP_Y"
+for i in 1 2 3 4 5 6 7 8 9 10; do xdotool click 5; sleep 0.05; done
+sleep 0.5
+deleted_now() { comm -23 <(echo "$ALL" | sort) <(sqlite3 "$STORE" "select title from items" | sort); }
+ALL=$(sqlite3 "$STORE" "select title from items")
+settled_after xdotool mousemove "$(column_x 1 "$WIDE")" "$DEEP_Y" click 1
+settled_after xdotool key ctrl+BackSpace
+wait_for 5 bash -c "[ \$(sqlite3 '$STORE' 'select count(*) from items') = 47 ]"
+GONE=$(deleted_now)
+check "a card deep in the grid is deleted ($GONE)" test -n "$GONE"
+import -window root "$SHOTS/e2e-library-deep-deleted.png" 2>/dev/null
+settled_after xdotool key ctrl+z
+check "Ctrl+Z brings it back" wait_for 5 has "$GONE"
+import -window root "$SHOTS/e2e-library-deep-restored.png" 2>/dev/null
+settled_after xdotool mousemove "$(column_x 1 "$WIDE")" "$DEEP_Y" click 1
+settled_after xdotool key ctrl+BackSpace
+wait_for 5 bash -c "[ \$(sqlite3 '$STORE' 'select count(*) from items') = 47 ]"
+check "the restored card is in view where it was" test "$(deleted_now)" = "$GONE"
+settled_after xdotool key ctrl+z
+wait_for 5 has "$GONE"
 
 # Alt+F opens the File menu, even from the search field, and C in it closes the window.
 xdotool mousemove $((WX + WW / 2)) $((WY + 50)) click 1

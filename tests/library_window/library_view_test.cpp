@@ -451,6 +451,73 @@ TEST_F(LibraryViewTest, TheChosenCardStaysInViewWhenTheGridReflows)
     EXPECT_TRUE(inView(top));
 }
 
+TEST_F(LibraryViewTest, DeletesKeepThePlaceAndUndoShowsWhatComesBack)
+{
+    for (int i = 0; i < 60; ++i)
+        library.add(ItemKind::note, QStringLiteral("note %1").arg(i), QString());
+    settle();
+    CardGridView* grid = view->gridView();
+    const auto inView = [grid](const QUuid& id) {
+        const int row = grid->rowOfItem(id);
+        return row >= 0 && grid->viewport()->rect().contains(grid->cardViewportRect(row));
+    };
+    // The pane slides as on screen, frame by frame, so the grid reflows through every width.
+    const auto slide = [] { QTest::qWait(450); };
+
+    // A card deep in the grid is chosen, its pane opens, and it is deleted: the pane closes.
+    // Wherever it sat in the view, its neighbours stay in view.
+    QScrollBar* bar = grid->verticalScrollBar();
+    for (int row = 25; row < 28; ++row) {
+        for (int shift : {-40}) {
+            SCOPED_TRACE(QStringLiteral("card %1, %2 above the view").arg(row).arg(shift).toStdString());
+            bar->setValue(int(grid->cellRect(row).top()) + shift);
+            const QUuid gone = grid->itemAtRow(row)->id();
+            const QUuid after = grid->itemAtRow(row + 1)->id();
+            click(row);
+            slide();
+            ASSERT_TRUE(inView(gone));
+            view->deleteSelected();
+            slide();
+            ASSERT_EQ(grid->columns(), 4);
+            EXPECT_TRUE(inView(after)) << "the card after the deleted one left the view";
+            view->undoStack().undo();
+            slide();
+        }
+    }
+    const int row = 30;
+    bar->setValue(int(grid->cellRect(row).top()) - 40);
+    const QUuid gone = grid->itemAtRow(row)->id();
+
+    // Undo: the card comes back in its old place, in view, also when the person scrolled away
+    // meanwhile.
+    click(grid->rowOfItem(gone));
+    view->deleteSelected();
+    slide();
+    bar->setValue(0);
+    view->undoStack().undo();
+    slide();
+    EXPECT_TRUE(inView(gone));
+
+    // Pin from the card menu: the card moves to the front and the pane opens; it stays in view.
+    bar->setValue(bar->maximum());
+    const QUuid last = grid->itemAtRow(grid->cardCount() - 1)->id();
+    std::unique_ptr<QMenu> menu(view->menuFor(last, view.get()));
+    QAction* pin = menu->actions().value(0);
+    ASSERT_TRUE(pin);
+    ASSERT_EQ(pin->text(), QStringLiteral("Pin"));
+    pin->trigger();
+    slide();
+    EXPECT_EQ(grid->rowOfItem(last), 0);
+    EXPECT_TRUE(inView(last));
+    // And Unpin sends it back among the others, still in view.
+    menu.reset(view->menuFor(last, view.get()));
+    ASSERT_EQ(menu->actions().value(0)->text(), QStringLiteral("Unpin"));
+    menu->actions().value(0)->trigger();
+    slide();
+    EXPECT_GT(grid->rowOfItem(last), 10);
+    EXPECT_TRUE(inView(last));
+}
+
 TEST_F(LibraryViewTest, FilePreviewInThePaneKeepsTheWholeCard)
 {
     QTemporaryDir dir;

@@ -9,8 +9,9 @@ namespace {
 class DeleteItemsCommand final : public QUndoCommand
 {
 public:
-    DeleteItemsCommand(Library& library, std::vector<Library::Snapshot> snapshots)
+    DeleteItemsCommand(LibraryWindowModel& window, Library& library, std::vector<Library::Snapshot> snapshots)
         : QUndoCommand(LibraryRules::deleteActionName(static_cast<qsizetype>(snapshots.size())))
+        , m_window(&window)
         , m_library(&library)
         , m_snapshots(std::move(snapshots))
     {
@@ -19,8 +20,14 @@ public:
     void undo() override
     {
         if (m_library) {
-            for (const Library::Snapshot& snapshot : m_snapshots)
+            QList<QUuid> restored;
+            for (const Library::Snapshot& snapshot : m_snapshots) {
                 m_library->restore(snapshot);
+                if (m_library->item(snapshot.id))
+                    restored.append(snapshot.id);
+            }
+            if (m_window && !restored.isEmpty())
+                Q_EMIT m_window->itemsRestored(restored);
         }
         // An obsolete command leaves the stack after undo, so there is nothing to redo.
         setObsolete(true);
@@ -29,6 +36,7 @@ public:
     void redo() override {} // the deletion already happened when the step was pushed
 
 private:
+    QPointer<LibraryWindowModel> m_window;
     QPointer<Library> m_library;
     std::vector<Library::Snapshot> m_snapshots;
 };
@@ -178,7 +186,7 @@ bool LibraryWindowModel::deleteItems(const QSet<QUuid>& ids)
         return false;
     setSelection({});
 
-    m_undo.push(new DeleteItemsCommand(m_library, std::move(snapshots)));
+    m_undo.push(new DeleteItemsCommand(*this, m_library, std::move(snapshots)));
     return true;
 }
 

@@ -69,6 +69,8 @@ Q_SIGNALS:
     void filterChanged();
     void selectionChanged();
     void searchChanged();
+    // An undo put these deleted items back.
+    void itemsRestored(const QList<QUuid>& ids);
 
 private:
     Library& m_library;
