@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include "library/display_text.h"
 #include "library/item_actions.h"
 #include "library/library.h"
 #include "ui/icons.h"
@@ -153,7 +154,7 @@ qreal drawLines(QPainter& painter, const QRectF& rect, const QString& text, cons
 {
     if (rect.width() <= 0 || maxLines <= 0)
         return 0;
-    const QString t = prepareLines(text, maxLines);
+    const QString t = prepareLines(DisplayText::lines(text), maxLines);
     QTextLayout layout(t, font);
     qreal y = 0;
     const int shown = layoutLines(layout, rect.size(), maxLines, y);
@@ -358,11 +359,9 @@ void paint(QPainter& painter, const QRectF& card, const Item& item, bool isSelec
 
 QString shownLine(const QString& text, const QFont& font, qreal width)
 {
-    QString line = text;
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    // Eliding measures a tab to the next tab stop, far wider than it draws on one line.
-    line.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    return QFontMetricsF(font).elidedText(line, Qt::ElideRight, width);
+    // Tabs as single spaces: eliding measures a tab to the next tab stop, far wider than it
+    // draws on one line.
+    return QFontMetricsF(font).elidedText(DisplayText::line(text), Qt::ElideRight, width);
 }
 
 QStringList shownLines(const QString& text, const QFont& font, const QSizeF& size, int maxLines)
@@ -370,7 +369,7 @@ QStringList shownLines(const QString& text, const QFont& font, const QSizeF& siz
     QStringList result;
     if (size.width() <= 0 || maxLines <= 0)
         return result;
-    const QString t = prepareLines(text, maxLines);
+    const QString t = prepareLines(DisplayText::lines(text), maxLines);
     QTextLayout layout(t, font);
     qreal height = 0;
     const int shown = layoutLines(layout, size, maxLines, height);

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
@@ -18,6 +19,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include "library/display_text.h"
 #include "library/library.h"
 #include "ui/icons.h"
 #include "library_window/item_card.h"
@@ -76,6 +78,14 @@ protected:
     {
         QPlainTextEdit::resizeEvent(event);
         fitHeight();
+    }
+
+    // A title is one line: pasted line breaks and tabs become spaces, and characters that would
+    // act instead of showing (direction overrides, controls) arrive as their visible marks.
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (source && source->hasText())
+            insertPlainText(DisplayText::line(source->text()));
     }
 
 private:
@@ -203,9 +213,10 @@ ItemDetailView::ItemDetailView(ItemPtr item, Library& library, std::function<voi
     // Title and its warning.
     m_title = new TitleField(m_card);
     setTextColors(m_title, Palette::primaryText());
-    m_title->setPlainText(m_model->item()->title());
+    // Shown with its controls as marks; it is written back only when the person edits it.
+    m_title->setPlainText(DisplayText::line(m_model->item()->title()));
     connect(m_title, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_title->toPlainText() != m_model->item()->title())
+        if (m_title->toPlainText() != DisplayText::line(m_model->item()->title()))
             m_model->setTitle(m_title->toPlainText());
     });
     column->addWidget(m_title);
@@ -386,8 +397,8 @@ void ItemDetailView::syncFromItem()
 {
     const ItemPtr item = m_model->item();
     // Only outside changes reach the fields; the person's own typing already matches.
-    if (m_title->toPlainText() != item->title())
-        m_title->setPlainText(item->title());
+    if (m_title->toPlainText() != DisplayText::line(item->title()))
+        m_title->setPlainText(DisplayText::line(item->title()));
     if (m_address && m_address->text() != item->content())
         m_address->setText(item->content());
     if (m_note && m_note->toPlainText() != item->content())

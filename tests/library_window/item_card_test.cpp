@@ -190,6 +190,30 @@ TEST_F(ItemCardTest, ATitleLineShowsTabsAndBreaksAsOneSpace)
     EXPECT_TRUE(ItemCardPainter::shownLine(whole, font, room / 2).endsWith(QChar(0x2026)));
 }
 
+// Names and texts as the card draws them: what would reorder or hide characters shows as a mark.
+TEST_F(ItemCardTest, NamesShowWhatTheyHold)
+{
+    const QFont font = Look::font(14, QFont::DemiBold);
+    const struct {
+        QString name;
+        QString drawn;
+    } cases[] = {
+        {u"invoice\u202Efdp.sh"_s, u"invoice⟨RLO⟩fdp.sh"_s},
+        {u"report\u202Dfdp.exe"_s, u"report⟨LRO⟩fdp.exe"_s},
+        {u"a\u2066b\u2067c\u2068d\u2069e"_s, u"a⟨LRI⟩b⟨RLI⟩c⟨FSI⟩d⟨PDI⟩e"_s},
+        {u"left\u200Eright\u200F.txt"_s, u"left⟨LRM⟩right⟨RLM⟩.txt"_s},
+        {u"bell\u0007esc\u001B\u007F"_s, u"bell⟨BEL⟩esc⟨ESC⟩⟨DEL⟩"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.drawn.toStdString());
+        EXPECT_EQ(ItemCardPainter::shownLine(c.name, font, 1000), c.drawn);
+        EXPECT_EQ(ItemCardPainter::shownLines(c.name, font, QSizeF(1000, 200), 2), QStringList{c.drawn});
+    }
+    // An override on a text's first line leaves the next line as it is.
+    EXPECT_EQ(ItemCardPainter::shownLines(u"\u202Eabc\ndef"_s, ItemCardPainter::previewTextFont(), QSizeF(180, 88), 5),
+              (QStringList{u"⟨RLO⟩abc"_s, u"def"_s}));
+}
+
 TEST_F(ItemCardTest, EveryKindPaintsWithoutTrouble)
 {
     // Long, tabbed, empty and many-entry contents all stay inside the card.

@@ -9,6 +9,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QClipboard>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -153,7 +155,8 @@ TEST_F(ItemDetailTest, BlankTitleIsSavedWhileEditingAndRestoredWhenTheEditorGoes
     EXPECT_EQ(view->titleWarningLabel()->text(),
               QStringLiteral("A title is required. Leaving it empty keeps “Groceries”."));
     view->model().setTitle(QStringLiteral(" \t"));
-    EXPECT_EQ(view->titleField()->toPlainText(), QStringLiteral(" \t"));
+    EXPECT_EQ(view->titleField()->toPlainText(), QStringLiteral("  ")); // the tab shown as a space
+    EXPECT_EQ(item->title(), QStringLiteral(" \t"));
 
     countSaves();
     view.reset(); // another card chosen, close, Esc: the editor goes away
@@ -165,6 +168,24 @@ TEST_F(ItemDetailTest, BlankTitleIsSavedWhileEditingAndRestoredWhenTheEditorGoes
     again->model().setTitle(QStringLiteral("\n"));
     again.reset();
     EXPECT_EQ(item->title(), QStringLiteral("\n"));
+}
+
+TEST_F(ItemDetailTest, TheTitleShowsWhatItHoldsAndTakesOneLine)
+{
+    // A name that would read as a PDF shows its override as a mark; opening writes nothing.
+    const ItemPtr item = library->add(ItemKind::note, QStringLiteral("invoice\u202Efdp.sh"), QString());
+    countSaves();
+    auto view = editor(item);
+    EXPECT_EQ(view->titleField()->toPlainText(), QStringLiteral("invoice⟨RLO⟩fdp.sh"));
+    EXPECT_EQ(item->title(), QStringLiteral("invoice\u202Efdp.sh"));
+    EXPECT_EQ(saves(), 0);
+
+    // Pasted lines join into one line.
+    QGuiApplication::clipboard()->setText(QStringLiteral("First line\nsecond\tline\r\nthird"));
+    view->titleField()->selectAll();
+    view->titleField()->paste();
+    EXPECT_EQ(item->title(), QStringLiteral("First line second line third"));
+    EXPECT_EQ(view->titleField()->toPlainText(), item->title());
 }
 
 TEST_F(ItemDetailTest, DeletedItemsAreNeitherRestoredNorSaved)

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "library/display_text.h"
 #include "popup/pages/item_list_model.h"
 #include "ui/look.h"
 
@@ -134,7 +135,7 @@ void ItemRow::paint(QPainter& painter, const QRect& rect, qreal copiedProgress) 
     painter.setFont(titleFont);
     painter.setPen(isSelected ? QColor(Qt::white) : Palette::primaryText());
     painter.drawText(QRect(textLeft, top, textWidth, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     tm.elidedText(oneLine(item->displayTitle()), Qt::ElideRight, textWidth));
+                     tm.elidedText(DisplayText::line(oneLine(item->displayTitle())), Qt::ElideRight, textWidth));
     painter.setFont(subtitleFont);
     painter.setPen(isSelected ? Palette::white(0.9) : Palette::secondaryText());
     painter.drawText(QRect(textLeft, top + tm.height() + 2, textWidth, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
