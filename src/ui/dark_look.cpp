@@ -252,6 +252,14 @@ QIcon DarkStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* o
     }
 }
 
+int DarkStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                         QStyleHintReturn* returnData) const
+{
+    if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+        return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
 int DarkStyle::widthForTitle(const QString& title)
 {
     // The window manager draws the title in its own font, usually bold and a little larger than

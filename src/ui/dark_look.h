@@ -45,6 +45,9 @@ public:
     // whatever size and pixel density they are asked for.
     QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option = nullptr,
                        const QWidget* widget = nullptr) const override;
+    // Dialog buttons carry no icons: the desktop theme's are light and low-resolution.
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
     // Message boxes grow to show their whole window title.
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The width a message box needs so that the window manager can show `title` uncut.

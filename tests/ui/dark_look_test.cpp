@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -128,6 +129,8 @@ TEST_F(DarkLookTest, MessageBoxesShowTheirWholeTitleAndDarkSigns)
         QCoreApplication::processEvents();
         EXPECT_GE(box.width(), DarkStyle::widthForTitle(title)) << qPrintable(title);
         EXPECT_GT(DarkStyle::widthForTitle(title), QFontMetrics(box.font()).horizontalAdvance(title) + 100);
+        for (QAbstractButton* button : box.buttons())
+            EXPECT_TRUE(button->icon().isNull()) << "a light theme icon on " << qPrintable(button->text());
         box.hide();
     }
 
