@@ -193,8 +193,8 @@ void CardGridView::ensureVisible(int row)
 
 void CardGridView::rememberPlace()
 {
-    // The cards from the anchor on, as far as the view reaches: when the anchor goes (deleted,
-    // filtered out), the next of them that stays takes its place, so the view keeps where the
+    // The cards after the anchor, then the row before it: when the anchor goes (deleted,
+    // filtered out), the first of them that stays takes its place, so the view keeps where the
     // person was looking through the reflow that follows (the pane closing, say).
     m_followers.clear();
     const int anchor = m_anchor.isNull() ? -1 : m_model.rowOf(m_anchor);

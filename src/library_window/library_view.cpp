@@ -405,13 +405,11 @@ void LibraryView::rebuildChips()
             // leaves the focus where it was (in the search field, say).
             b->setFocusPolicy(Qt::TabFocus);
             b->installEventFilter(this);
-            // Checkable so assistive technology hears which filter is on; a click on the current
-            // chip keeps it on.
+            // One of them is on, as radio buttons are: assistive technology hears which, and a
+            // click on the current chip keeps it on.
             b->setCheckable(true);
-            connect(b, &QPushButton::clicked, this, [this, chip] {
-                m_model->setFilter(chip);
-                rebuildChips();
-            });
+            b->setAutoExclusive(true);
+            connect(b, &QPushButton::clicked, this, [this, chip] { m_model->setFilter(chip); });
             m_chipLayout->insertWidget(position++, b);
             m_chipButtons.append(b);
         }

@@ -608,11 +608,12 @@ TEST_F(LibraryViewTest, ChipsSearchAndChecklistSayWhatTheyAre)
     EXPECT_EQ(QAccessible::queryAccessibleInterface(view->searchField())->text(QAccessible::Name),
               QStringLiteral("Search"));
 
-    // Every chip is a checkable button; only the current one is checked, and a click on it keeps it so.
+    // The chips are radio buttons; only the current one is checked, and a click on it keeps it so.
     const auto checkedChips = [this] {
         QStringList on;
         for (QPushButton* b : view->chipButtons()) {
             QAccessibleInterface* chip = QAccessible::queryAccessibleInterface(b);
+            EXPECT_EQ(chip->role(), QAccessible::RadioButton) << qPrintable(b->text());
             EXPECT_TRUE(chip->state().checkable) << qPrintable(b->text());
             if (chip->state().checked)
                 on << b->text();
