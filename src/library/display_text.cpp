@@ -1,5 +1,7 @@
 #include "library/display_text.h"
 
+#include <algorithm>
+
 namespace DisplayText {
 
 namespace {
@@ -9,8 +11,20 @@ bool isLineBreak(char16_t c)
     return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029;
 }
 
+// Whether `c` is drawn other than as itself.
+bool changes(char16_t c, bool oneLine)
+{
+    if (c == u'\t' || isLineBreak(c))
+        return oneLine;
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F
+        || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 QString convert(const QString& text, bool oneLine)
 {
+    // Nearly every text has none of these: it is then handed back as it is, without a copy.
+    if (std::none_of(text.cbegin(), text.cend(), [oneLine](QChar c) { return changes(c.unicode(), oneLine); }))
+        return text;
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -98,7 +98,7 @@ void paintIcon(QPainter& painter, Icon icon, const QRectF& box, const QColor& co
 QString prepareLines(const QString& text, int maxLines)
 {
     // Only the start can ever show; long notes must not be laid out whole on each paint.
-    QString t = text.left(600 * maxLines);
+    QString t = DisplayText::lines(text.left(600 * maxLines));
     t.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
     for (QChar& ch : t) {
         if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar::ParagraphSeparator)
@@ -154,7 +154,7 @@ qreal drawLines(QPainter& painter, const QRectF& rect, const QString& text, cons
 {
     if (rect.width() <= 0 || maxLines <= 0)
         return 0;
-    const QString t = prepareLines(DisplayText::lines(text), maxLines);
+    const QString t = prepareLines(text, maxLines);
     QTextLayout layout(t, font);
     qreal y = 0;
     const int shown = layoutLines(layout, rect.size(), maxLines, y);
@@ -361,7 +361,8 @@ QString shownLine(const QString& text, const QFont& font, qreal width)
 {
     // Tabs as single spaces: eliding measures a tab to the next tab stop, far wider than it
     // draws on one line.
-    return QFontMetricsF(font).elidedText(DisplayText::line(text), Qt::ElideRight, width);
+    // No card is wide enough for more than the first few hundred characters.
+    return QFontMetricsF(font).elidedText(DisplayText::line(text.left(512)), Qt::ElideRight, width);
 }
 
 QStringList shownLines(const QString& text, const QFont& font, const QSizeF& size, int maxLines)
@@ -369,7 +370,7 @@ QStringList shownLines(const QString& text, const QFont& font, const QSizeF& siz
     QStringList result;
     if (size.width() <= 0 || maxLines <= 0)
         return result;
-    const QString t = prepareLines(DisplayText::lines(text), maxLines);
+    const QString t = prepareLines(text, maxLines);
     QTextLayout layout(t, font);
     qreal height = 0;
     const int shown = layoutLines(layout, size, maxLines, height);
