@@ -158,9 +158,10 @@ void postLoaded(Library* library)
 
 } // namespace
 
-Library::Opening::Opening(const QString& folder) : m_state(std::make_shared<State>())
+Library::Opening::Opening(const QString& folder, std::function<void()> beforeReading)
+    : m_state(std::make_shared<State>())
 {
-    m_thread = std::thread([state = m_state, folder] {
+    m_thread = std::thread([state = m_state, folder, beforeReading = std::move(beforeReading)] {
         // The reading threads (this one and those it starts inherit it) give way to the
         // interface: on a busy machine the popup answers its hot key before the items are in.
         ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), ::getpriority(PRIO_PROCESS, 0) + kReaderNiceness);
@@ -174,6 +175,8 @@ Library::Opening::Opening(const QString& folder) : m_state(std::make_shared<Stat
                 state->storeOpen = true;
             }
             state->changed.notify_all();
+            if (beforeReading)
+                beforeReading();
             // Half the cores at most: the interface is starting at the same time, and the
             // hot key and the tray icon come first.
             opened.items = readAll(*opened.d, std::max(1u, std::thread::hardware_concurrency() / 2));

@@ -117,7 +117,9 @@ public:
     class Opening final
     {
     public:
-        explicit Opening(const QString& folder);
+        // `beforeReading`, for tests, runs on the reading thread once the store is open and
+        // waitForStore() has its answer, before the rows are read.
+        explicit Opening(const QString& folder, std::function<void()> beforeReading = {});
         ~Opening(); // waits for the thread
         Opening(const Opening&) = delete;
         Opening& operator=(const Opening&) = delete;
