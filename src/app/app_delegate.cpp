@@ -217,7 +217,14 @@ void AppDelegate::reportOpenFailure(const QString& description)
 
 void AppDelegate::reportLibraryState()
 {
-    if (m_library->isReadOnly()) {
+    if (m_library->isFromNewerVersion()) {
+        tovraLog(QStringLiteral("Tovra: library was made by a newer Tovra, opened read-only: ")
+                 + Library::defaultStoreFolder());
+        showAlert(QStringLiteral("Tovra's library was made by a newer Tovra"),
+                  QStringLiteral("Your items are shown, but nothing can be added or changed, so that the library in “")
+                      + Library::defaultStoreFolder()
+                      + QStringLiteral("” stays as the newer Tovra left it. Use that newer Tovra to change it."));
+    } else if (m_library->isReadOnly()) {
         tovraLog(QStringLiteral("Tovra: library is read-only: ") + Library::defaultStoreFolder());
         showAlert(QStringLiteral("Tovra's library is read-only"),
                   QStringLiteral("Your items are shown, but nothing can be added or changed until “")

@@ -139,6 +139,7 @@ struct Library::Opening::State
     std::condition_variable changed;
     bool storeOpen = false; // or failed to open
     bool readOnly = false;
+    bool newer = false;
     bool done = false;
     std::optional<QString> error;
     Opened opened;
@@ -172,6 +173,7 @@ Library::Opening::Opening(const QString& folder, std::function<void()> beforeRea
             {
                 const std::lock_guard lock(state->mutex);
                 state->readOnly = opened.d->store->isReadOnly();
+                state->newer = opened.d->store->isFromNewerVersion();
                 state->storeOpen = true;
             }
             state->changed.notify_all();
@@ -219,6 +221,7 @@ std::unique_ptr<Library> Library::whileOpening(std::unique_ptr<Opening> opening,
     Opening::State& state = *opening->m_state;
     const std::lock_guard lock(state.mutex);
     library->m_readOnlyStore = state.readOnly;
+    library->m_newerStore = state.newer;
     library->m_opening = std::move(opening);
     if (state.done)
         postLoaded(library.get());
@@ -266,6 +269,8 @@ QString Library::defaultStoreFolder()
 QString Library::blobFolder(const QString& storeFolder) { return storeFolder + QStringLiteral("/Blobs"); }
 
 bool Library::isReadOnly() const { return m_opening ? m_readOnlyStore : d->store->isReadOnly(); }
+
+bool Library::isFromNewerVersion() const { return m_opening ? m_newerStore : d->store->isFromNewerVersion(); }
 
 QString Library::saveError() const { return m_opening ? QString() : d->saveError; }
 

@@ -75,3 +75,8 @@ target_link_libraries(server_time PRIVATE PkgConfig::XCB)
 add_test(NAME activation_e2e
     COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/activation.sh $<TARGET_FILE:tovra> $<TARGET_FILE:server_time>)
 set_tests_properties(activation_e2e PROPERTIES LABELS e2e TIMEOUT 60 SKIP_RETURN_CODE ${tovra_e2e_skip} RUN_SERIAL TRUE)
+
+# Start-up: a later launch during the start-up alert, a store made by a newer Tovra, a new draft
+# over a titled one.
+add_test(NAME start_up_e2e COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/start_up.sh $<TARGET_FILE:tovra> ${CMAKE_BINARY_DIR})
+set_tests_properties(start_up_e2e PROPERTIES LABELS e2e TIMEOUT 180 SKIP_RETURN_CODE ${tovra_e2e_skip} RUN_SERIAL TRUE)

@@ -16,3 +16,6 @@ tovra_add_test(parallel_slices_test
 tovra_add_test(text_finder_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_finder_test.cpp
     LIBS tovra_library)
+tovra_add_test(newer_store_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/newer_store_test.cpp ${CMAKE_CURRENT_LIST_DIR}/library_test_support.h
+    LIBS tovra_library SQLiteCpp)
