@@ -1,5 +1,7 @@
 #include "app/app_delegate.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -140,6 +142,10 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
         openLibraryWindow();
     // Once start-up is done, not before: the hot key and the tray come first.
     QTimer::singleShot(0, m_popup.get(), [popup = m_popup.get()] { popup->preparePanel(); });
+
+    m_launched = true;
+    for (const auto& [laterArguments, token] : std::exchange(m_launchesDuringStartUp, {}))
+        applicationShouldHandleReopen(laterArguments, token);
 }
 
 void AppDelegate::applicationWillTerminate()
@@ -181,6 +187,12 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
 
 void AppDelegate::applicationShouldHandleReopen(const QStringList& arguments, const QString& activationToken)
 {
+    // A launch handed over while start-up still runs (inside one of its alerts, or before it
+    // began) would find no library or popup yet: it waits for start-up to finish.
+    if (!m_launched) {
+        m_launchesDuringStartUp.emplace_back(arguments, activationToken);
+        return;
+    }
     const UserActivation activation{0, activationToken};
     // `tovra --show-popup` is what a desktop's own shortcut runs where there are no X11 hot
     // keys: it acts as the popup hot key does.

@@ -38,6 +38,50 @@ protected:
 
 } // namespace
 
+TEST_F(StartUpTest, ALaunchHandedOverDuringTheStartUpAlertIsActedOnOnceStartUpIsDone)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList arguments;
+        bool library;
+        bool popup;
+    };
+    const std::vector<Case> cases = {
+        {"a plain launch opens the Library", {u"tovra"_s}, true, false},
+        {"--show-popup shows the popup", {u"tovra"_s, u"--show-popup"_s}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppDelegate starting;
+        bool openedInsideAlert = true;
+        // The alert's own event loop is where the hand-over arrives.
+        starting.showAlert = [&](const QString& message, const QString&) {
+            alerts.append(message);
+            starting.applicationShouldHandleReopen(c.arguments, u"token"_s);
+            openedInsideAlert = starting.windows().hasVisibleWindow() || (starting.popup() && starting.popup()->isVisible());
+        };
+        QDir().mkpath(folder + u"/Tovra.store"_s); // a folder where the store belongs: it can't be opened
+        alerts.clear();
+        starting.applicationDidFinishLaunching({u"tovra"_s});
+        ASSERT_EQ(alerts, QStringList({u"Tovra couldn't open its library"_s}));
+        EXPECT_FALSE(openedInsideAlert);
+        EXPECT_EQ(starting.windows().hasVisibleWindow(), c.library);
+        EXPECT_EQ(starting.popup()->isVisible(), c.popup);
+        // Acted on once only.
+        starting.popup()->hide();
+        EXPECT_EQ(starting.windows().hasVisibleWindow(), c.library);
+    }
+}
+
+TEST_F(StartUpTest, ALaunchBeforeStartUpBeganWaitsForIt)
+{
+    delegate.applicationShouldHandleReopen({u"tovra"_s});
+    EXPECT_FALSE(delegate.windows().hasVisibleWindow());
+    delegate.applicationDidFinishLaunching({u"tovra"_s});
+    EXPECT_TRUE(delegate.windows().hasVisibleWindow());
+}
+
 TEST_F(StartUpTest, AStoreANewerTovraMadeIsSaidAtStartUpAndLeftAsItIs)
 {
     {

@@ -24,6 +24,28 @@ running() { kill -0 "$1" 2>/dev/null; }
 dismiss() { local w; w=$(window_named "$1"); [ -n "$w" ] && xdotool windowactivate --sync "$w" key Return; }
 query() { sqlite3 -separator '|' "$STORE" "$1" 2>/dev/null; }
 
+# --- A later launch while "Tovra couldn't open its library" is shown waits for the alert ---
+mkdir -p "$STORE" # a folder where the store should be: it can't be opened
+start_tovra
+FIRST=$TOVRA_PID
+check "the start-up alert shows" wait_for 20 shown "Tovra couldn't open its library"
+sleep 0.5
+import -window root "$SHOTS/e2e-startup-alert.png" 2>/dev/null
+"$TOVRA" >"$E2E_ROOT/second.log" 2>&1 &
+SECOND=$!
+E2E_PIDS+=($SECOND)
+check "the later launch hands over and leaves" wait_for 10 eval '! running $SECOND'
+sleep 1
+check "the first Tovra lives on while its alert is open" running "$FIRST"
+check "nothing opens behind the alert" eval '! library_visible'
+dismiss "Tovra couldn't open its library"
+check "the alert closes" wait_for 5 eval '! shown "Tovra couldn'"'"'t open its library"'
+check "then the later launch is acted on: the Library window opens" wait_for 10 library_visible
+check "the first Tovra is still running" running "$FIRST"
+import -window root "$SHOTS/e2e-startup-after-alert.png" 2>/dev/null
+check "Tovra quits on SIGTERM" stop_tovra
+rmdir "$STORE"
+
 # --- A store made by a newer Tovra is shown read-only and left byte for byte ---
 start_tovra
 check "Tovra makes a store" wait_for 20 eval "[ \"\$(query 'select count(*) from items')\" = 0 ]"
