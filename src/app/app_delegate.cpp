@@ -313,7 +313,7 @@ void AppDelegate::newItem()
     if (!m_popup)
         return;
     m_popup->show(std::nullopt);
-    m_popup->model().beginAdd(QString());
+    m_popup->model().startNewItem();
 }
 
 void AppDelegate::newNote(const UserActivation& activation)
@@ -321,7 +321,7 @@ void AppDelegate::newNote(const UserActivation& activation)
     if (!m_popup)
         return;
     m_popup->show(std::nullopt, activation);
-    m_popup->model().beginNew(ItemKind::note);
+    m_popup->model().startNewNote();
 }
 
 void AppDelegate::addFromClipboard()

@@ -105,3 +105,29 @@ TEST_F(StartUpTest, AStoreANewerTovraMadeIsSaidAtStartUpAndLeftAsItIs)
     SQLite::Database db(store.toStdString(), SQLite::OPEN_READONLY);
     EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 7);
 }
+
+TEST_F(StartUpTest, TheTrayAndTheQuickNoteKeyKeepATitledDraftOpenInThePopup)
+{
+    delegate.applicationDidFinishLaunching({u"tovra"_s});
+    PopupModel& model = delegate.popup()->model();
+    const auto titles = [&] {
+        QStringList out;
+        for (const ItemPtr& item : delegate.library()->items())
+            out.append(item->title());
+        return out;
+    };
+
+    delegate.newItem(); // the tray's "New Item…"
+    model.setDraftTitle(u"Text in the form"_s);
+    model.setDraftContent(u"typed"_s);
+    delegate.newNote(); // the quick-note key, the popup still shown
+    EXPECT_EQ(titles(), QStringList({u"Text in the form"_s}));
+    EXPECT_EQ(model.mode(), PopupModel::Mode::editor);
+    EXPECT_TRUE(model.draft().title.isEmpty());
+
+    model.setDraftTitle(u"Note in the editor"_s);
+    delegate.newItem();
+    EXPECT_EQ(titles(), QStringList({u"Note in the editor"_s, u"Text in the form"_s}));
+    EXPECT_EQ(model.mode(), PopupModel::Mode::form);
+    EXPECT_TRUE(model.draft().title.isEmpty());
+}

@@ -93,4 +93,31 @@ check "its item is still there" test "$(query 'select title from items')" = 'Kep
 check "the log says why nothing was written" grep -q 'library was made by a newer Tovra' "$LOG"
 rm -rf "$FOLDER"
 
+# --- The quick-note key over a titled draft keeps the draft ---
+start_tovra
+check "the hot key shows the popup" summon_popup
+xdotool key ctrl+n
+sleep 0.5
+xdotool type --delay 15 'Body of the draft'
+xdotool key Tab
+xdotool type --delay 15 'Titled draft'
+sleep 0.3
+check "nothing is stored yet" test "$(query 'select count(*) from items')" = 0
+xdotool key ctrl+alt+n
+check "Ctrl+Alt+N stores the open draft first" wait_for 5 eval "[ \"\$(query \"select content from items where title = 'Titled draft'\")\" = 'Body of the draft' ]"
+check "and the popup stays open for the new note" popup_visible
+sleep 0.5
+import -window root "$SHOTS/e2e-startup-quick-note.png" 2>/dev/null
+xdotool type --delay 15 'Quick note'
+sleep 0.3
+# Escape leaves the editor for the list, a second one hides the popup.
+xdotool key Escape
+sleep 0.4
+popup_visible && xdotool key Escape
+check "the popup hides" wait_for 3 popup_hidden
+check "the quick note is stored too" wait_for 5 eval "[ \"\$(query \"select count(*) from items where title = 'Quick note'\")\" = 1 ]"
+check "Tovra is still running" running "$TOVRA_PID"
+check "Tovra quits on SIGTERM" stop_tovra
+check "no failure was logged" bash -c "! grep -q '^Tovra: ' '$LOG'"
+
 e2e_finish
