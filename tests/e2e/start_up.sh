@@ -79,6 +79,10 @@ xdotool key ctrl+alt+n
 sleep 0.5
 xdotool type --delay 15 'Not to be written'
 sleep 0.3
+# Escape leaves the editor: its note can't be written, and the popup says so.
+xdotool key Escape
+sleep 0.8
+import -window root "$SHOTS/e2e-startup-newer-note.png" 2>/dev/null
 xdotool key Escape
 wait_for 3 popup_hidden
 "$TOVRA" --show-library >/dev/null 2>&1
