@@ -5,6 +5,7 @@
 // Usage: editor_soak <fixture folder> [steps] [seed]
 
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 #include <QApplication>
@@ -16,8 +17,10 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
 
 #include "richtext/rich_text.h"
+#include "richtext/rich_text_colours.h"
 #include "ui/rich_text_editor.h"
 
 using namespace Qt::StringLiterals;
@@ -28,6 +31,8 @@ struct Source
 {
     QString name;
     std::unique_ptr<QMimeData> data;
+    // Loaded as this document rather than as the stored form of `data`.
+    std::unique_ptr<QTextDocument> document;
 };
 
 std::unique_ptr<QMimeData> html(const QString& markup, const QString& plain)
@@ -47,6 +52,17 @@ std::vector<Source> sources(const QString& fixtures)
     out.push_back({u"table"_s, html(u"<table><tr><td>a</td><td><b>b</b></td></tr><tr><td><ul><li>c</li></ul></td></tr></table>"_s, u"a b c"_s)});
     out.push_back({u"deep"_s, html(QStringLiteral("<div><ul><li>").repeated(200) + u"x"_s, u"x"_s)});
     out.push_back({u"colours"_s, html(u"<p style='color:red;background:yellow'>red <a href='https://example.com'>link</a></p>"_s, u"red link"_s)});
+    {
+        // One of Qt's own lists, which the readers no longer make but a document set on the
+        // editor can hold: emptied whole, Qt 6.4 can't clone it.
+        auto document = std::make_unique<QTextDocument>();
+        QTextCursor cursor(document.get());
+        cursor.insertText(u"alpha"_s);
+        cursor.createList(QTextListFormat::ListDisc);
+        cursor.insertBlock();
+        cursor.insertText(u"beta"_s);
+        out.push_back({u"qt list"_s, html(u"<ul><li>alpha</li><li>beta</li></ul>"_s, u"alpha\nbeta"_s), std::move(document)});
+    }
     for (const QString& name : QDir(fixtures).entryList({QStringLiteral("*.rtf")}, QDir::Files, QDir::Name)) {
         QFile file(QDir(fixtures).filePath(name));
         if (!file.open(QIODevice::ReadOnly))
@@ -54,7 +70,7 @@ std::vector<Source> sources(const QString& fixtures)
         auto data = std::make_unique<QMimeData>();
         data->setText(name);
         data->setData(QStringLiteral("text/rtf"), file.readAll());
-        out.push_back({name, std::move(data)});
+        out.push_back({name, std::move(data), nullptr});
     }
     return out;
 }
@@ -81,9 +97,10 @@ int main(int argc, char** argv)
         return 2;
     }
     const int steps = argc > 2 ? std::atoi(argv[2]) : 4000;
-    QRandomGenerator random(argc > 3 ? quint32(std::atoi(argv[3])) : 16u);
+    const quint32 seed = argc > 3 ? quint32(std::atoi(argv[3])) : 16u;
+    QRandomGenerator random(seed);
     const std::vector<Source> all = sources(QString::fromLocal8Bit(argv[1]));
-    if (all.size() < 8) {
+    if (all.size() < 9) {
         std::fprintf(stderr, "editor_soak: fixtures missing in %s\n", argv[1]);
         return 2;
     }
@@ -92,22 +109,31 @@ int main(int argc, char** argv)
     auto* editor = new RichTextEditor(&window);
     editor->resize(400, 300);
     std::unique_ptr<QTextDocument> value;
-    editor->onTextChanged = [&](const QTextDocument& text) { value.reset(text.clone()); };
+    // The value handed back is copied as the program copies it: QTextDocument::clone() of a
+    // document emptied of one of Qt's lists crashes in Qt 6.4, RichText's copy steps around it.
+    editor->onTextChanged = [&](const QTextDocument& text) { value = RichText::withoutColours(text); };
     window.show();
     RichTextView* view = editor->view();
 
     const int perSource = std::max(1, steps / int(all.size()));
     int step = 0;
     for (const Source& source : all) {
-        // As stored by "Add from Clipboard", then opened for editing.
-        const std::unique_ptr<QTextDocument> read = RichText::read(*source.data);
-        expect(read != nullptr, "rich text read", source.name, step);
-        const std::optional<QByteArray> stored = read ? RichText::rtf(*read) : std::nullopt;
-        editor->setRtf(stored.value_or(QByteArray()));
+        if (source.document) {
+            editor->setText(*source.document);
+        } else {
+            // As stored by "Add from Clipboard", then opened for editing.
+            const std::unique_ptr<QTextDocument> read = RichText::read(*source.data);
+            expect(read != nullptr, "rich text read", source.name, step);
+            const std::optional<QByteArray> stored = read ? RichText::rtf(*read) : std::nullopt;
+            editor->setRtf(stored.value_or(QByteArray()));
+        }
         value.reset();
+        // Each text first meets the edits that once emptied a list as Qt 6.4 can't copy it:
+        // Ctrl+A, redo, Ctrl+A, bold, Backspace; then random ones.
+        const int scripted[] = {0, 9, 0, 7, 2};
         for (int i = 0; i < perSource; ++i, ++step) {
             const int length = view->document()->characterCount() - 1;
-            switch (random.bounded(14)) {
+            switch (i < int(std::size(scripted)) ? scripted[i] : int(random.bounded(14))) {
             case 0: QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier); break;
             case 1: QTest::keyClick(view, Qt::Key_Delete); break;
             case 2: QTest::keyClick(view, Qt::Key_Backspace); break;
@@ -155,6 +181,6 @@ int main(int argc, char** argv)
                 expect(RichText::rtf(*shown).has_value(), "stored form written", source.name, step);
         }
     }
-    std::printf("editor_soak: %d steps over %zu sources, %d failures\n", step, all.size(), failures);
+    std::printf("editor_soak: seed %u, %d steps over %zu sources, %d failures\n", seed, step, all.size(), failures);
     return failures == 0 ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "app/app_delegate.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -151,6 +153,10 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
         openLibraryWindow();
     // Once start-up is done, not before: the hot key and the tray come first.
     QTimer::singleShot(0, m_popup.get(), [popup = m_popup.get()] { popup->preparePanel(); });
+
+    m_launched = true;
+    for (const auto& [laterArguments, token] : std::exchange(m_launchesDuringStartUp, {}))
+        applicationShouldHandleReopen(laterArguments, token);
 }
 
 void AppDelegate::applicationWillTerminate()
@@ -192,6 +198,12 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
 
 void AppDelegate::applicationShouldHandleReopen(const QStringList& arguments, const QString& activationToken)
 {
+    // A launch handed over while start-up still runs (inside one of its alerts, or before it
+    // began) would find no library or popup yet: it waits for start-up to finish.
+    if (!m_launched) {
+        m_launchesDuringStartUp.emplace_back(arguments, activationToken);
+        return;
+    }
     const UserActivation activation{0, activationToken};
     // `tovra --show-popup` is what a desktop's own shortcut runs where there are no X11 hot
     // keys: it acts as the popup hot key does.
@@ -228,7 +240,14 @@ void AppDelegate::reportOpenFailure(const QString& description)
 
 void AppDelegate::reportLibraryState()
 {
-    if (m_library->isReadOnly()) {
+    if (m_library->isFromNewerVersion()) {
+        tovraLog(QStringLiteral("Tovra: library was made by a newer Tovra, opened read-only: ")
+                 + Library::defaultStoreFolder());
+        showAlert(QStringLiteral("Tovra's library was made by a newer Tovra"),
+                  QStringLiteral("Your items are shown, but nothing can be added or changed, so that the library in “")
+                      + Library::defaultStoreFolder()
+                      + QStringLiteral("” stays as the newer Tovra left it. Use that newer Tovra to change it."));
+    } else if (m_library->isReadOnly()) {
         tovraLog(QStringLiteral("Tovra: library is read-only: ") + Library::defaultStoreFolder());
         showAlert(QStringLiteral("Tovra's library is read-only"),
                   QStringLiteral("Your items are shown, but nothing can be added or changed until “")
@@ -305,7 +324,7 @@ void AppDelegate::newItem()
     if (!m_popup)
         return;
     m_popup->show(std::nullopt);
-    m_popup->model().beginAdd(QString());
+    m_popup->model().startNewItem();
 }
 
 void AppDelegate::newNote(const UserActivation& activation)
@@ -313,7 +332,7 @@ void AppDelegate::newNote(const UserActivation& activation)
     if (!m_popup)
         return;
     m_popup->show(std::nullopt, activation);
-    m_popup->model().beginNew(ItemKind::note);
+    m_popup->model().startNewNote();
 }
 
 void AppDelegate::addFromClipboard()

@@ -44,6 +44,7 @@ public:
     // Tovra was launched again while running: with --show-popup the popup is toggled as by its
     // hot key (and the Library opens only with --show-library too); otherwise the Library opens.
     // The launcher's token of that launch, when it gave one, goes with the window raised.
+    // A launch that arrives before start-up has finished is acted on once it has.
     void applicationShouldHandleReopen(const QStringList& arguments, const QString& activationToken = QString());
 
     // `activation` is the user action behind the call, when it came from outside (a hot key,
@@ -95,6 +96,8 @@ private:
     std::unique_ptr<StatusItemController> m_statusItem;
     std::unique_ptr<HotKey> m_hotKey;
     std::unique_ptr<HotKey> m_quickNoteHotKey;
+    bool m_launched = false; // start-up has finished
+    std::vector<std::pair<QStringList, QString>> m_launchesDuringStartUp;
     bool m_askingToQuit = false;
     bool m_readingClipboard = false;
 };

@@ -139,6 +139,7 @@ struct Library::Opening::State
     std::condition_variable changed;
     bool storeOpen = false; // or failed to open
     bool readOnly = false;
+    bool newer = false;
     bool done = false;
     std::optional<QString> error;
     Opened opened;
@@ -158,9 +159,10 @@ void postLoaded(Library* library)
 
 } // namespace
 
-Library::Opening::Opening(const QString& folder) : m_state(std::make_shared<State>())
+Library::Opening::Opening(const QString& folder, std::function<void()> beforeReading)
+    : m_state(std::make_shared<State>())
 {
-    m_thread = std::thread([state = m_state, folder] {
+    m_thread = std::thread([state = m_state, folder, beforeReading = std::move(beforeReading)] {
         // The reading threads (this one and those it starts inherit it) give way to the
         // interface: on a busy machine the popup answers its hot key before the items are in.
         ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), ::getpriority(PRIO_PROCESS, 0) + kReaderNiceness);
@@ -171,9 +173,12 @@ Library::Opening::Opening(const QString& folder) : m_state(std::make_shared<Stat
             {
                 const std::lock_guard lock(state->mutex);
                 state->readOnly = opened.d->store->isReadOnly();
+                state->newer = opened.d->store->isFromNewerVersion();
                 state->storeOpen = true;
             }
             state->changed.notify_all();
+            if (beforeReading)
+                beforeReading();
             // Half the cores at most: the interface is starting at the same time, and the
             // hot key and the tray icon come first.
             opened.items = readAll(*opened.d, std::max(1u, std::thread::hardware_concurrency() / 2));
@@ -216,6 +221,7 @@ std::unique_ptr<Library> Library::whileOpening(std::unique_ptr<Opening> opening,
     Opening::State& state = *opening->m_state;
     const std::lock_guard lock(state.mutex);
     library->m_readOnlyStore = state.readOnly;
+    library->m_newerStore = state.newer;
     library->m_opening = std::move(opening);
     if (state.done)
         postLoaded(library.get());
@@ -263,6 +269,8 @@ QString Library::defaultStoreFolder()
 QString Library::blobFolder(const QString& storeFolder) { return storeFolder + QStringLiteral("/Blobs"); }
 
 bool Library::isReadOnly() const { return m_opening ? m_readOnlyStore : d->store->isReadOnly(); }
+
+bool Library::isFromNewerVersion() const { return m_opening ? m_newerStore : d->store->isFromNewerVersion(); }
 
 QString Library::saveError() const { return m_opening ? QString() : d->saveError; }
 

@@ -117,7 +117,9 @@ public:
     class Opening final
     {
     public:
-        explicit Opening(const QString& folder);
+        // `beforeReading`, for tests, runs on the reading thread once the store is open and
+        // waitForStore() has its answer, before the rows are read.
+        explicit Opening(const QString& folder, std::function<void()> beforeReading = {});
         ~Opening(); // waits for the thread
         Opening(const Opening&) = delete;
         Opening& operator=(const Opening&) = delete;
@@ -151,6 +153,8 @@ public:
     // The store could only be opened for reading: its items are shown and every change is
     // refused (LibraryError::Kind::readOnly, or changeNotSaved where an operation can't throw).
     bool isReadOnly() const;
+    // Read-only because a newer Tovra made the store: this one leaves it exactly as it is.
+    bool isFromNewerVersion() const;
     // What the person is told while changes are pending because saving fails; empty when
     // everything is saved.
     QString saveError() const;
@@ -237,4 +241,5 @@ private:
     std::vector<ItemPtr> m_items;
     std::unique_ptr<Opening> m_opening; // while the items are being read
     bool m_readOnlyStore = false;       // what the store said while its items are read
+    bool m_newerStore = false;
 };

@@ -117,6 +117,24 @@ std::string readOnlyUri(const QString& path)
     return uri.toStdString();
 }
 
+// The schema version a store on disk says it has, read without writing anything; nullopt when
+// the file is missing, empty or not SQLite (the usual opening then decides about it).
+std::optional<int> storedVersion(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() == 0)
+        return std::nullopt;
+    try {
+        const Connection db = openReader(readOnlyUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+        const Statement statement = prepare(db.get(), "PRAGMA user_version");
+        if (sqlite3_step(statement.get()) != SQLITE_ROW)
+            return std::nullopt;
+        return sqlite3_column_int(statement.get(), 0);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 // A blob name from the journal; a name that could reach outside the blob folder is never used.
 bool isBareName(const QString& name)
 {
@@ -133,7 +151,13 @@ Store::Store(const QString& path, QString blobFolder) : m_path(path.toStdString(
     m_readerFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
     std::string openName = m_path;
     int openFlags = SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE;
-    if (path != QLatin1String(":memory:") && cannotWrite(path)) {
+    // A store that a newer Tovra made may hold what this one can't write (new columns, new
+    // rules): it is only read, so that nothing here rewrites or downgrades it.
+    if (path != QLatin1String(":memory:")) {
+        const std::optional<int> version = storedVersion(path);
+        m_newer = version && *version > kSchemaVersion;
+    }
+    if (path != QLatin1String(":memory:") && (m_newer || cannotWrite(path))) {
         m_readOnly = true;
         openName = m_readerName = readOnlyUri(path);
         openFlags = SQLite::OPEN_READONLY | SQLite::OPEN_URI;
@@ -191,6 +215,8 @@ void Store::checkOrCreateSchema()
         bool complete = hasItems && appId == kApplicationId;
         for (const char* column : kColumns)
             complete = complete && columns.contains(QString::fromLatin1(column));
+        if (!complete && m_newer)
+            throw StoreOpenError(QStringLiteral("The library was made by a newer Tovra, which this one can't read."));
         if (!complete)
             throw StoreOpenError(QStringLiteral("The file is not a Tovra library."));
         // A damaged index lets every row be read while each later save fails, so the person's

@@ -25,7 +25,8 @@ class Store final
 public:
     // Opens (or creates) the database at `path`, or ":memory:". A file that is not a store of
     // ours is refused with StoreOpenError before anything is written to it. An existing file
-    // that cannot be written (read-only file system or permissions) is opened for reading only.
+    // that cannot be written (read-only file system or permissions), or that a newer Tovra made,
+    // is opened for reading only.
     Store(const QString& path, QString blobFolder);
     ~Store();
 
@@ -59,6 +60,8 @@ public:
 
     const QString& blobFolder() const { return m_blobFolder; }
     bool isReadOnly() const { return m_readOnly; }
+    // Read-only because a newer Tovra made it (its schema version is above ours).
+    bool isFromNewerVersion() const { return m_newer; }
 
     // Notes a blob about to be written, committed before its file exists, so that bytes whose
     // row never commits are known as garbage at the next start. Throws on failure.
@@ -85,6 +88,7 @@ private:
     std::string m_readerName; // what reader connections open: the path, or a read-only URI
     int m_readerFlags = 0;
     bool m_readOnly = false;
+    bool m_newer = false;
     bool m_journal = false; // the blob journal's tables exist
     std::unique_ptr<SQLite::Database> m_db;
     std::future<std::string> m_check; // the integrity check's first finding, "ok" when none

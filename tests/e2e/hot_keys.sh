@@ -6,6 +6,7 @@
 set -u
 PROBE=$1
 source "$(dirname "$0")/lib.sh"
+e2e_need xdotool
 e2e_isolate
 [ -x "$PROBE" ] || { echo "FAILED: no probe at $PROBE"; echo "0 passed, 1 failed"; exit 1; }
 

@@ -27,11 +27,15 @@ e2e_isolate() {
     unset QT_FORCE_STDERR_LOGGING
 }
 
-# e2e_need <tool...>: skips the whole script (as passed) where a tool is missing.
+# The exit code ctest reads as "skipped" (SKIP_RETURN_CODE on every e2e entry).
+E2E_SKIP=77
+
+# e2e_need <tool...>: skips the whole script where a tool is missing; a check that could not run
+# must not count as passed.
 e2e_need() {
     local tool
     for tool in "$@"; do
-        command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; echo "0 passed, 0 failed"; exit 0; }
+        command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit "$E2E_SKIP"; }
     done
 }
 

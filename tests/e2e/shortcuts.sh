@@ -9,6 +9,7 @@ HOLDER=$2
 SHOTS=${3:-.}
 source "$(dirname "$0")/lib.sh"
 
+e2e_need xdotool xprop openbox trayer import
 e2e_isolate
 e2e_start_wm || exit 1
 e2e_start_tray || exit 1

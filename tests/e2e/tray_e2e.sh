@@ -8,6 +8,7 @@ OUTDIR=${2:-.}
 ARGB_TRAY=${3:-}
 source "$(dirname "$0")/lib.sh"
 
+e2e_need xdotool xwininfo openbox trayer import
 e2e_isolate
 e2e_start_wm || { echo "0 passed, 1 failed"; exit 1; }
 e2e_start_tray || { echo "0 passed, 1 failed"; exit 1; }

@@ -19,3 +19,6 @@ tovra_add_test(text_finder_test
 tovra_add_test(display_text_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/display_text_test.cpp
     LIBS tovra_library)
+tovra_add_test(newer_store_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/newer_store_test.cpp ${CMAKE_CURRENT_LIST_DIR}/library_test_support.h
+    LIBS tovra_library SQLiteCpp)

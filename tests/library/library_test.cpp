@@ -1,3 +1,5 @@
+#include <future>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -959,13 +961,14 @@ TEST_F(LibraryTest, AStoreThatFailsWhileItsItemsAreReadIsLeftAloneForOneInMemory
     QByteArray bytes = readAll(path);
     bytes.replace(2 * 4096, 4096, QByteArray(4096, '\0'));
     writeFile(path, bytes);
-    auto opening = std::make_unique<Library::Opening>(folder);
-    try {
-        opening->waitForStore();
-    } catch (const StoreOpenError&) {
-        GTEST_SKIP() << "the failure was known before the store was handed over (start-up then alerts at once)";
-    }
+    // The rows are read only once the library has been handed over, so the failure is always
+    // found while its items are read, however fast the read is.
+    std::unique_ptr<Library::Opening> opening;
+    std::promise<void> handedOver; // gone before `opening` waits for its thread, should a check fail
+    opening = std::make_unique<Library::Opening>(folder, [ready = handedOver.get_future().share()] { ready.wait(); });
+    ASSERT_NO_THROW(opening->waitForStore());
     auto lib = Library::whileOpening(std::move(opening));
+    handedOver.set_value();
     QSignalSpy failed(lib.get(), &Library::openFailed);
     QSignalSpy loaded(lib.get(), &Library::loaded);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !loaded.isEmpty(); }));

@@ -515,6 +515,18 @@ void PopupModel::beginNew(ItemKind kind)
     setMode(Mode::editor);
 }
 
+void PopupModel::startNewItem()
+{
+    commitPending();
+    beginAdd(QString());
+}
+
+void PopupModel::startNewNote()
+{
+    commitPending();
+    beginNew(ItemKind::note);
+}
+
 void PopupModel::beginEdit(const ItemPtr& item)
 {
     const ItemPtr target = item ? item : selectedItem();

@@ -145,6 +145,10 @@ public:
     // ---- drafts ----
     void beginAdd(const QString& prefill);
     void beginNew(ItemKind kind);
+    // A new draft asked for from outside the popup (the tray menu, the quick-note key): the open
+    // page is committed first, as hiding the popup commits it, then the new draft starts.
+    void startNewItem();
+    void startNewNote();
     // Null means the selected item.
     void beginEdit(const ItemPtr& item = nullptr);
     void openEditor(const ItemPtr& item);

@@ -14,3 +14,6 @@ tovra_add_test(downloader_test
 tovra_add_test(visible_list_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/visible_list_test.cpp
     LIBS tovra_popup_model)
+tovra_add_test(popup_new_draft_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/new_draft_test.cpp ${CMAKE_CURRENT_LIST_DIR}/popup_model_fixture.h
+    LIBS tovra_popup_model)
