@@ -72,3 +72,10 @@ target_link_libraries(server_time PRIVATE PkgConfig::XCB)
 add_test(NAME activation_e2e
     COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/activation.sh $<TARGET_FILE:tovra> $<TARGET_FILE:server_time>)
 set_tests_properties(activation_e2e PROPERTIES LABELS e2e TIMEOUT 60 RUN_SERIAL TRUE)
+
+# Web addresses dropped on the form from a local server: an endless body keeps memory flat and
+# leaves no file.
+add_test(NAME download_e2e
+    COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/download.sh $<TARGET_FILE:tovra> $<TARGET_FILE:drag_source>
+            ${CMAKE_BINARY_DIR})
+set_tests_properties(download_e2e PROPERTIES LABELS e2e TIMEOUT 180 RUN_SERIAL TRUE)

@@ -1,14 +1,15 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include <QObject>
 #include <QString>
 #include <QUrl>
-
-class QThread;
 
 // Fetches a dropped web address into its own new folder under the temporary directory:
 // <temp>/<UUID>/<name>. The files are left there for the person's item to be made from.
@@ -25,11 +26,15 @@ public:
     using Done = std::function<void(const Result&)>;
 
     explicit Downloader(QObject* parent = nullptr);
+    // Stops whatever still runs; its partial files are removed.
     ~Downloader() override;
 
-    // Starts one download; `done` runs once on the main thread, unless the Downloader is gone
-    // by then. Downloads run side by side on a thread of their own.
+    // Starts one download on a background thread; `done` runs once on this object's thread,
+    // unless the Downloader is gone or cancelAll() ran by then. However much the server sends,
+    // a download holds no more than a small buffer of it in memory; a failed one leaves no file.
     void download(const QUrl& url, Done done);
+    // Stops every running download at once and removes its partial file; their `done` never runs.
+    void cancelAll();
 
     // Larger downloads are stopped; defaults to the library's file limit.
     void setMaxBytes(qint64 bytes) { m_maxBytes = bytes; }
@@ -43,8 +48,9 @@ public:
     static QString nameFromContentDisposition(const QByteArray& header);
 
 private:
-    QThread* m_thread = nullptr;
-    QObject* m_worker = nullptr; // lives on m_thread, with the network access of all downloads
+    using Cancel = std::shared_ptr<std::atomic<bool>>;
+
     qint64 m_maxBytes;
     std::chrono::milliseconds m_stallTimeout{30000};
+    std::vector<Cancel> m_running;
 };

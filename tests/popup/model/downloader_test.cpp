@@ -1,4 +1,8 @@
+#include <atomic>
+
 #include <QDir>
+#include <QDeadlineTimer>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -13,26 +17,80 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Points the temporary directory at a fresh folder so each test sees only its own downloads.
-class ScopedTempDir final
+class IsolatedDownloads final
 {
 public:
-    ScopedTempDir() : m_saved(qgetenv("TMPDIR")) { qputenv("TMPDIR", m_dir.path().toUtf8()); }
-    ~ScopedTempDir() { qputenv("TMPDIR", m_saved); }
+    IsolatedDownloads() : m_saved(qgetenv("TMPDIR")) { qputenv("TMPDIR", m_dir.path().toUtf8()); }
+    ~IsolatedDownloads() { qputenv("TMPDIR", m_saved); }
     QString path() const { return m_dir.path(); }
     // Every file below the folder, as paths relative to it.
     QStringList files() const
     {
         QStringList found;
-        const QDir root(m_dir.path());
-        for (const QString& folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
-            for (const QString& file : QDir(root.filePath(folder)).entryList(QDir::Files | QDir::Hidden))
-                found.append(folder + u'/' + file);
+        QDirIterator it(path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found.append(QDir(path()).relativeFilePath(it.next()));
         return found;
     }
 
 private:
     QTemporaryDir m_dir;
     QByteArray m_saved;
+};
+
+// A server on its own thread that answers every request with `head` and then pours its body for
+// ever, as fast as the client takes it (chunked when the head says so); or, told not to pour,
+// sends `head` alone and closes. It notes when the client hangs up.
+class PouringServer final
+{
+public:
+    explicit PouringServer(QByteArray head, bool pour = true)
+    {
+        auto* server = new QTcpServer;
+        server->listen(QHostAddress::LocalHost, 0);
+        m_port = server->serverPort();
+        server->moveToThread(&m_thread);
+        QObject::connect(&m_thread, &QThread::finished, server, &QObject::deleteLater);
+        const bool chunked = head.contains("chunked");
+        QObject::connect(server, &QTcpServer::newConnection, server, [this, server, head, chunked, pour] {
+            QTcpSocket* socket = server->nextPendingConnection();
+            if (!pour) {
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, head] {
+                    socket->readAll();
+                    socket->write(head);
+                    socket->disconnectFromHost();
+                });
+                return;
+            }
+            const QByteArray chunk(256 * 1024, 'z');
+            const QByteArray piece = chunked ? QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n" : chunk;
+            socket->write(head);
+            auto more = [socket, piece] {
+                while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * piece.size())
+                    socket->write(piece);
+            };
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                m_hungUp = true;
+                socket->deleteLater();
+            });
+            more();
+        });
+        m_thread.start();
+    }
+    ~PouringServer()
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+    QUrl url(const QString& path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path)); }
+    bool hungUp() const { return m_hungUp; }
+
+private:
+    QThread m_thread;
+    quint16 m_port = 0;
+    std::atomic<bool> m_hungUp{false};
 };
 
 TEST(DownloaderNames, SafeFileName)
@@ -106,7 +164,7 @@ protected:
         return result.value_or(Downloader::Result{std::nullopt, QStringLiteral("timed out")});
     }
 
-    ScopedTempDir temp;
+    IsolatedDownloads downloads;
     CannedHttpServer server;
     Downloader downloader;
 };
@@ -143,7 +201,7 @@ TEST_F(Downloads, NamesAndPlaces)
         EXPECT_EQ(info.fileName(), name);
         // <temp>/<UUID>/<name>: a fresh upper-case UUID folder right under the temporary folder.
         const QDir folder = info.dir();
-        EXPECT_EQ(QFileInfo(folder.path()).dir().canonicalPath(), QDir(temp.path()).canonicalPath());
+        EXPECT_EQ(QFileInfo(folder.path()).dir().canonicalPath(), QDir(downloads.path()).canonicalPath());
         EXPECT_EQ(folder.dirName().size(), 36);
         EXPECT_EQ(folder.dirName(), folder.dirName().toUpper());
         EXPECT_FALSE(QUuid::fromString(folder.dirName()).isNull());
@@ -202,7 +260,7 @@ TEST_F(Downloads, FailuresLeaveNothingBehind)
     EXPECT_FALSE(refused.file);
     EXPECT_FALSE(refused.error.isEmpty());
 
-    EXPECT_EQ(temp.files(), QStringList());
+    EXPECT_EQ(downloads.files(), QStringList());
 }
 
 TEST_F(Downloads, StallsAndRedirectLoopsAreReportedAsSuch)
@@ -225,7 +283,7 @@ TEST_F(Downloads, StallsAndRedirectLoopsAreReportedAsSuch)
         EXPECT_FALSE(result.file) << qPrintable(path);
         EXPECT_EQ(result.error, error) << qPrintable(path);
     }
-    EXPECT_EQ(temp.files(), QStringList());
+    EXPECT_EQ(downloads.files(), QStringList());
 
     // The default leaves a slow server half a minute.
     Downloader fresh;
@@ -235,40 +293,69 @@ TEST_F(Downloads, StallsAndRedirectLoopsAreReportedAsSuch)
     EXPECT_FALSE(pending);
 }
 
-TEST_F(Downloads, AnEndlessBodyStopsAtTheCap)
+TEST_F(Downloads, AFailureStopsTheTransferAtOnce)
 {
-    // A server on its own thread that sends as fast as it can, for ever.
-    QThread serverThread;
-    auto* endless = new QTcpServer;
-    endless->listen(QHostAddress::LocalHost, 0);
-    const quint16 port = endless->serverPort();
-    endless->moveToThread(&serverThread);
-    QObject::connect(&serverThread, &QThread::finished, endless, &QObject::deleteLater);
-    QObject::connect(endless, &QTcpServer::newConnection, endless, [endless] {
-        QTcpSocket* socket = endless->nextPendingConnection();
-        const QByteArray chunk(256 * 1024, 'z');
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n");
-        auto more = [socket, chunk] {
-            while (socket->bytesToWrite() < 4 * chunk.size())
-                socket->write(chunk);
-        };
-        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        more();
-    });
-    serverThread.start();
+    // Each server pours for ever; the download must hang up rather than drain it.
+    struct Case
+    {
+        QByteArray head;
+        QString error;
+    };
+    const std::vector<Case> cases = {
+        {"HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n\r\n",
+         u"“endless.bin” is larger than 100 MB."_s},
+        {"HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n", u"“endless.bin” is larger than 100 MB."_s},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n", u"“endless.bin” is larger than 100 MB."_s},
+        {"HTTP/1.1 404 Not Found\r\nTransfer-Encoding: chunked\r\n\r\n", u"The server answered 404 Not Found."_s},
+    };
+    downloader.setMaxBytes(8 * 1024 * 1024);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.head.constData());
+        PouringServer endless(c.head);
+        std::optional<Downloader::Result> result;
+        downloader.download(endless.url(u"/endless.bin"_s), [&](const Downloader::Result& r) { result = r; });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return result.has_value(); }, 30000));
+        EXPECT_FALSE(result->file);
+        EXPECT_EQ(result->error, c.error);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return endless.hungUp(); }, 5000));
+        EXPECT_EQ(downloads.files(), QStringList());
+    }
+}
 
-    downloader.setMaxBytes(20 * 1024 * 1024);
-    std::optional<Downloader::Result> result;
-    downloader.download(QUrl(QStringLiteral("http://127.0.0.1:%1/endless.bin").arg(port)),
-                        [&](const Downloader::Result& r) { result = r; });
-    EXPECT_TRUE(testsupport::waitUntil([&] { return result.has_value(); }, 30000));
-    serverThread.quit();
-    serverThread.wait();
-    ASSERT_TRUE(result);
-    EXPECT_FALSE(result->file);
-    EXPECT_EQ(result->error, u"“endless.bin” is larger than 100 MB."_s);
-    EXPECT_EQ(temp.files(), QStringList());
+TEST_F(Downloads, CancelledDownloadsStopUnheardAndLeaveNoFile)
+{
+    PouringServer endless("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+    PouringServer quick(CannedHttpServer::ok("done"), false);
+    int heard = 0;
+    downloader.download(endless.url(u"/endless.bin"_s), [&](const Downloader::Result&) { ++heard; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !downloads.files().isEmpty(); }, 10000));
+    downloader.cancelAll();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return endless.hungUp(); }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return downloads.files().isEmpty(); }, 5000));
+
+    // One that finished before the cancel was heard: its file goes as well. No events run
+    // meanwhile, so its result waits on this thread.
+    downloader.download(quick.url(u"/done.txt"_s), [&](const Downloader::Result&) { ++heard; });
+    const QDeadlineTimer deadline(10000);
+    while (downloads.files().isEmpty() && !deadline.hasExpired())
+        QThread::msleep(5);
+    QThread::msleep(300);
+    ASSERT_EQ(downloads.files().size(), 1);
+    downloader.cancelAll();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return downloads.files().isEmpty(); }, 5000));
+    testsupport::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(heard, 0);
+
+    // A Downloader that goes away stops what it runs.
+    PouringServer second("HTTP/1.1 200 OK\r\n\r\n");
+    {
+        Downloader shortLived;
+        shortLived.download(second.url(u"/endless.bin"_s), [&](const Downloader::Result&) { ++heard; });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !downloads.files().isEmpty(); }, 10000));
+    }
+    EXPECT_TRUE(testsupport::waitUntil([&] { return second.hungUp(); }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return downloads.files().isEmpty(); }, 5000));
+    EXPECT_EQ(heard, 0);
 }
 
 // The model's side of a dropped web address.
@@ -280,7 +367,7 @@ protected:
         model.beginAdd(QString());
     }
 
-    ScopedTempDir temp;
+    IsolatedDownloads temp;
     CannedHttpServer server;
 };
 
@@ -333,12 +420,13 @@ TEST_F(DroppedAddresses, LateDownloadChangesNothing)
     model.receiveDrop(server.url(u"/fast.txt"_s));
     model.backToList();
     EXPECT_FALSE(model.isDownloading());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return server.requests >= 2; }, 10000));
-    testsupport::waitUntil([] { return false; }, 300);
+    testsupport::waitUntil([] { return false; }, 500);
     EXPECT_EQ(model.draft().kind, ItemKind::text);
     EXPECT_EQ(model.draft().content, u"other"_s);
     EXPECT_FALSE(model.draft().fileURL);
     EXPECT_FALSE(model.isDownloading());
+    // Stopped downloads leave nothing behind.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return temp.files().isEmpty(); }, 5000));
 }
 
 } // namespace

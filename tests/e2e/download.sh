@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# Web addresses dropped on the popup form, from a local server that sends an endless body, a body
+# announced far too large, and a small file: Tovra's memory stays flat, the error shows, the
+# transfer stops, and nothing is left behind.
+# Usage: download.sh <tovra binary> <drag source binary> <folder for screenshots>
+set -u
+TOVRA=$1
+DRAG_SOURCE=$2
+SHOTS=${3:-.}
+source "$(dirname "$0")/lib.sh"
+
+e2e_need xdotool openbox trayer import convert sqlite3 python3
+
+e2e_isolate
+# Anything written to the temporary folder would show here.
+export TMPDIR="$E2E_ROOT/tmp"
+mkdir -p "$TMPDIR"
+e2e_start_wm || exit 1
+e2e_start_tray || exit 1
+STORE="$XDG_DATA_HOME/Tovra/Tovra.store"
+e2e_tovra_config
+
+# --- The server: /endless.bin (chunked, for ever), /huge.bin (says 1 GB, sends for ever), and
+# /Field%20Notes.txt. It logs each closed connection with the bytes it had sent. ---
+SERVER_LOG="$E2E_ROOT/server.log"
+cat >"$E2E_ROOT/server.py" <<'EOF'
+import http.server, socketserver, sys
+
+LOG = sys.argv[1]
+CHUNK = b'z' * 65536
+
+def log(line):
+    with open(LOG, 'a') as f:
+        f.write(line + '\n')
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = 'HTTP/1.1'
+
+    def log_message(self, *args):
+        pass
+
+    def pour(self, chunked):
+        sent = 0
+        try:
+            while True:
+                if chunked:
+                    self.wfile.write(b'%x\r\n' % len(CHUNK) + CHUNK + b'\r\n')
+                else:
+                    self.wfile.write(CHUNK)
+                sent += len(CHUNK)
+        except OSError:
+            log('closed %s after %d' % (self.path, sent))
+        self.close_connection = True
+
+    def do_GET(self):
+        if self.path == '/endless.bin':
+            self.send_response(200)
+            self.send_header('Content-Type', 'application/octet-stream')
+            self.send_header('Transfer-Encoding', 'chunked')
+            self.end_headers()
+            self.pour(True)
+        elif self.path == '/huge.bin':
+            self.send_response(200)
+            self.send_header('Content-Type', 'application/octet-stream')
+            self.send_header('Content-Length', str(1 << 30))
+            self.end_headers()
+            self.pour(False)
+        elif self.path == '/Field%20Notes.txt':
+            body = b'notes from the field\n'
+            self.send_response(200)
+            self.send_header('Content-Type', 'text/plain')
+            self.send_header('Content-Length', str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+        else:
+            self.send_error(404)
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+
+server = Server(('127.0.0.1', 0), Handler)
+print(server.server_address[1], flush=True)
+server.serve_forever()
+EOF
+: >"$SERVER_LOG"
+coproc SERVER { exec python3 "$E2E_ROOT/server.py" "$SERVER_LOG"; }
+E2E_PIDS+=($SERVER_PID)
+IFS= read -r -t 10 PORT <&"${SERVER[0]}"
+check "the local server runs" test -n "${PORT:-}"
+BASE="http://127.0.0.1:${PORT:-0}"
+
+shot() { import -window root "$SHOTS/e2e-download-$1.png" 2>/dev/null; }
+alive() { kill -0 "$TOVRA_PID" 2>/dev/null; }
+rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$TOVRA_PID/status" 2>/dev/null; }
+# The form's error line is the only text drawn in the error colour (255, 155, 143) on the form.
+error_pixels() {
+    import -window "$(popup_window)" png:- 2>/dev/null \
+        | convert - -fuzz 4% -fill black +opaque '#FF9B8F' -fill white -opaque '#FF9B8F' -format '%[fx:round(mean*w*h)]' info:
+}
+error_shown() { [ "$(error_pixels)" -gt 20 ]; }
+closed_after() { grep -q "^closed $1 after" "$SERVER_LOG"; }
+files_left() { find "$TMPDIR" -type f 2>/dev/null | grep -c .; }
+no_files_left() { [ "$(files_left)" -eq 0 ]; }
+
+# The panel's top-left corner on the screen.
+popup_origin() {
+    local X Y WINDOW SCREEN WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$(popup_window)")"
+    echo "$X $Y"
+}
+
+DRAG_PID=
+# drop <address>: drags the address from another program onto the form's file zone.
+drop() {
+    [ -n "$DRAG_PID" ] && { kill "$DRAG_PID" 2>/dev/null; wait "$DRAG_PID" 2>/dev/null; }
+    "$DRAG_SOURCE" "$1" >"$E2E_ROOT/drag.log" 2>&1 &
+    DRAG_PID=$!
+    E2E_PIDS+=($DRAG_PID)
+    wait_for 20 xdotool search --onlyvisible --name '^Drag Source$' || { echo "no drag source window"; return 1; }
+    local source X Y WIDTH HEIGHT SCREEN WINDOW PX PY
+    source=$(xdotool search --onlyvisible --name '^Drag Source$' | head -n1)
+    # The drag source takes the focus as it appears; the form adding a file stays shown.
+    sleep 0.5
+    read -r PX PY <<<"$(popup_origin)"
+    eval "$(xdotool getwindowgeometry --shell "$source")"
+    local sx=$((X + 80)) sy=$((Y + 60)) zx=$((PX + 48 + 219)) zy=$((PY + 48 + 190)) step
+    xdotool mousemove "$sx" "$sy"
+    xdotool mousedown 1
+    for step in 1 2 3 4 5 6 7 8 9 10; do
+        xdotool mousemove $((sx + (zx - sx) * step / 10)) $((sy + (zy - sy) * step / 10))
+        sleep 0.1
+    done
+    sleep 0.3
+    xdotool mouseup 1
+    wait_for 5 grep -q 'drag ended: dropped' "$E2E_ROOT/drag.log" || { sed 's/^/drag source: /' "$E2E_ROOT/drag.log"; return 1; }
+}
+# A new file item's form: Ctrl+N, then the kind picker's File segment.
+open_file_form() {
+    summon_popup || return 1
+    local PX PY
+    read -r PX PY <<<"$(popup_origin)"
+    xdotool key ctrl+n
+    sleep 0.5
+    xdotool mousemove $((PX + 48 + 219)) $((PY + 48 + 88)) click 1
+    sleep 0.5
+}
+# watch_rss <seconds>: the largest resident size seen meanwhile, in kB.
+watch_rss() {
+    local end=$((SECONDS + $1)) most=0 now
+    while [ $SECONDS -lt $end ]; do
+        now=$(rss_kb)
+        [ -n "$now" ] && [ "$now" -gt "$most" ] && most=$now
+        sleep 0.2
+    done
+    echo "$most"
+}
+
+start_tovra
+check "the tray icon docks" wait_for 20 tray_icon
+
+# --- An endless chunked body, then a body announced as 1 GB: memory stays flat ---
+check "the form for a new file opens" open_file_form
+shot form
+sleep 1
+BASELINE=$(rss_kb)
+for path in /endless.bin /huge.bin; do
+    check "$path is dropped on the file zone" drop "$BASE$path"
+    MOST=$(watch_rss 8)
+    echo "resident: ${BASELINE} kB before, at most ${MOST} kB in the 8 s after dropping $path"
+    # A download may hold a few MB; the old way grew by over 100 MB a second.
+    check "memory stays flat while $path pours in" test $((MOST - BASELINE)) -lt 40000
+    check "the server's connection for $path is closed" wait_for 5 closed_after "$path"
+    check "the error shows in the form for $path" wait_for 5 error_shown
+    shot "error-${path#/}"
+    check "Tovra is still running after $path" alive
+    check "no partial file of $path is left" no_files_left
+    sleep 2
+    AFTER=$(rss_kb)
+    check "memory is not held after $path" test $((AFTER - BASELINE)) -lt 40000
+done
+sed 's/^/server: /' "$SERVER_LOG"
+
+# --- A file that downloads becomes the draft's file ---
+check "a small file's address is dropped" drop "$BASE/Field%20Notes.txt"
+downloaded() { find "$TMPDIR" -type f -name 'Field Notes.txt' | grep -q .; }
+check "the file is downloaded" wait_for 10 downloaded
+shot downloaded
+summon_popup
+xdotool key ctrl+Return
+check "Ctrl+Return stores the downloaded file" wait_for 10 bash -c \
+    "sqlite3 '$STORE' \"select count(*) from items where kindRaw = 'file' and title = 'Field Notes'\" | grep -qx 1"
+
+check "Tovra is still running" alive
+check "Tovra quits on SIGTERM" stop_tovra
+if [ -s "$LOG" ]; then
+    echo "--- program log ---"; tail -n 30 "$LOG"; echo "---"
+fi
+e2e_finish
