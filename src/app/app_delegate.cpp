@@ -22,6 +22,7 @@
 #include "platform/pasteboard.h"
 #include "platform/x11/x11_clipboard_reader.h"
 #include "popup/popup_controller.h"
+#include "popup/model/downloader.h"
 #include "popup/model/popup_model.h"
 
 namespace {
@@ -93,6 +94,7 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
 {
+    Downloader::removeLeftovers();
     m_library = openLibrary();
     // Reading the items can still fail after the store opened: said as an open failure is.
     // Not inside whatever operation waited for the items.

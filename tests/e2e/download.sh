@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Web addresses dropped on the popup form, from a local server that sends an endless body, a body
 # announced far too large, and a small file: Tovra's memory stays flat, the error shows, the
-# transfer stops, and nothing is left behind.
+# transfer stops, nothing is left behind, and downloads live in a private folder that is emptied
+# once the item is stored and at the next start.
 # Usage: download.sh <tovra binary> <drag source binary> <folder for screenshots>
 set -u
 TOVRA=$1
@@ -18,6 +19,7 @@ mkdir -p "$TMPDIR"
 e2e_start_wm || exit 1
 e2e_start_tray || exit 1
 STORE="$XDG_DATA_HOME/Tovra/Tovra.store"
+DOWNLOADS="$XDG_CACHE_HOME/Tovra/Downloads"
 e2e_tovra_config
 
 # --- The server: /endless.bin (chunked, for ever), /huge.bin (says 1 GB, sends for ever), and
@@ -92,6 +94,7 @@ BASE="http://127.0.0.1:${PORT:-0}"
 shot() { import -window root "$SHOTS/e2e-download-$1.png" 2>/dev/null; }
 alive() { kill -0 "$TOVRA_PID" 2>/dev/null; }
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$TOVRA_PID/status" 2>/dev/null; }
+mode_of() { stat -c %a "$1" 2>/dev/null; }
 # The form's error line is the only text drawn in the error colour (255, 155, 143) on the form.
 error_pixels() {
     import -window "$(popup_window)" png:- 2>/dev/null \
@@ -99,7 +102,7 @@ error_pixels() {
 }
 error_shown() { [ "$(error_pixels)" -gt 20 ]; }
 closed_after() { grep -q "^closed $1 after" "$SERVER_LOG"; }
-files_left() { find "$TMPDIR" -type f 2>/dev/null | grep -c .; }
+files_left() { find "$DOWNLOADS" "$TMPDIR" -type f 2>/dev/null | grep -c .; }
 no_files_left() { [ "$(files_left)" -eq 0 ]; }
 
 # The panel's top-left corner on the screen.
@@ -155,8 +158,12 @@ watch_rss() {
     echo "$most"
 }
 
+# --- A leftover of an earlier run is removed at start ---
+mkdir -p "$DOWNLOADS/0F6C6B9E-0000-4000-8000-000000000000"
+printf 'left behind' >"$DOWNLOADS/0F6C6B9E-0000-4000-8000-000000000000/old.txt"
 start_tovra
 check "the tray icon docks" wait_for 20 tray_icon
+check "a download left by an earlier run is removed at start" wait_for 10 bash -c "[ ! -e '$DOWNLOADS/0F6C6B9E-0000-4000-8000-000000000000' ]"
 
 # --- An endless chunked body, then a body announced as 1 GB: memory stays flat ---
 check "the form for a new file opens" open_file_form
@@ -179,16 +186,42 @@ for path in /endless.bin /huge.bin; do
     check "memory is not held after $path" test $((AFTER - BASELINE)) -lt 40000
 done
 sed 's/^/server: /' "$SERVER_LOG"
+check "the downloads folder is private to the user" test "$(mode_of "$DOWNLOADS")" = 700
 
-# --- A file that downloads becomes the draft's file ---
+# --- A file that downloads: private while it waits, gone once stored ---
 check "a small file's address is dropped" drop "$BASE/Field%20Notes.txt"
-downloaded() { find "$TMPDIR" -type f -name 'Field Notes.txt' | grep -q .; }
-check "the file is downloaded" wait_for 10 downloaded
+downloaded() { find "$DOWNLOADS" -type f -name 'Field Notes.txt' | grep -q .; }
+check "the file is downloaded into the downloads folder" wait_for 10 downloaded
+FILE=$(find "$DOWNLOADS" -type f -name 'Field Notes.txt' | head -n1)
+check "its own folder is private" test "$(mode_of "$(dirname "$FILE")")" = 700
+check "the file is readable by its owner only" test "$(mode_of "$FILE")" = 600
 shot downloaded
 summon_popup
 xdotool key ctrl+Return
 check "Ctrl+Return stores the downloaded file" wait_for 10 bash -c \
     "sqlite3 '$STORE' \"select count(*) from items where kindRaw = 'file' and title = 'Field Notes'\" | grep -qx 1"
+check "the download is removed once stored" wait_for 5 bash -c "[ ! -e '$FILE' ] && [ ! -e '$(dirname "$FILE")' ]"
+check "nothing is left in the downloads folder" no_files_left
+
+# --- A downloaded file in a draft that is dropped goes with it ---
+check "the form for another new file opens" open_file_form
+check "the small file's address is dropped again" drop "$BASE/Field%20Notes.txt"
+check "it is downloaded again" wait_for 10 downloaded
+summon_popup
+# Emptied title: Esc leaves the form without storing, and the next new item drops the draft.
+read -r PX PY <<<"$(popup_origin)"
+xdotool mousemove $((PX + 48 + 219)) $((PY + 48 + 343)) click 1
+xdotool key ctrl+a BackSpace
+sleep 0.3
+shot untitled
+xdotool key Escape
+sleep 0.5
+check "the untitled draft's file is kept while the draft is" test "$(files_left)" -eq 1
+summon_popup
+xdotool key ctrl+n
+check "the download of the dropped draft is removed" wait_for 5 no_files_left
+check "the dropped draft was not stored" bash -c \
+    "sqlite3 '$STORE' \"select count(*) from items where kindRaw = 'file'\" | grep -qx 1"
 
 check "Tovra is still running" alive
 check "Tovra quits on SIGTERM" stop_tovra

@@ -74,7 +74,7 @@ add_test(NAME activation_e2e
 set_tests_properties(activation_e2e PROPERTIES LABELS e2e TIMEOUT 60 RUN_SERIAL TRUE)
 
 # Web addresses dropped on the form from a local server: an endless body keeps memory flat and
-# leaves no file.
+# leaves no file; downloads are private and removed once stored.
 add_test(NAME download_e2e
     COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/download.sh $<TARGET_FILE:tovra> $<TARGET_FILE:drag_source>
             ${CMAKE_BINARY_DIR})

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <memory>
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUuid>
 
@@ -96,13 +99,31 @@ QList<QByteArray> splitParameters(const QByteArray& header)
     return parts;
 }
 
+constexpr auto kPrivateFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+constexpr auto kPrivateFile = QFile::ReadOwner | QFile::WriteOwner;
 // What the network layer may hold of a body before it is written out; the server waits beyond it.
 constexpr qint64 kReadBuffer = 256 * 1024;
 // How often a running download looks whether it was cancelled or the program quits.
 constexpr int kCancelCheckMs = 50;
 
+// Creates `path` as a folder only its owner can enter, or makes an existing one so. A link or
+// someone else's folder in its place is refused rather than written through.
+bool makePrivateFolder(const QString& path)
+{
+    const QFileInfo before(path);
+    if (!before.exists() && !before.isSymLink()) {
+        QDir().mkpath(before.absolutePath());
+        QDir().mkdir(path, kPrivateFolder);
+    }
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isDir() || info.ownerId() != uint(geteuid()))
+        return false;
+    return info.permissions() == (kPrivateFolder | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser)
+           || QFile::setPermissions(path, kPrivateFolder);
+}
+
 // One download, run whole on a pool thread with an event loop of its own. The body is read as it
-// arrives into <temp>/<UUID>/<name>; any failure stops the transfer at once and removes
+// arrives into <downloads>/<UUID>/<name>; any failure stops the transfer at once and removes
 // what was written.
 class Fetch final
 {
@@ -278,14 +299,19 @@ private:
     bool open(QNetworkReply* reply)
     {
         m_name = fileName(reply);
-        const QString folder = QDir::tempPath() + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        if (!QDir().mkpath(folder)) {
+        const QString downloads = Downloader::folder();
+        if (!makePrivateFolder(downloads)) {
+            fail(QStringLiteral("The folder “%1” could not be created.").arg(downloads));
+            return false;
+        }
+        const QString folder = downloads + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        if (!QDir().mkdir(folder, kPrivateFolder)) {
             fail(QStringLiteral("The folder “%1” could not be created.").arg(folder));
             return false;
         }
         m_folder = folder;
         m_file = std::make_unique<QFile>(folder + u'/' + m_name);
-        if (!m_file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (!m_file->open(QIODevice::WriteOnly | QIODevice::NewOnly, kPrivateFile)) {
             fail(m_file->errorString());
             return false;
         }
@@ -349,11 +375,8 @@ void Downloader::download(const QUrl& url, Done done)
         [this, cancelled, done = std::move(done)](const Result& result) {
             std::erase(m_running, cancelled);
             if (cancelled->load()) {
-                // Finished just before it was cancelled: nobody takes the file.
-                if (result.file) {
-                    QFile::remove(result.file->toLocalFile());
-                    QDir().rmdir(QFileInfo(result.file->toLocalFile()).path());
-                }
+                if (result.file)
+                    release(*result.file);
                 return;
             }
             if (done)
@@ -366,6 +389,33 @@ void Downloader::cancelAll()
     for (const Cancel& cancelled : m_running)
         cancelled->store(true);
     m_running.clear();
+}
+
+QString Downloader::folder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Tovra/Downloads");
+}
+
+void Downloader::release(const QUrl& file)
+{
+    if (!file.isLocalFile())
+        return;
+    const QFileInfo info(file.toLocalFile());
+    // Only <downloads>/<UUID>/<name>: a file the person chose themselves is never touched.
+    const QDir own(info.absolutePath());
+    if (QFileInfo(own.absolutePath()).absolutePath() != QDir(folder()).absolutePath())
+        return;
+    QFile::remove(info.absoluteFilePath());
+    QDir().rmdir(own.absolutePath());
+}
+
+void Downloader::removeLeftovers()
+{
+    const QString downloads = folder();
+    // Not followed through a link: only our own folder is emptied.
+    if (QFileInfo(downloads).isSymLink() || !QFileInfo(downloads).isDir())
+        return;
+    QDir(downloads).removeRecursively();
 }
 
 QString Downloader::safeFileName(const QString& suggested)

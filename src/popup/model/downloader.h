@@ -11,8 +11,9 @@
 #include <QString>
 #include <QUrl>
 
-// Fetches a dropped web address into its own new folder under the temporary directory:
-// <temp>/<UUID>/<name>. The files are left there for the person's item to be made from.
+// Fetches a dropped web address into a new folder of its own in the downloads folder:
+// <downloads>/<UUID>/<name>. The folder is private to the user; a file stays there until its
+// owner releases it (or the next start clears what a previous run left).
 class Downloader final : public QObject
 {
     Q_OBJECT
@@ -26,7 +27,7 @@ public:
     using Done = std::function<void(const Result&)>;
 
     explicit Downloader(QObject* parent = nullptr);
-    // Stops whatever still runs; its partial files are removed.
+    // Stops whatever still runs; its files are removed.
     ~Downloader() override;
 
     // Starts one download on a background thread; `done` runs once on this object's thread,
@@ -40,6 +41,13 @@ public:
     void setMaxBytes(qint64 bytes) { m_maxBytes = bytes; }
     // A download that receives nothing (headers or body) for this long fails; 30 s by default.
     void setStallTimeout(std::chrono::milliseconds timeout) { m_stallTimeout = timeout; }
+
+    // Where downloads go: "Tovra/Downloads" in the user's cache folder, made 0700.
+    static QString folder();
+    // Removes a downloaded file and its folder; anything outside the downloads folder is left alone.
+    static void release(const QUrl& file);
+    // Removes every download a previous run left behind. Called at start-up, before any download.
+    static void removeLeftovers();
 
     // One safe file name from a suggested one: the last path component, without control
     // characters, never "." or "..", at most 255 bytes of UTF-8; empty when nothing usable is left.

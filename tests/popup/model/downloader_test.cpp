@@ -5,7 +5,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include "downloader_test_server.h"
@@ -16,14 +15,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Points the temporary directory at a fresh folder so each test sees only its own downloads.
+// A fresh home for each test, so it sees only its own downloads.
 class IsolatedDownloads final
 {
 public:
-    IsolatedDownloads() : m_saved(qgetenv("TMPDIR")) { qputenv("TMPDIR", m_dir.path().toUtf8()); }
-    ~IsolatedDownloads() { qputenv("TMPDIR", m_saved); }
-    QString path() const { return m_dir.path(); }
-    // Every file below the folder, as paths relative to it.
+    QString path() const { return Downloader::folder(); }
+    // Every file below the downloads folder, as paths relative to it.
     QStringList files() const
     {
         QStringList found;
@@ -34,9 +31,12 @@ public:
     }
 
 private:
-    QTemporaryDir m_dir;
-    QByteArray m_saved;
+    testsupport::IsolatedHome m_home;
 };
+
+constexpr QFile::Permissions kOwnerOnlyFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+constexpr QFile::Permissions kOwnerOnlyFile = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
 
 // A server on its own thread that answers every request with `head` and then pours its body for
 // ever, as fast as the client takes it (chunked when the head says so); or, told not to pour,
@@ -199,9 +199,11 @@ TEST_F(Downloads, NamesAndPlaces)
         ASSERT_TRUE(result.file) << qPrintable(result.error);
         const QFileInfo info(result.file->toLocalFile());
         EXPECT_EQ(info.fileName(), name);
-        // <temp>/<UUID>/<name>: a fresh upper-case UUID folder right under the temporary folder.
+        // <downloads>/<UUID>/<name>: a fresh upper-case UUID folder, both private to the user.
         const QDir folder = info.dir();
         EXPECT_EQ(QFileInfo(folder.path()).dir().canonicalPath(), QDir(downloads.path()).canonicalPath());
+        EXPECT_EQ(QFileInfo(folder.path()).permissions(), kOwnerOnlyFolder);
+        EXPECT_EQ(info.permissions(), kOwnerOnlyFile);
         EXPECT_EQ(folder.dirName().size(), 36);
         EXPECT_EQ(folder.dirName(), folder.dirName().toUpper());
         EXPECT_FALSE(QUuid::fromString(folder.dirName()).isNull());
@@ -212,6 +214,7 @@ TEST_F(Downloads, NamesAndPlaces)
     }
     folders.removeDuplicates();
     EXPECT_EQ(folders.size(), int(cases.size()));
+    EXPECT_EQ(QFileInfo(downloads.path()).permissions(), kOwnerOnlyFolder);
 }
 
 TEST_F(Downloads, FailuresLeaveNothingBehind)
@@ -358,6 +361,47 @@ TEST_F(Downloads, CancelledDownloadsStopUnheardAndLeaveNoFile)
     EXPECT_EQ(heard, 0);
 }
 
+TEST_F(Downloads, ReleasingAndClearingTouchOnlyDownloads)
+{
+    server.route("/kept.txt", {CannedHttpServer::ok("kept")});
+    const Downloader::Result first = fetch(u"/kept.txt"_s);
+    const Downloader::Result second = fetch(u"/kept.txt"_s);
+    ASSERT_TRUE(first.file && second.file);
+
+    // A file elsewhere, even one of the same shape, is never removed.
+    QTemporaryDir elsewhere;
+    QDir(elsewhere.path()).mkpath(u"0F6C6B9E-0000-4000-8000-000000000000"_s);
+    const QString outside = elsewhere.path() + u"/0F6C6B9E-0000-4000-8000-000000000000/mine.txt"_s;
+    QFile(outside).open(QIODevice::WriteOnly);
+    Downloader::release(QUrl::fromLocalFile(outside));
+    Downloader::release(QUrl(u"https://example.com/kept.txt"_s));
+    EXPECT_TRUE(QFile::exists(outside));
+
+    Downloader::release(*first.file);
+    EXPECT_FALSE(QFileInfo::exists(first.file->toLocalFile()));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(first.file->toLocalFile()).path()));
+    EXPECT_EQ(downloads.files().size(), 1);
+
+    Downloader::removeLeftovers();
+    EXPECT_EQ(downloads.files(), QStringList());
+
+    // A downloads folder that is a link to somewhere else: neither followed nor written through.
+    QDir().rmdir(downloads.path());
+    ASSERT_TRUE(QFile::link(elsewhere.path(), downloads.path()));
+    Downloader::removeLeftovers();
+    EXPECT_TRUE(QFile::exists(outside));
+    const Downloader::Result refused = fetch(u"/kept.txt"_s);
+    EXPECT_FALSE(refused.file);
+    EXPECT_TRUE(refused.error.contains(u"could not be created"_s)) << qPrintable(refused.error);
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 1);
+    QFile::remove(downloads.path());
+
+    // One left readable by others is made private again before it is used.
+    QDir().mkdir(downloads.path(), kOwnerOnlyFolder | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    ASSERT_TRUE(fetch(u"/kept.txt"_s).file);
+    EXPECT_EQ(QFileInfo(downloads.path()).permissions(), kOwnerOnlyFolder);
+}
+
 // The model's side of a dropped web address.
 class DroppedAddresses : public PopupModelFixture
 {
@@ -367,7 +411,6 @@ protected:
         model.beginAdd(QString());
     }
 
-    IsolatedDownloads temp;
     CannedHttpServer server;
 };
 
@@ -386,10 +429,57 @@ TEST_F(DroppedAddresses, DownloadBecomesTheDraftsFile)
     EXPECT_EQ(model.draft().title, u"Annual.Report"_s);
 
     const QString downloaded = model.draft().fileURL->toLocalFile();
+    EXPECT_TRUE(downloaded.startsWith(Downloader::folder() + u'/'));
     model.saveDraft();
     ASSERT_EQ(library.items().size(), 1u);
     EXPECT_EQ(library.items().front()->fileName(), u"Annual.Report.pdf"_s);
-    EXPECT_TRUE(QFile::exists(downloaded)); // downloads are left where they are
+    // The library keeps its own copy; the download and its folder are gone.
+    EXPECT_FALSE(QFileInfo::exists(downloaded));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(downloaded).path()));
+    EXPECT_TRUE(QDir(Downloader::folder()).isEmpty());
+}
+
+TEST_F(DroppedAddresses, ADownloadGoesWithTheDraftThatHeldIt)
+{
+    server.route("/a.txt", {CannedHttpServer::ok("a")});
+    server.route("/b.txt", {CannedHttpServer::ok("b")});
+    const auto downloadInto = [&](const QString& path) {
+        model.receiveDrop(server.url(path));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !model.isDownloading(); }, 10000));
+        return model.draft().fileURL.value_or(QUrl()).toLocalFile();
+    };
+
+    startForm();
+    const QString first = downloadInto(u"/a.txt"_s);
+    ASSERT_TRUE(QFile::exists(first));
+    // A second drop replaces the first download.
+    const QString second = downloadInto(u"/b.txt"_s);
+    ASSERT_TRUE(QFile::exists(second));
+    EXPECT_FALSE(QFile::exists(first));
+    // A file chosen instead replaces the download too, and is itself left alone.
+    const QUrl chosen = writeFile(u"chosen.txt"_s);
+    model.setDraftFile(chosen);
+    EXPECT_FALSE(QFile::exists(second));
+    EXPECT_TRUE(QFile::exists(chosen.toLocalFile()));
+
+    // A new draft drops the old one with its download.
+    const QString third = downloadInto(u"/a.txt"_s);
+    ASSERT_TRUE(QFile::exists(third));
+    model.beginAdd(QString());
+    EXPECT_FALSE(QFile::exists(third));
+
+    // And so does the model going away with its draft.
+    QString last;
+    {
+        PopupModel other(library, QString());
+        other.beginAdd(QString());
+        other.receiveDrop(server.url(u"/b.txt"_s));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !other.isDownloading(); }, 10000));
+        last = other.draft().fileURL.value_or(QUrl()).toLocalFile();
+        ASSERT_TRUE(QFile::exists(last));
+    }
+    EXPECT_FALSE(QFile::exists(last));
+    EXPECT_TRUE(QDir(Downloader::folder()).isEmpty());
 }
 
 TEST_F(DroppedAddresses, FailureGoesToTheErrorLine)
@@ -426,7 +516,7 @@ TEST_F(DroppedAddresses, LateDownloadChangesNothing)
     EXPECT_FALSE(model.draft().fileURL);
     EXPECT_FALSE(model.isDownloading());
     // Stopped downloads leave nothing behind.
-    EXPECT_TRUE(testsupport::waitUntil([&] { return temp.files().isEmpty(); }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil([] { return QDir(Downloader::folder()).isEmpty(); }, 5000));
 }
 
 } // namespace
