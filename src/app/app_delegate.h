@@ -16,6 +16,7 @@
 #include "library/library.h"
 #include "platform/window_activation.h"
 
+class ClipboardImport;
 class HotKey;
 class Library;
 class PopupController;
@@ -85,7 +86,6 @@ private:
     void registerHotKeys();
     void unregisterHotKeys();
     void addItems(const std::function<std::vector<ItemPtr>(Library&)>& operation);
-    void addFromClipboardData(std::shared_ptr<QMimeData> data);
 
     AppSettings m_settings;
     AppWindows m_windows;
@@ -96,5 +96,5 @@ private:
     std::unique_ptr<HotKey> m_hotKey;
     std::unique_ptr<HotKey> m_quickNoteHotKey;
     bool m_askingToQuit = false;
-    bool m_readingClipboard = false;
+    std::unique_ptr<ClipboardImport> m_clipboardImport; // made on first use
 };

@@ -204,7 +204,7 @@ TEST_F(AppDelegateTest, ClipboardAdditionSelectsTheLastNewItem)
                    QUrl::fromLocalFile(writeFile(QStringLiteral("b.txt"), "b"))});
     QGuiApplication::clipboard()->setMimeData(data);
     delegate.addFromClipboard();
-    ASSERT_EQ(delegate.library()->items().size(), 2u);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return delegate.library()->items().size() == 2u; }, 10000));
     const ItemPtr last = delegate.library()->item(delegate.popup()->model().selectedID().value_or(QUuid()));
     ASSERT_TRUE(last);
     EXPECT_EQ(last->fileName(), QStringLiteral("b.txt"));
