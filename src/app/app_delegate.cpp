@@ -292,14 +292,18 @@ void AppDelegate::addFromClipboard()
     ClipboardImport::Reader reader = X11ClipboardReader::canRead()
                                          ? ClipboardImport::Reader(&X11ClipboardReader::read)
                                          : ClipboardImport::snapshotOf(Pasteboard::general());
-    // One read at a time: asked again meanwhile, it is not started twice.
-    m_clipboardImport->start(std::move(reader), [this](const ClipboardImport::Outcome& outcome) {
+    const bool started = m_clipboardImport->start(std::move(reader), [this](const ClipboardImport::Outcome& outcome) {
         if (!m_popup)
             return;
         m_popup->show(outcome.added.empty() ? std::nullopt : std::optional<QUuid>(outcome.added.back()->id()));
         if (outcome.error)
             m_popup->model().showNotice(*outcome.error);
     });
+    // One read at a time; a second would add the same contents twice.
+    if (!started) {
+        m_popup->show(std::nullopt);
+        m_popup->model().showNotice(QString::fromUtf8(ClipboardImport::kStillReading));
+    }
 }
 
 void AppDelegate::addFiles(const QList<QUrl>& files)

@@ -58,7 +58,7 @@ public:
     void newItem();
     void newNote(const UserActivation& activation = {});
     // Reads the clipboard and converts its rich text off the UI thread, then adds and shows the
-    // new items (later, on the event loop).
+    // new items (later, on the event loop); or says why not: too slow an owner, a read running.
     void addFromClipboard();
     void addFiles(const QList<QUrl>& files);
 

@@ -35,6 +35,7 @@ void fill(QMimeData& data, const ClipboardImport::Formats& formats)
 struct Read
 {
     std::optional<ClipboardImport::Formats> formats;
+    bool timedOut = false;
     std::optional<QByteArray> richText;
 };
 
@@ -49,7 +50,7 @@ ClipboardImport::Reader ClipboardImport::snapshotOf(const Pasteboard& pasteboard
         for (const QString& format : data->formats())
             formats.append({format, data->data(format)});
     }
-    return [formats](qint64) { return std::optional<Formats>(formats); };
+    return [formats](qint64, QDeadlineTimer) { return std::optional<Formats>(formats); };
 }
 
 std::optional<QByteArray> ClipboardImport::richText(const QMimeData& data)
@@ -61,16 +62,26 @@ std::optional<QByteArray> ClipboardImport::richText(const QMimeData& data)
     return doc ? RichText::rtf(*doc) : std::nullopt;
 }
 
+QString ClipboardImport::timedOutMessage() const
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(m_timeLimit).count();
+    return seconds >= 1 ? QStringLiteral("The clipboard took longer than %1 seconds to read, so nothing was added.").arg(seconds)
+                        : QStringLiteral("The clipboard took longer than %1 ms to read, so nothing was added.").arg(m_timeLimit.count());
+}
+
 bool ClipboardImport::start(Reader reader, Done done)
 {
     if (m_reading)
         return false;
     m_reading = true;
+    const std::chrono::milliseconds limit = m_timeLimit;
     runInBackground(
         this,
-        [reader = std::move(reader)] {
+        [reader = std::move(reader), limit] {
+            const QDeadlineTimer deadline(limit);
             Read read;
-            read.formats = reader(Library::kMaxTextSize);
+            read.formats = reader(Library::kMaxTextSize, deadline);
+            read.timedOut = !read.formats && deadline.hasExpired();
             if (read.formats && !Background::stopping()) {
                 QMimeData data;
                 fill(data, *read.formats);
@@ -84,14 +95,18 @@ bool ClipboardImport::start(Reader reader, Done done)
             if (Background::stopping())
                 return;
             Outcome outcome;
-            QMimeData data;
-            fill(data, read.formats.value_or(Formats{}));
-            try {
-                const std::optional<QByteArray> rtf = std::move(read.richText);
-                outcome.added = m_library.addFromPasteboard(SnapshotPasteboard(data),
-                                                            [&rtf](const QMimeData&) { return rtf; });
-            } catch (const LibraryError& error) {
-                outcome.error = error.description();
+            if (read.timedOut) {
+                outcome.error = timedOutMessage();
+            } else {
+                QMimeData data;
+                fill(data, read.formats.value_or(Formats{}));
+                try {
+                    const std::optional<QByteArray> rtf = std::move(read.richText);
+                    outcome.added = m_library.addFromPasteboard(SnapshotPasteboard(data),
+                                                                [&rtf](const QMimeData&) { return rtf; });
+                } catch (const LibraryError& error) {
+                    outcome.error = error.description();
+                }
             }
             if (done)
                 done(outcome);

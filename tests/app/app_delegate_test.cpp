@@ -220,7 +220,10 @@ TEST_F(AppDelegateTest, ClipboardRichTextIsReadOffTheUiThread)
                   + QStringLiteral("</td></tr></table>").repeated(depth));
     QGuiApplication::clipboard()->setMimeData(data);
     delegate.addFromClipboard();
-    delegate.addFromClipboard(); // while the first one reads: not added twice
+    // While the first one reads: not added twice, and the person is told why nothing happens.
+    delegate.addFromClipboard();
+    EXPECT_TRUE(delegate.popup()->isVisible());
+    EXPECT_EQ(delegate.popup()->model().notice(), QStringLiteral("Tovra is still reading the clipboard."));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !delegate.library()->items().empty(); }, 20000));
     testsupport::waitUntil([] { return false; }, 100);
     ASSERT_EQ(delegate.library()->items().size(), 1u);

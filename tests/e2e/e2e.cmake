@@ -15,12 +15,14 @@ add_test(NAME popup_e2e
     COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/popup.sh $<TARGET_FILE:tovra> $<TARGET_FILE:drag_source> ${CMAKE_BINARY_DIR})
 set_tests_properties(popup_e2e PROPERTIES LABELS e2e TIMEOUT 120 RUN_SERIAL TRUE)
 
-# The clipboard seen by a real X11 client (Xvfb + xclip); skipped where those are missing.
+# The clipboard seen by a real X11 client (Xvfb + xclip); skipped where those are missing. Then
+# Tovra's "Add from Clipboard" with an owner that trickles its data.
 add_executable(clipboard_e2e_helper ${CMAKE_CURRENT_LIST_DIR}/clipboard_helper.cpp)
 target_link_libraries(clipboard_e2e_helper PRIVATE tovra_library Qt6::Gui)
 add_test(NAME library_clipboard_e2e
-    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/clipboard.sh $<TARGET_FILE:clipboard_e2e_helper>)
-set_tests_properties(library_clipboard_e2e PROPERTIES LABELS e2e TIMEOUT 60 SKIP_RETURN_CODE 77)
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/clipboard.sh $<TARGET_FILE:clipboard_e2e_helper> $<TARGET_FILE:tovra>
+            $<TARGET_FILE:clipboard_source> ${CMAKE_BINARY_DIR})
+set_tests_properties(library_clipboard_e2e PROPERTIES LABELS e2e TIMEOUT 120 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
 
 # The tray icon under openbox and trayer, then in a tray that offers an ARGB visual.
 add_executable(tray_probe ${CMAKE_CURRENT_LIST_DIR}/tray_probe.cpp)
@@ -45,7 +47,7 @@ set_tests_properties(keep_e2e PROPERTIES LABELS e2e TIMEOUT 240 RUN_SERIAL TRUE)
 
 # Deep HTML, a pasted list edited to nothing, and very large texts, from the real clipboard.
 add_executable(clipboard_source ${CMAKE_CURRENT_LIST_DIR}/clipboard_source.cpp)
-target_link_libraries(clipboard_source PRIVATE Qt6::Gui)
+target_link_libraries(clipboard_source PRIVATE Qt6::Gui PkgConfig::XCB)
 add_test(NAME paste_e2e
     COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/paste.sh $<TARGET_FILE:tovra> $<TARGET_FILE:clipboard_source>
             ${CMAKE_BINARY_DIR})

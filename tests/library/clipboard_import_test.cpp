@@ -1,6 +1,7 @@
 #include <atomic>
 #include <memory>
 
+#include <QDeadlineTimer>
 #include <QMimeData>
 #include <QThread>
 #include <QTimer>
@@ -33,7 +34,7 @@ protected:
     }
     static ClipboardImport::Reader giving(Formats formats)
     {
-        return [formats](qint64) { return std::optional<Formats>(formats); };
+        return [formats](qint64, QDeadlineTimer) { return std::optional<Formats>(formats); };
     }
 
     testsupport::IsolatedHome home;
@@ -92,7 +93,7 @@ TEST_F(ClipboardImportTest, OneReadAtATimeOffTheUiThread)
 {
     std::atomic<int> reads{0};
     std::atomic<bool> release{false};
-    const ClipboardImport::Reader slow = [&](qint64) -> std::optional<Formats> {
+    const ClipboardImport::Reader slow = [&](qint64, QDeadlineTimer) -> std::optional<Formats> {
         ++reads;
         while (!release)
             QThread::msleep(5);
@@ -120,6 +121,34 @@ TEST_F(ClipboardImportTest, OneReadAtATimeOffTheUiThread)
     EXPECT_FALSE(import.isReading());
 }
 
+TEST_F(ClipboardImportTest, AReadThatOutlastsItsLimitGivesUpAndSaysSo)
+{
+    // An owner that never finishes: the reader blocks until the deadline it is given.
+    std::atomic<int> reads{0};
+    const ClipboardImport::Reader stuck = [&reads](qint64, QDeadlineTimer deadline) -> std::optional<Formats> {
+        ++reads;
+        while (!deadline.hasExpired())
+            QThread::msleep(5);
+        return std::nullopt;
+    };
+    import.setTimeLimit(std::chrono::milliseconds(400));
+    std::optional<ClipboardImport::Outcome> outcome;
+    ASSERT_TRUE(import.start(stuck, [&](const ClipboardImport::Outcome& o) { outcome = o; }));
+    EXPECT_FALSE(import.start(giving({{u"text/plain"_s, "twice"}}), [](const ClipboardImport::Outcome&) {}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return outcome.has_value(); }, 10000));
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(outcome->error, u"The clipboard took longer than 400 ms to read, so nothing was added."_s);
+    EXPECT_TRUE(outcome->added.empty());
+    EXPECT_TRUE(library.items().empty());
+    EXPECT_FALSE(import.isReading());
+
+    // The next request reads as usual.
+    EXPECT_EQ(run(giving({{u"text/plain"_s, "after"}})).added.size(), 1u);
+
+    ClipboardImport tenSeconds(library);
+    EXPECT_EQ(tenSeconds.timedOutMessage(), u"The clipboard took longer than 10 seconds to read, so nothing was added."_s);
+}
+
 TEST_F(ClipboardImportTest, SnapshotsAndEndings)
 {
     // A snapshot is taken when made: later changes to the clipboard are not in it.
@@ -136,7 +165,7 @@ TEST_F(ClipboardImportTest, SnapshotsAndEndings)
     bool told = false;
     {
         ClipboardImport gone(library);
-        gone.start([](qint64) {
+        gone.start([](qint64, QDeadlineTimer) {
             QThread::msleep(100);
             return std::optional<Formats>(Formats{{u"text/plain"_s, "late"}});
         }, [&](const ClipboardImport::Outcome&) { told = true; });

@@ -14,7 +14,6 @@
 #include "platform/x11/xcb_support.h"
 
 #include <QClipboard>
-#include <QDeadlineTimer>
 #include <QGuiApplication>
 
 namespace {
@@ -32,7 +31,7 @@ using X11ClipboardReader::Formats;
 class Reader final
 {
 public:
-    explicit Reader(qint64 maxBytes) : m_maxBytes(maxBytes) {}
+    Reader(qint64 maxBytes, QDeadlineTimer deadline) : m_maxBytes(maxBytes), m_deadline(deadline) {}
 
     ~Reader()
     {
@@ -107,11 +106,11 @@ private:
         return X11::internAtom(m_c, QByteArray(name));
     }
 
-    // The program quits: the read is over.
-    bool gaveUp() const { return Background::stopping(); }
+    // The whole read is over: its time is up or the program quits.
+    bool gaveUp() const { return m_deadline.hasExpired() || Background::stopping(); }
 
     // The next event of `type` that `match` accepts; others are dropped. None when the owner
-    // takes too long for this step or the read is over.
+    // takes too long for this step or the whole read is over.
     template <typename Match>
     XcbReply<xcb_generic_event_t> waitFor(uint8_t type, Match match)
     {
@@ -124,7 +123,9 @@ private:
             }
             if (xcb_connection_has_error(m_c) || step.hasExpired() || gaveUp())
                 return nullptr;
-            const qint64 wait = std::min<qint64>(step.remainingTime(), kStopCheckMs);
+            qint64 wait = std::min<qint64>(step.remainingTime(), kStopCheckMs);
+            if (!m_deadline.isForever())
+                wait = std::min(wait, m_deadline.remainingTime());
             pollfd fd{xcb_get_file_descriptor(m_c), POLLIN, 0};
             poll(&fd, 1, int(std::max<qint64>(1, wait)));
         }
@@ -197,6 +198,7 @@ private:
     }
 
     qint64 m_maxBytes;
+    QDeadlineTimer m_deadline;
     xcb_connection_t* m_c = nullptr;
     xcb_window_t m_window = XCB_NONE;
     xcb_atom_t m_clipboard = XCB_NONE;
@@ -216,9 +218,9 @@ bool canRead()
     return clipboard && !clipboard->ownsClipboard();
 }
 
-std::optional<Formats> read(qint64 maxBytes)
+std::optional<Formats> read(qint64 maxBytes, QDeadlineTimer deadline)
 {
-    return Reader(maxBytes).run();
+    return Reader(maxBytes, deadline).run();
 }
 
 } // namespace X11ClipboardReader

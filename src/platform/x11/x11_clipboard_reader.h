@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 
@@ -20,9 +21,10 @@ using Formats = QList<std::pair<QString, QByteArray>>;
 bool canRead();
 
 // Reads the clipboard, blocking the calling thread: run it as background work. Gives nothing
-// when the clipboard is empty or could not be read, or when the program quits. A format longer
-// than `maxBytes` is cut to its first `maxBytes` + 1 bytes, so that the reader can tell it is too
-// large without holding all of it.
-std::optional<Formats> read(qint64 maxBytes);
+// when the clipboard is empty or could not be read, when `deadline` passes first (an owner may
+// trickle its data for ever) or when the program quits. A format longer than `maxBytes` is cut
+// to its first `maxBytes` + 1 bytes, so that the reader can tell it is too large without
+// holding all of it.
+std::optional<Formats> read(qint64 maxBytes, QDeadlineTimer deadline);
 
 } // namespace X11ClipboardReader
