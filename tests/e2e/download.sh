@@ -2,7 +2,7 @@
 # Web addresses dropped on the popup form, from a local server that sends an endless body, a body
 # announced far too large, and a small file: Tovra's memory stays flat, the error shows, the
 # transfer stops, nothing is left behind, and downloads live in a private folder that is emptied
-# once the item is stored and at the next start.
+# once the item is stored, when its draft is dropped, at quit and at the next start.
 # Usage: download.sh <tovra binary> <drag source binary> <folder for screenshots>
 set -u
 TOVRA=$1
@@ -23,10 +23,11 @@ DOWNLOADS="$XDG_CACHE_HOME/Tovra/Downloads"
 e2e_tovra_config
 
 # --- The server: /endless.bin (chunked, for ever), /huge.bin (says 1 GB, sends for ever), and
-# /Field%20Notes.txt. It logs each closed connection with the bytes it had sent. ---
+# /slow.bin (a byte every half second) and /Field%20Notes.txt. It logs each closed connection
+# with the bytes it had sent. ---
 SERVER_LOG="$E2E_ROOT/server.log"
 cat >"$E2E_ROOT/server.py" <<'EOF'
-import http.server, socketserver, sys
+import http.server, socketserver, sys, time
 
 LOG = sys.argv[1]
 CHUNK = b'z' * 65536
@@ -67,6 +68,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header('Content-Length', str(1 << 30))
             self.end_headers()
             self.pour(False)
+        elif self.path == '/slow.bin':
+            self.send_response(200)
+            self.send_header('Content-Type', 'application/octet-stream')
+            self.send_header('Transfer-Encoding', 'chunked')
+            self.end_headers()
+            sent = 0
+            try:
+                while True:
+                    self.wfile.write(b'1\r\nz\r\n')
+                    self.wfile.flush()
+                    sent += 1
+                    time.sleep(0.5)
+            except OSError:
+                log('closed %s after %d' % (self.path, sent))
+            self.close_connection = True
         elif self.path == '/Field%20Notes.txt':
             body = b'notes from the field\n'
             self.send_response(200)
@@ -223,8 +239,15 @@ check "the download of the dropped draft is removed" wait_for 5 no_files_left
 check "the dropped draft was not stored" bash -c \
     "sqlite3 '$STORE' \"select count(*) from items where kindRaw = 'file'\" | grep -qx 1"
 
+# --- Quitting while a download runs: it stops at once and leaves nothing ---
+check "the form for a third new file opens" open_file_form
+check "a slow download's address is dropped" drop "$BASE/slow.bin"
+partial() { [ "$(files_left)" -eq 1 ]; }
+check "its partial file is being written" wait_for 10 partial
 check "Tovra is still running" alive
-check "Tovra quits on SIGTERM" stop_tovra
+check "Tovra quits on SIGTERM during the download" stop_tovra
+check "the slow download's connection is closed" wait_for 5 closed_after /slow.bin
+check "its partial file is removed" no_files_left
 if [ -s "$LOG" ]; then
     echo "--- program log ---"; tail -n 30 "$LOG"; echo "---"
 fi

@@ -1,10 +1,12 @@
 #include "popup/model/downloader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QUuid>
 
@@ -128,8 +131,8 @@ bool makePrivateFolder(const QString& path)
 class Fetch final
 {
 public:
-    Fetch(qint64 maxBytes, std::chrono::milliseconds stall, std::shared_ptr<std::atomic<bool>> cancelled)
-        : m_maxBytes(maxBytes), m_stall(stall), m_cancelled(std::move(cancelled))
+    Fetch(qint64 maxBytes, std::chrono::milliseconds stall, const std::atomic<bool>& cancelled)
+        : m_maxBytes(maxBytes), m_stall(stall), m_cancelled(cancelled)
     {
     }
 
@@ -152,7 +155,7 @@ public:
             });
             QTimer watch;
             QObject::connect(&watch, &QTimer::timeout, &scope, [&] {
-                if (!m_result && (m_cancelled->load() || Background::stopping()))
+                if (!m_result && (m_cancelled.load() || Background::stopping()))
                     fail(QStringLiteral("Cancelled."));
             });
             QObject::connect(reply, &QNetworkReply::metaDataChanged, &scope, [&] {
@@ -175,7 +178,7 @@ public:
             reply->abort();
         delete reply;
         // Cancelled while the last bytes were written: nobody takes the file.
-        if (m_result && m_result->file && m_cancelled->load()) {
+        if (m_result && m_result->file && m_cancelled.load()) {
             m_result.reset();
             fail(QStringLiteral("Cancelled."));
         }
@@ -342,7 +345,7 @@ private:
 
     qint64 m_maxBytes;
     std::chrono::milliseconds m_stall;
-    std::shared_ptr<std::atomic<bool>> m_cancelled;
+    const std::atomic<bool>& m_cancelled;
     QEventLoop m_loop;
     std::optional<Downloader::Result> m_result;
     QString m_name;
@@ -362,19 +365,32 @@ Downloader::Downloader(QObject* parent)
 Downloader::~Downloader()
 {
     cancelAll();
+    // At quit the process may end right after this: give the stopped downloads the moment they
+    // need to close their connections and remove their partial files.
+    const QDeadlineTimer deadline(1000);
+    const auto ended = [this] {
+        return std::all_of(m_running.begin(), m_running.end(), [](const auto& running) { return running->ended.load(); });
+    };
+    while (!ended() && !deadline.hasExpired())
+        QThread::msleep(5);
 }
 
 void Downloader::download(const QUrl& url, Done done)
 {
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    m_running.push_back(cancelled);
+    auto running = std::make_shared<Running>();
+    m_running.push_back(running);
     const qint64 maxBytes = m_maxBytes;
     const std::chrono::milliseconds stall = m_stallTimeout;
     runInBackground(
-        this, [url, maxBytes, stall, cancelled] { return Fetch(maxBytes, stall, cancelled).run(url); },
-        [this, cancelled, done = std::move(done)](const Result& result) {
-            std::erase(m_running, cancelled);
-            if (cancelled->load()) {
+        this,
+        [url, maxBytes, stall, running] {
+            Result result = Fetch(maxBytes, stall, running->cancelled).run(url);
+            running->ended = true;
+            return result;
+        },
+        [this, running, done = std::move(done)](const Result& result) {
+            std::erase(m_running, running);
+            if (running->cancelled.load()) {
                 if (result.file)
                     release(*result.file);
                 return;
@@ -386,9 +402,8 @@ void Downloader::download(const QUrl& url, Done done)
 
 void Downloader::cancelAll()
 {
-    for (const Cancel& cancelled : m_running)
-        cancelled->store(true);
-    m_running.clear();
+    for (const std::shared_ptr<Running>& running : m_running)
+        running->cancelled = true;
 }
 
 QString Downloader::folder()

@@ -27,7 +27,7 @@ public:
     using Done = std::function<void(const Result&)>;
 
     explicit Downloader(QObject* parent = nullptr);
-    // Stops whatever still runs; its files are removed.
+    // Stops whatever still runs and waits a moment for it to remove its files.
     ~Downloader() override;
 
     // Starts one download on a background thread; `done` runs once on this object's thread,
@@ -56,9 +56,14 @@ public:
     static QString nameFromContentDisposition(const QByteArray& header);
 
 private:
-    using Cancel = std::shared_ptr<std::atomic<bool>>;
+    // One download, shared with the background work running it.
+    struct Running
+    {
+        std::atomic<bool> cancelled{false};
+        std::atomic<bool> ended{false};
+    };
 
     qint64 m_maxBytes;
     std::chrono::milliseconds m_stallTimeout{30000};
-    std::vector<Cancel> m_running;
+    std::vector<std::shared_ptr<Running>> m_running; // until its result is back here
 };

@@ -349,15 +349,16 @@ TEST_F(Downloads, CancelledDownloadsStopUnheardAndLeaveNoFile)
     testsupport::waitUntil([] { return false; }, 200);
     EXPECT_EQ(heard, 0);
 
-    // A Downloader that goes away stops what it runs.
+    // A Downloader that goes away (at quit, the process ends right after) stops what it runs and
+    // has its partial file removed by the time it is gone.
     PouringServer second("HTTP/1.1 200 OK\r\n\r\n");
     {
         Downloader shortLived;
         shortLived.download(second.url(u"/endless.bin"_s), [&](const Downloader::Result&) { ++heard; });
         ASSERT_TRUE(testsupport::waitUntil([&] { return !downloads.files().isEmpty(); }, 10000));
     }
+    EXPECT_EQ(downloads.files(), QStringList());
     EXPECT_TRUE(testsupport::waitUntil([&] { return second.hungUp(); }, 5000));
-    EXPECT_TRUE(testsupport::waitUntil([&] { return downloads.files().isEmpty(); }, 5000));
     EXPECT_EQ(heard, 0);
 }
 
