@@ -121,6 +121,15 @@ error_pixels() {
         | convert - -fuzz 4% -fill black +opaque '#FF9B8F' -fill white -opaque '#FF9B8F' -format '%[fx:round(mean*w*h)]' info:
 }
 banner_shown() { popup_visible && [ "$(error_pixels)" -gt 20 ]; }
+# The banner's text as "width height" in pixels: which message it is, roughly, from its shape.
+banner_size() {
+    import -window "$(popup_window)" png:- 2>/dev/null \
+        | convert - -fuzz 4% -fill black +opaque '#FF9B8F' -fill white -opaque '#FF9B8F' -trim -format '%w %h' info:
+}
+# "Tovra is still reading the clipboard." takes one short line; the refusals of an empty clipboard
+# and of a read past its time limit are wider, the latter two lines.
+one_short_line() { local w h; read -r w h <<<"$(banner_size)"; [ "$h" -lt 18 ] && [ "$w" -lt 240 ]; }
+two_lines() { local w h; read -r w h <<<"$(banner_size)"; [ "$h" -ge 18 ]; }
 # Open Tovra, New Item…, New Note, Add from Clipboard (the disabled line is skipped).
 add_from_clipboard() {
     local X Y WIDTH HEIGHT SCREEN WINDOW
@@ -154,9 +163,11 @@ sleep 2
 check "nothing shows while the read runs" popup_hidden
 add_from_clipboard
 check "asked again meanwhile, the popup says a read is running" wait_for 5 banner_shown
+check "in one short line" one_short_line
 import -window root "$SHOTS/e2e-clipboard-still-reading.png" 2>/dev/null
 hide_popup
 check "the read gives up within its time limit and says so" wait_for 15 banner_shown
+check "in two lines, as the time limit's message is" two_lines
 WAITED=$((SECONDS - START))
 echo "the trickling read ended after about $WAITED s"
 check "it gave up after about 10 s, not sooner" test "$WAITED" -ge 9

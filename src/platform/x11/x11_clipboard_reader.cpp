@@ -81,6 +81,9 @@ public:
                                 utf8 ? std::move(*bytes) : QString::fromLatin1(*bytes).toUtf8()});
                 break;
             }
+            // Cut short: what was read may miss what matters.
+            if (gaveUp())
+                return std::nullopt;
         }
         for (const char* name : {"text/uri-list", "x-special/gnome-copied-files", "text/rtf", "application/rtf",
                                  "text/richtext", "text/html"}) {
@@ -95,8 +98,6 @@ public:
             else if (!bytes && gaveUp())
                 return std::nullopt;
         }
-        if (gaveUp())
-            return std::nullopt;
         return formats;
     }
 
