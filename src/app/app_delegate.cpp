@@ -8,7 +8,6 @@
 #include <QSystemTrayIcon>
 #include <QScopedValueRollback>
 #include <QPointer>
-#include <QThread>
 #include <QTimer>
 
 #include "settings/model/hot_key.h"
@@ -17,6 +16,7 @@
 #include "settings/settings_view.h"
 #include "app/status_item_controller.h"
 #include "platform/status_icon.h"
+#include "library/clipboard_import.h"
 #include "library/library.h"
 #include "library_window/library_view.h"
 #include "platform/clock.h"
@@ -26,6 +26,7 @@
 #include "platform/x11/x11_clipboard_reader.h"
 #include "platform/x11/xembed_tray_icon.h"
 #include "popup/popup_controller.h"
+#include "popup/model/downloader.h"
 #include "popup/model/popup_model.h"
 
 namespace {
@@ -36,31 +37,6 @@ const QString kShowLibrary = QStringLiteral("--show-library");
 constexpr Timestamp kReopenGuard = 250'000;
 // How long a tray host may take to appear after Tovra starts with the session.
 constexpr int kTrayWait = 5000;
-
-// Clipboard contents read ahead, offered to the library like the clipboard itself.
-class SnapshotPasteboard final : public Pasteboard
-{
-public:
-    explicit SnapshotPasteboard(const QMimeData* data) : m_data(data) {}
-    const QMimeData* contents() const override
-    {
-        return m_data && !m_data->formats().isEmpty() ? m_data : nullptr;
-    }
-    bool write(QMimeData*) override { return false; }
-
-private:
-    const QMimeData* m_data;
-};
-
-std::unique_ptr<QMimeData> copyOf(const QMimeData* data)
-{
-    if (!data)
-        return nullptr;
-    auto copy = std::make_unique<QMimeData>();
-    for (const QString& format : data->formats())
-        copy->setData(format, data->data(format));
-    return copy;
-}
 
 } // namespace
 
@@ -99,6 +75,7 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
 {
+    Downloader::removeLeftovers();
     m_library = openLibrary();
     // Reading the items can still fail after the store opened: said as an open failure is.
     // Not inside whatever operation waited for the items.
@@ -337,50 +314,26 @@ void AppDelegate::newNote(const UserActivation& activation)
 
 void AppDelegate::addFromClipboard()
 {
-    // One reading at a time; a second request while one runs would add the same contents twice.
-    if (!m_library || !m_popup || m_readingClipboard)
+    if (!m_library || !m_popup)
         return;
-    m_readingClipboard = true;
-    QPointer<AppDelegate> self(this);
-    auto carryOn = [self](std::unique_ptr<QMimeData> data) {
-        if (self)
-            self->addFromClipboardData(std::shared_ptr<QMimeData>(std::move(data)));
-    };
-    if (X11ClipboardReader::canRead())
-        X11ClipboardReader::read(Library::kMaxTextSize, std::move(carryOn));
-    else
-        carryOn(copyOf(Pasteboard::general().contents())); // our own copy, or no X11
-}
-
-void AppDelegate::addFromClipboardData(std::shared_ptr<QMimeData> data)
-{
-    QList<std::pair<QString, QByteArray>> rich;
-    if (data && data->text().size() <= Library::kMaxTextSize) {
-        for (const char* type : {"text/rtf", "application/rtf", "text/richtext", "text/html"}) {
-            const QString mime = QString::fromLatin1(type);
-            if (data->hasFormat(mime))
-                rich.append({mime, data->data(mime)});
-        }
-    }
-    auto add = [this, data](const Library::RichTextReader& richText) {
-        m_readingClipboard = false;
-        addItems([&](Library& library) { return library.addFromPasteboard(SnapshotPasteboard(data.get()), richText); });
-    };
-    if (rich.isEmpty()) {
-        add({});
-        return;
-    }
-    // Reading rich text can take a good part of a second; the UI goes on meanwhile.
-    auto rtf = std::make_shared<std::optional<QByteArray>>();
-    QThread* thread = QThread::create([rich, rtf] {
-        QMimeData mime;
-        for (const auto& [format, bytes] : rich)
-            mime.setData(format, bytes);
-        *rtf = Library::readRichText(mime);
+    if (!m_clipboardImport)
+        m_clipboardImport = std::make_unique<ClipboardImport>(*m_library);
+    // Another program owns the clipboard: read on a connection of our own, off the UI thread.
+    ClipboardImport::Reader reader = X11ClipboardReader::canRead()
+                                         ? ClipboardImport::Reader(&X11ClipboardReader::read)
+                                         : ClipboardImport::snapshotOf(Pasteboard::general());
+    const bool started = m_clipboardImport->start(std::move(reader), [this](const ClipboardImport::Outcome& outcome) {
+        if (!m_popup)
+            return;
+        m_popup->show(outcome.added.empty() ? std::nullopt : std::optional<QUuid>(outcome.added.back()->id()));
+        if (outcome.error)
+            m_popup->model().showNotice(*outcome.error);
     });
-    connect(thread, &QThread::finished, this, [add, rtf] { add([rtf](const QMimeData&) { return *rtf; }); });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    // One read at a time; a second would add the same contents twice.
+    if (!started) {
+        m_popup->show(std::nullopt);
+        m_popup->model().showNotice(QString::fromUtf8(ClipboardImport::kStillReading));
+    }
 }
 
 void AppDelegate::addFiles(const QList<QUrl>& files)

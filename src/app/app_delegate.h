@@ -16,6 +16,7 @@
 #include "library/library.h"
 #include "platform/window_activation.h"
 
+class ClipboardImport;
 class HotKey;
 class Library;
 class PopupController;
@@ -58,7 +59,7 @@ public:
     void newItem();
     void newNote(const UserActivation& activation = {});
     // Reads the clipboard and converts its rich text off the UI thread, then adds and shows the
-    // new items (later, on the event loop).
+    // new items (later, on the event loop); or says why not: too slow an owner, a read running.
     void addFromClipboard();
     void addFiles(const QList<QUrl>& files);
 
@@ -86,7 +87,6 @@ private:
     void registerHotKeys();
     void unregisterHotKeys();
     void addItems(const std::function<std::vector<ItemPtr>(Library&)>& operation);
-    void addFromClipboardData(std::shared_ptr<QMimeData> data);
 
     AppSettings m_settings;
     AppWindows m_windows;
@@ -99,5 +99,5 @@ private:
     bool m_launched = false; // start-up has finished
     std::vector<std::pair<QStringList, QString>> m_launchesDuringStartUp;
     bool m_askingToQuit = false;
-    bool m_readingClipboard = false;
+    std::unique_ptr<ClipboardImport> m_clipboardImport; // made on first use
 };

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 
+#include "library/clipboard_import.h"
 #include "library/file_io.h"
 #include "library/item_arena.h"
 #include "library/large_page_heap.h"
@@ -772,12 +773,6 @@ QList<QUrl> pastedFiles(const QMimeData& data)
 
 } // namespace
 
-std::optional<QByteArray> Library::readRichText(const QMimeData& data)
-{
-    const std::unique_ptr<QTextDocument> doc = RichText::read(data);
-    return doc ? RichText::rtf(*doc) : std::nullopt;
-}
-
 std::vector<ItemPtr> Library::addFromPasteboard(const Pasteboard& pasteboard, const RichTextReader& richText)
 {
     ensureLoaded();
@@ -809,7 +804,7 @@ std::vector<ItemPtr> Library::addFromPasteboard(const Pasteboard& pasteboard, co
         return {item};
     }
     auto item = std::make_shared<Item>(ItemKind::text, QString(), text);
-    if (std::optional<QByteArray> rtf = richText ? richText(*data) : readRichText(*data))
+    if (std::optional<QByteArray> rtf = richText ? richText(*data) : ClipboardImport::richText(*data))
         item->rare().richText = std::move(rtf);
     insert(item);
     save();

@@ -87,10 +87,9 @@ public:
     // is held whole in memory, searched on every key and rewritten by every save, unlike a file.
     static constexpr qint64 kMaxTextSize = 10485760;
 
-    // The rich text of a pasted text item as stored RTF, from the clipboard's contents.
+    // The rich text of a pasted text item as stored RTF, from the clipboard's contents; without
+    // one, addFromPasteboard reads it as ClipboardImport::richText does.
     using RichTextReader = std::function<std::optional<QByteArray>(const QMimeData&)>;
-    // What addFromPasteboard uses when given no reader.
-    static std::optional<QByteArray> readRichText(const QMimeData& data);
 
     // Opens "Tovra.store" in the data folder (~/.local/share/Tovra), or an in-memory store.
     // Throws StoreOpenError; a store file that fails to open is left untouched.
@@ -171,7 +170,8 @@ public:
     ItemPtr item(const QUuid& id) const;
 
     // All throw LibraryError as described by LibraryError::Kind.
-    // `richText` lets a caller convert the clipboard's rich text ahead, off the UI thread.
+    // `richText` lets a caller convert the clipboard's rich text ahead, off the UI thread
+    // (ClipboardImport does).
     std::vector<ItemPtr> addFromPasteboard(const Pasteboard& pasteboard, const RichTextReader& richText = {});
     ItemPtr addFile(const QUrl& file, const QString& title = {});
     ItemPtr add(ItemKind kind, const QString& title, const QString& content);

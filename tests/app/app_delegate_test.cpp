@@ -204,7 +204,7 @@ TEST_F(AppDelegateTest, ClipboardAdditionSelectsTheLastNewItem)
                    QUrl::fromLocalFile(writeFile(QStringLiteral("b.txt"), "b"))});
     QGuiApplication::clipboard()->setMimeData(data);
     delegate.addFromClipboard();
-    ASSERT_EQ(delegate.library()->items().size(), 2u);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return delegate.library()->items().size() == 2u; }, 10000));
     const ItemPtr last = delegate.library()->item(delegate.popup()->model().selectedID().value_or(QUuid()));
     ASSERT_TRUE(last);
     EXPECT_EQ(last->fileName(), QStringLiteral("b.txt"));
@@ -220,7 +220,10 @@ TEST_F(AppDelegateTest, ClipboardRichTextIsReadOffTheUiThread)
                   + QStringLiteral("</td></tr></table>").repeated(depth));
     QGuiApplication::clipboard()->setMimeData(data);
     delegate.addFromClipboard();
-    delegate.addFromClipboard(); // while the first one reads: not added twice
+    // While the first one reads: not added twice, and the person is told why nothing happens.
+    delegate.addFromClipboard();
+    EXPECT_TRUE(delegate.popup()->isVisible());
+    EXPECT_EQ(delegate.popup()->model().notice(), QStringLiteral("Tovra is still reading the clipboard."));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !delegate.library()->items().empty(); }, 20000));
     testsupport::waitUntil([] { return false; }, 100);
     ASSERT_EQ(delegate.library()->items().size(), 1u);

@@ -18,12 +18,14 @@ add_test(NAME popup_e2e
     COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/popup.sh $<TARGET_FILE:tovra> $<TARGET_FILE:drag_source> ${CMAKE_BINARY_DIR})
 set_tests_properties(popup_e2e PROPERTIES LABELS e2e TIMEOUT 120 SKIP_RETURN_CODE ${tovra_e2e_skip} RUN_SERIAL TRUE)
 
-# The clipboard seen by a real X11 client (Xvfb + xclip); skipped where those are missing.
+# The clipboard seen by a real X11 client (Xvfb + xclip); skipped where those are missing. Then
+# Tovra's "Add from Clipboard" with an owner that trickles its data.
 add_executable(clipboard_e2e_helper ${CMAKE_CURRENT_LIST_DIR}/clipboard_helper.cpp)
 target_link_libraries(clipboard_e2e_helper PRIVATE tovra_library Qt6::Gui)
 add_test(NAME library_clipboard_e2e
-    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/clipboard.sh $<TARGET_FILE:clipboard_e2e_helper>)
-set_tests_properties(library_clipboard_e2e PROPERTIES LABELS e2e TIMEOUT 60 SKIP_RETURN_CODE ${tovra_e2e_skip})
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/clipboard.sh $<TARGET_FILE:clipboard_e2e_helper> $<TARGET_FILE:tovra>
+            $<TARGET_FILE:clipboard_source> ${CMAKE_BINARY_DIR})
+set_tests_properties(library_clipboard_e2e PROPERTIES LABELS e2e TIMEOUT 120 SKIP_RETURN_CODE ${tovra_e2e_skip} RUN_SERIAL TRUE)
 
 # The tray icon under openbox and trayer, then in a tray that offers an ARGB visual.
 add_executable(tray_probe ${CMAKE_CURRENT_LIST_DIR}/tray_probe.cpp)
@@ -48,7 +50,7 @@ set_tests_properties(keep_e2e PROPERTIES LABELS e2e TIMEOUT 240 SKIP_RETURN_CODE
 
 # Deep HTML, a pasted list edited to nothing, and very large texts, from the real clipboard.
 add_executable(clipboard_source ${CMAKE_CURRENT_LIST_DIR}/clipboard_source.cpp)
-target_link_libraries(clipboard_source PRIVATE Qt6::Gui)
+target_link_libraries(clipboard_source PRIVATE Qt6::Gui PkgConfig::XCB)
 add_test(NAME paste_e2e
     COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/paste.sh $<TARGET_FILE:tovra> $<TARGET_FILE:clipboard_source>
             ${CMAKE_BINARY_DIR})
@@ -80,3 +82,10 @@ set_tests_properties(activation_e2e PROPERTIES LABELS e2e TIMEOUT 60 SKIP_RETURN
 # over a titled one.
 add_test(NAME start_up_e2e COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/start_up.sh $<TARGET_FILE:tovra> ${CMAKE_BINARY_DIR})
 set_tests_properties(start_up_e2e PROPERTIES LABELS e2e TIMEOUT 180 SKIP_RETURN_CODE ${tovra_e2e_skip} RUN_SERIAL TRUE)
+
+# Web addresses dropped on the form from a local server: an endless body keeps memory flat and
+# leaves no file; downloads are private and removed once stored.
+add_test(NAME download_e2e
+    COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/download.sh $<TARGET_FILE:tovra> $<TARGET_FILE:drag_source>
+            ${CMAKE_BINARY_DIR})
+set_tests_properties(download_e2e PROPERTIES LABELS e2e TIMEOUT 180 SKIP_RETURN_CODE ${tovra_e2e_skip} RUN_SERIAL TRUE)

@@ -22,3 +22,6 @@ tovra_add_test(display_text_test
 tovra_add_test(newer_store_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/newer_store_test.cpp ${CMAKE_CURRENT_LIST_DIR}/library_test_support.h
     LIBS tovra_library SQLiteCpp)
+tovra_add_test(clipboard_import_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/clipboard_import_test.cpp
+    LIBS tovra_library)

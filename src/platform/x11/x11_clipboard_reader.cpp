@@ -10,32 +10,28 @@
 #include <poll.h>
 #include <xcb/xcb.h>
 
+#include "platform/background.h"
 #include "platform/x11/xcb_support.h"
 
 #include <QClipboard>
-#include <QDeadlineTimer>
 #include <QGuiApplication>
-#include <QMimeData>
-#include <QThread>
 
 namespace {
 
 // The owner must answer each step (and each chunk of a large transfer) within this time.
 constexpr int kStepTimeoutMs = 5000;
+// How often a wait looks whether the program quits.
+constexpr int kStopCheckMs = 100;
 
 template <typename T>
 using XcbReply = X11::Reply<T>;
 
-struct Format
-{
-    QString mime;
-    QByteArray bytes;
-};
+using X11ClipboardReader::Formats;
 
 class Reader final
 {
 public:
-    explicit Reader(qint64 maxBytes) : m_maxBytes(maxBytes) {}
+    Reader(qint64 maxBytes, QDeadlineTimer deadline) : m_maxBytes(maxBytes), m_deadline(deadline) {}
 
     ~Reader()
     {
@@ -43,7 +39,7 @@ public:
             xcb_disconnect(m_c);
     }
 
-    std::optional<std::vector<Format>> run()
+    std::optional<Formats> run()
     {
         m_c = xcb_connect(nullptr, nullptr);
         if (!m_c || xcb_connection_has_error(m_c))
@@ -72,7 +68,7 @@ public:
         std::memcpy(targets.data(), targetBytes->constData(), targets.size() * sizeof(xcb_atom_t));
         auto offered = [&](xcb_atom_t a) { return std::find(targets.begin(), targets.end(), a) != targets.end(); };
 
-        std::vector<Format> formats;
+        Formats formats;
         // Plain text in the first encoding offered, as UTF-8.
         const std::pair<const char*, bool> textTargets[] = {
             {"text/plain;charset=utf-8", true}, {"UTF8_STRING", true}, {"text/plain", true}, {"STRING", false}};
@@ -81,10 +77,13 @@ public:
             if (!offered(target))
                 continue;
             if (std::optional<QByteArray> bytes = convert(target)) {
-                formats.push_back({QStringLiteral("text/plain"),
-                                   utf8 ? std::move(*bytes) : QString::fromLatin1(*bytes).toUtf8()});
+                formats.append({QStringLiteral("text/plain"),
+                                utf8 ? std::move(*bytes) : QString::fromLatin1(*bytes).toUtf8()});
                 break;
             }
+            // Cut short: what was read may miss what matters.
+            if (gaveUp())
+                return std::nullopt;
         }
         for (const char* name : {"text/uri-list", "x-special/gnome-copied-files", "text/rtf", "application/rtf",
                                  "text/richtext", "text/html"}) {
@@ -95,7 +94,9 @@ public:
             // would read as something it is not.
             std::optional<QByteArray> bytes = convert(target);
             if (bytes && bytes->size() <= m_maxBytes)
-                formats.push_back({QString::fromLatin1(name), std::move(*bytes)});
+                formats.append({QString::fromLatin1(name), std::move(*bytes)});
+            else if (!bytes && gaveUp())
+                return std::nullopt;
         }
         return formats;
     }
@@ -106,21 +107,28 @@ private:
         return X11::internAtom(m_c, QByteArray(name));
     }
 
-    // The next event of `type` that `match` accepts; others are dropped.
+    // The whole read is over: its time is up or the program quits.
+    bool gaveUp() const { return m_deadline.hasExpired() || Background::stopping(); }
+
+    // The next event of `type` that `match` accepts; others are dropped. None when the owner
+    // takes too long for this step or the whole read is over.
     template <typename Match>
     XcbReply<xcb_generic_event_t> waitFor(uint8_t type, Match match)
     {
-        const QDeadlineTimer deadline(kStepTimeoutMs);
+        const QDeadlineTimer step(kStepTimeoutMs);
         for (;;) {
             while (xcb_generic_event_t* raw = xcb_poll_for_event(m_c)) {
                 XcbReply<xcb_generic_event_t> event(raw);
                 if ((event->response_type & 0x7f) == type && match(event.get()))
                     return event;
             }
-            if (xcb_connection_has_error(m_c) || deadline.hasExpired())
+            if (xcb_connection_has_error(m_c) || step.hasExpired() || gaveUp())
                 return nullptr;
+            qint64 wait = std::min<qint64>(step.remainingTime(), kStopCheckMs);
+            if (!m_deadline.isForever())
+                wait = std::min(wait, m_deadline.remainingTime());
             pollfd fd{xcb_get_file_descriptor(m_c), POLLIN, 0};
-            poll(&fd, 1, int(std::max<qint64>(1, deadline.remainingTime())));
+            poll(&fd, 1, int(std::max<qint64>(1, wait)));
         }
     }
 
@@ -191,6 +199,7 @@ private:
     }
 
     qint64 m_maxBytes;
+    QDeadlineTimer m_deadline;
     xcb_connection_t* m_c = nullptr;
     xcb_window_t m_window = XCB_NONE;
     xcb_atom_t m_clipboard = XCB_NONE;
@@ -210,30 +219,9 @@ bool canRead()
     return clipboard && !clipboard->ownsClipboard();
 }
 
-void read(qint64 maxBytes, std::function<void(std::unique_ptr<QMimeData>)> done)
+std::optional<Formats> read(qint64 maxBytes, QDeadlineTimer deadline)
 {
-    // Results come back through an object of the calling thread.
-    auto* receiver = new QObject;
-    QThread* thread = QThread::create([receiver, maxBytes, done = std::move(done)]() mutable {
-        std::optional<std::vector<Format>> formats = Reader(maxBytes).run();
-        QMetaObject::invokeMethod(
-            receiver,
-            [receiver, done = std::move(done), formats = std::move(formats)] {
-                receiver->deleteLater();
-                if (!formats || formats->empty()) {
-                    done(nullptr);
-                    return;
-                }
-                auto data = std::make_unique<QMimeData>();
-                for (const Format& format : *formats)
-                    data->setData(format.mime, format.bytes);
-                done(std::move(data));
-            },
-            Qt::QueuedConnection);
-    });
-    thread->setObjectName(QStringLiteral("Clipboard"));
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    return Reader(maxBytes, deadline).run();
 }
 
 } // namespace X11ClipboardReader

@@ -1,19 +1,26 @@
 #include "popup/model/downloader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
+#include <unistd.h>
+
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
 
 #include "library/library.h"
+#include "platform/background.h"
 
 namespace {
 
@@ -95,95 +102,167 @@ QList<QByteArray> splitParameters(const QByteArray& header)
     return parts;
 }
 
-// One running download: streams the body into <temp>/<UUID>/<name> and reports once.
-// Lives on the download thread; `report` hands the result back to the caller's thread.
-class Job final
+constexpr auto kPrivateFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+constexpr auto kPrivateFile = QFile::ReadOwner | QFile::WriteOwner;
+// What the network layer may hold of a body before it is written out; the server waits beyond it.
+constexpr qint64 kReadBuffer = 256 * 1024;
+// How often a running download looks whether it was cancelled or the program quits.
+constexpr int kCancelCheckMs = 50;
+
+// Creates `path` as a folder only its owner can enter, or makes an existing one so. A link or
+// someone else's folder in its place is refused rather than written through.
+bool makePrivateFolder(const QString& path)
+{
+    const QFileInfo before(path);
+    if (!before.exists() && !before.isSymLink()) {
+        QDir().mkpath(before.absolutePath());
+        QDir().mkdir(path, kPrivateFolder);
+    }
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isDir() || info.ownerId() != uint(geteuid()))
+        return false;
+    return info.permissions() == (kPrivateFolder | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser)
+           || QFile::setPermissions(path, kPrivateFolder);
+}
+
+// One download, run whole on a pool thread with an event loop of its own. The body is read as it
+// arrives into <downloads>/<UUID>/<name>; any failure stops the transfer at once and removes
+// what was written.
+class Fetch final
 {
 public:
-    Job(std::function<void(const Downloader::Result&)> report, qint64 maxBytes)
-        : m_report(std::move(report)), m_maxBytes(maxBytes)
+    Fetch(qint64 maxBytes, std::chrono::milliseconds stall, const std::atomic<bool>& cancelled)
+        : m_maxBytes(maxBytes), m_stall(stall), m_cancelled(cancelled)
     {
     }
 
+    Downloader::Result run(const QUrl& url)
+    {
+        QNetworkAccessManager network;
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        QNetworkReply* reply = network.get(request);
+        reply->setReadBufferSize(kReadBuffer);
+        {
+            QObject scope; // the connections below end with it, before the reply is stopped
+            // Restarted by every sign of life: headers, a redirect, body bytes.
+            QTimer stall;
+            stall.setSingleShot(true);
+            stall.setInterval(m_stall);
+            QObject::connect(&stall, &QTimer::timeout, &scope, [&] {
+                if (!m_result)
+                    stalled();
+            });
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, &scope, [&] {
+                if (!m_result && (m_cancelled.load() || Background::stopping()))
+                    fail(QStringLiteral("Cancelled."));
+            });
+            QObject::connect(reply, &QNetworkReply::metaDataChanged, &scope, [&] {
+                stall.start();
+                headersArrived(reply);
+            });
+            QObject::connect(reply, &QNetworkReply::redirected, &stall, qOverload<>(&QTimer::start));
+            QObject::connect(reply, &QNetworkReply::readyRead, &scope, [&] {
+                stall.start();
+                dataArrived(reply);
+            });
+            QObject::connect(reply, &QNetworkReply::finished, &scope, [&] { finished(reply); });
+            stall.start();
+            watch.start(kCancelCheckMs);
+            if (!m_result)
+                m_loop.exec();
+        }
+        // Stopped here, outside the reply's own signals: the connection closes, nothing more is read.
+        if (reply->isRunning())
+            reply->abort();
+        delete reply;
+        // Cancelled while the last bytes were written: nobody takes the file.
+        if (m_result && m_result->file && m_cancelled.load()) {
+            m_result.reset();
+            fail(QStringLiteral("Cancelled."));
+        }
+        return m_result.value_or(Downloader::Result{std::nullopt, QStringLiteral("Cancelled.")});
+    }
+
+private:
     void headersArrived(QNetworkReply* reply)
     {
-        if (m_reported || isRedirect(reply))
+        if (m_result || isRedirect(reply))
             return;
-        // Qt ends an error status itself; aborting it as well trips its internals. Its body is
-        // drained and dropped below.
         if (const std::optional<QString> status = statusError(reply)) {
-            fail(reply, *status, false);
+            fail(*status);
             return;
         }
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > m_maxBytes)
-            fail(reply, LibraryError(LibraryError::Kind::tooLarge, fileName(reply)).description());
+            fail(LibraryError(LibraryError::Kind::tooLarge, fileName(reply)).description());
     }
 
     void dataArrived(QNetworkReply* reply)
     {
-        if (m_reported) {
-            reply->readAll();
-            return;
-        }
-        if (isRedirect(reply))
+        if (m_result || isRedirect(reply))
             return;
         if (!m_file) {
             headersArrived(reply);
-            if (m_reported || !open(reply))
+            if (m_result || !open(reply))
                 return;
         }
-        const QByteArray chunk = reply->readAll();
-        if (m_written + chunk.size() > m_maxBytes) {
-            fail(reply, LibraryError(LibraryError::Kind::tooLarge, m_name).description());
-            return;
+        char buffer[64 * 1024];
+        for (;;) {
+            const qint64 read = reply->read(buffer, sizeof buffer);
+            if (read <= 0)
+                return;
+            if (m_written + read > m_maxBytes) {
+                fail(LibraryError(LibraryError::Kind::tooLarge, m_name).description());
+                return;
+            }
+            if (m_file->write(buffer, read) != read) {
+                fail(m_file->errorString());
+                return;
+            }
+            m_written += read;
         }
-        if (m_file->write(chunk) != chunk.size()) {
-            fail(reply, m_file->errorString());
-            return;
-        }
-        m_written += chunk.size();
     }
 
-    void stalled(QNetworkReply* reply, std::chrono::milliseconds after)
+    void stalled()
     {
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(after).count();
-        fail(reply, seconds >= 1 ? QStringLiteral("The server sent nothing for %1 seconds.").arg(seconds)
-                                 : QStringLiteral("The server sent nothing for %1 ms.").arg(after.count()));
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(m_stall).count();
+        fail(seconds >= 1 ? QStringLiteral("The server sent nothing for %1 seconds.").arg(seconds)
+                          : QStringLiteral("The server sent nothing for %1 ms.").arg(m_stall.count()));
     }
 
     void finished(QNetworkReply* reply)
     {
-        if (m_reported)
+        if (m_result)
             return;
         // The last hop of a loop is itself a redirect: its status says nothing of the loop.
         if (reply->error() == QNetworkReply::TooManyRedirectsError) {
-            fail(reply, QStringLiteral("The address redirects in a loop."));
+            fail(QStringLiteral("The address redirects in a loop."));
             return;
         }
         if (const std::optional<QString> status = statusError(reply)) {
-            fail(reply, *status);
+            fail(*status);
             return;
         }
         if (reply->error() != QNetworkReply::NoError) {
-            fail(reply, reply->errorString());
+            fail(reply->errorString());
             return;
         }
         dataArrived(reply);
-        if (m_reported)
+        if (m_result)
             return;
         // An empty body never triggered a read, so the file may not exist yet.
         if (!m_file && !open(reply))
             return;
         if (!m_file->flush()) {
-            fail(reply, m_file->errorString());
+            fail(m_file->errorString());
             return;
         }
         m_file->close();
-        report({QUrl::fromLocalFile(m_file->fileName()), {}});
+        finish({QUrl::fromLocalFile(m_file->fileName()), {}});
     }
 
-private:
     // A 3xx reply is usually followed by the next hop; the final status is judged when it ends.
     static bool isRedirect(QNetworkReply* reply)
     {
@@ -223,49 +302,56 @@ private:
     bool open(QNetworkReply* reply)
     {
         m_name = fileName(reply);
-        const QString folder = QDir::tempPath() + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        if (!QDir().mkpath(folder)) {
-            fail(reply, QStringLiteral("The folder “%1” could not be created.").arg(folder));
+        const QString downloads = Downloader::folder();
+        if (!makePrivateFolder(downloads)) {
+            fail(QStringLiteral("The folder “%1” could not be created.").arg(downloads));
+            return false;
+        }
+        const QString folder = downloads + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        if (!QDir().mkdir(folder, kPrivateFolder)) {
+            fail(QStringLiteral("The folder “%1” could not be created.").arg(folder));
             return false;
         }
         m_folder = folder;
         m_file = std::make_unique<QFile>(folder + u'/' + m_name);
-        if (!m_file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            fail(reply, m_file->errorString());
+        if (!m_file->open(QIODevice::WriteOnly | QIODevice::NewOnly, kPrivateFile)) {
+            fail(m_file->errorString());
             return false;
         }
         return true;
     }
 
-    void fail(QNetworkReply* reply, const QString& error, bool stop = true)
+    // Ends the download with `error`; a partial file is no download, so it goes.
+    void fail(const QString& error)
     {
-        if (m_reported)
+        if (m_result)
             return;
-        // A partial file is no download; the person gets nothing half-written.
         if (m_file) {
             m_file->close();
             m_file->remove();
+            m_file.reset();
         }
         if (!m_folder.isEmpty())
             QDir().rmdir(m_folder);
-        report({std::nullopt, error});
-        if (stop && reply->isRunning())
-            reply->abort();
+        m_folder.clear();
+        finish({std::nullopt, error});
     }
 
-    void report(const Downloader::Result& result)
+    void finish(Downloader::Result result)
     {
-        m_reported = true;
-        m_report(result);
+        m_result = std::move(result);
+        m_loop.quit();
     }
 
-    std::function<void(const Downloader::Result&)> m_report;
     qint64 m_maxBytes;
+    std::chrono::milliseconds m_stall;
+    const std::atomic<bool>& m_cancelled;
+    QEventLoop m_loop;
+    std::optional<Downloader::Result> m_result;
     QString m_name;
     QString m_folder;
     std::unique_ptr<QFile> m_file;
     qint64 m_written = 0;
-    bool m_reported = false;
 };
 
 } // namespace
@@ -278,62 +364,73 @@ Downloader::Downloader(QObject* parent)
 
 Downloader::~Downloader()
 {
-    if (m_thread) {
-        // Running downloads end with the thread; their results are no longer wanted.
-        m_thread->quit();
-        m_thread->wait();
-    }
+    cancelAll();
+    // At quit the process may end right after this: give the stopped downloads the moment they
+    // need to close their connections and remove their partial files.
+    const QDeadlineTimer deadline(1000);
+    const auto ended = [this] {
+        return std::all_of(m_running.begin(), m_running.end(), [](const auto& running) { return running->ended.load(); });
+    };
+    while (!ended() && !deadline.hasExpired())
+        QThread::msleep(5);
 }
 
 void Downloader::download(const QUrl& url, Done done)
 {
-    if (!m_thread) {
-        // Bodies are written on a thread of their own, so a fast or endless one never holds up the UI.
-        m_thread = new QThread(this);
-        m_thread->setObjectName(QStringLiteral("Downloads"));
-        m_worker = new QObject;
-        m_worker->moveToThread(m_thread);
-        connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-        m_thread->start();
-    }
-    // The thread ends before this object does, so `this` outlives every report; a report still
-    // queued when it goes is dropped with it.
-    auto report = [this, done = std::move(done)](const Result& result) {
-        QMetaObject::invokeMethod(
-            this, [done, result] { if (done) done(result); }, Qt::QueuedConnection);
-    };
-    QObject* worker = m_worker;
+    auto running = std::make_shared<Running>();
+    m_running.push_back(running);
     const qint64 maxBytes = m_maxBytes;
     const std::chrono::milliseconds stall = m_stallTimeout;
-    QMetaObject::invokeMethod(worker, [worker, url, report = std::move(report), maxBytes, stall] {
-        auto* network = worker->findChild<QNetworkAccessManager*>();
-        if (!network)
-            network = new QNetworkAccessManager(worker);
-        QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-        QNetworkReply* reply = network->get(request);
-        auto job = std::make_shared<Job>(report, maxBytes);
-        // Restarted by every sign of life: headers, a redirect, body bytes.
-        auto* timer = new QTimer(reply);
-        timer->setSingleShot(true);
-        timer->setInterval(stall);
-        QObject::connect(timer, &QTimer::timeout, reply, [reply, job, stall] { job->stalled(reply, stall); });
-        timer->start();
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, job, timer] {
-            timer->start();
-            job->headersArrived(reply);
+    runInBackground(
+        this,
+        [url, maxBytes, stall, running] {
+            Result result = Fetch(maxBytes, stall, running->cancelled).run(url);
+            running->ended = true;
+            return result;
+        },
+        [this, running, done = std::move(done)](const Result& result) {
+            std::erase(m_running, running);
+            if (running->cancelled.load()) {
+                if (result.file)
+                    release(*result.file);
+                return;
+            }
+            if (done)
+                done(result);
         });
-        QObject::connect(reply, &QNetworkReply::redirected, timer, qOverload<>(&QTimer::start));
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, job, timer] {
-            timer->start();
-            job->dataArrived(reply);
-        });
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, job, timer] {
-            timer->stop();
-            job->finished(reply);
-            reply->deleteLater();
-        });
-    });
+}
+
+void Downloader::cancelAll()
+{
+    for (const std::shared_ptr<Running>& running : m_running)
+        running->cancelled = true;
+}
+
+QString Downloader::folder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Tovra/Downloads");
+}
+
+void Downloader::release(const QUrl& file)
+{
+    if (!file.isLocalFile())
+        return;
+    const QFileInfo info(file.toLocalFile());
+    // Only <downloads>/<UUID>/<name>: a file the person chose themselves is never touched.
+    const QDir own(info.absolutePath());
+    if (QFileInfo(own.absolutePath()).absolutePath() != QDir(folder()).absolutePath())
+        return;
+    QFile::remove(info.absoluteFilePath());
+    QDir().rmdir(own.absolutePath());
+}
+
+void Downloader::removeLeftovers()
+{
+    const QString downloads = folder();
+    // Not followed through a link: only our own folder is emptied.
+    if (QFileInfo(downloads).isSymLink() || !QFileInfo(downloads).isDir())
+        return;
+    QDir(downloads).removeRecursively();
 }
 
 QString Downloader::safeFileName(const QString& suggested)

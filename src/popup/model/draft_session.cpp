@@ -35,6 +35,12 @@ QString titleFromFile(const QUrl& url)
 
 DraftSession::DraftSession(Library& library, QObject* parent) : QObject(parent), m_library(library) {}
 
+DraftSession::~DraftSession()
+{
+    if (m_download)
+        Downloader::release(*m_download);
+}
+
 bool DraftSession::usesEditor(ItemKind kind)
 {
     return kind == ItemKind::note || kind == ItemKind::list;
@@ -81,13 +87,24 @@ ItemDraft DraftSession::forEditor(const Item& item)
 void DraftSession::set(ItemDraft draft)
 {
     m_draft = std::move(draft);
+    releaseUnusedDownload();
     Q_EMIT changed();
 }
 
 void DraftSession::update(const std::function<void(ItemDraft&)>& change)
 {
     change(m_draft);
+    releaseUnusedDownload();
     Q_EMIT changed();
+}
+
+void DraftSession::releaseUnusedDownload()
+{
+    // The library keeps its own copy of a stored file; the download is needed no longer.
+    if (m_download && m_draft.fileURL != m_download) {
+        Downloader::release(*m_download);
+        m_download.reset();
+    }
 }
 
 bool DraftSession::hasTitle() const
@@ -127,6 +144,7 @@ void DraftSession::takeDownload(const Downloader::Result& result)
 {
     if (result.file) {
         setFile(*result.file);
+        m_download = result.file;
         return;
     }
     update([&](ItemDraft& d) {

@@ -34,6 +34,8 @@ public:
     };
 
     explicit DraftSession(Library& library, QObject* parent = nullptr);
+    // A downloaded file the draft still holds goes with it.
+    ~DraftSession() override;
 
     // Notes and lists are edited in the editor, every other kind in the form.
     static bool usesEditor(ItemKind kind);
@@ -56,7 +58,8 @@ public:
 
     // The draft becomes a file item of `url`, titled after the file unless a title was typed.
     void setFile(const QUrl& url);
-    // A finished download: its file, or the reason in the error line.
+    // A finished download: its file, or the reason in the error line. The downloaded file is
+    // removed once the draft no longer holds it: stored, replaced or dropped.
     void takeDownload(const Downloader::Result& result);
     // A new note or list typed in the form, converted for the editor; false when the draft is
     // not one.
@@ -71,6 +74,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void releaseUnusedDownload();
+
     Library& m_library;
     ItemDraft m_draft;
+    std::optional<QUrl> m_download; // the downloaded file the draft was given, until released
 };

@@ -20,14 +20,10 @@ void DropDownloads::setDownloading(bool downloading)
 
 void DropDownloads::start(const QUrl& url, Downloader::Done done)
 {
+    m_downloader.cancelAll();
     setDownloading(true);
-    if (!m_downloader)
-        m_downloader = new Downloader(this);
-    const quint64 ticket = ++m_ticket;
     QPointer<DropDownloads> self(this);
-    m_downloader->download(url, [self, ticket, done = std::move(done)](const Downloader::Result& result) {
-        if (!self || ticket != self->m_ticket)
-            return;
+    m_downloader.download(url, [self, done = std::move(done)](const Downloader::Result& result) {
         if (done)
             done(result);
         if (self)
@@ -37,6 +33,6 @@ void DropDownloads::start(const QUrl& url, Downloader::Done done)
 
 void DropDownloads::abandon()
 {
-    ++m_ticket;
+    m_downloader.cancelAll();
     setDownloading(false);
 }

@@ -5,8 +5,8 @@
 
 #include "popup/model/downloader.h"
 
-// The downloads of web addresses dropped on the form. Downloads are never cancelled, but only the
-// newest one started since the last abandon() is heard when it finishes. Main thread only.
+// The downloads of web addresses dropped on the form. Only the newest one is wanted: a new drop or
+// abandon() stops the one before and removes its file. Main thread only.
 class DropDownloads final : public QObject
 {
     Q_OBJECT
@@ -20,10 +20,11 @@ public:
     // True from start() until the newest download has been heard or abandoned.
     bool isDownloading() const { return m_isDownloading; }
 
-    // Starts downloading `url`; `done` runs on the main thread when it finishes, unless a newer
-    // download started or abandon() was called first, and before isDownloading() turns false.
+    // Starts downloading `url`, stopping the one before; `done` runs on the main thread when it
+    // finishes, unless a newer download started or abandon() was called first, and before
+    // isDownloading() turns false.
     void start(const QUrl& url, Downloader::Done done);
-    // Whatever is still running finishes unheard.
+    // Whatever is still running is stopped unheard.
     void abandon();
 
 Q_SIGNALS:
@@ -33,8 +34,5 @@ private:
     void setDownloading(bool downloading);
 
     bool m_isDownloading = false;
-    // Made on the first drop: it runs a thread of its own.
-    Downloader* m_downloader = nullptr;
-    // Bumped by every start and abandon; only a download holding the current ticket is heard.
-    quint64 m_ticket = 0;
+    Downloader m_downloader;
 };

@@ -1,7 +1,10 @@
+#include <atomic>
+
 #include <QDir>
+#include <QDeadlineTimer>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include "downloader_test_server.h"
@@ -12,27 +15,82 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Points the temporary directory at a fresh folder so each test sees only its own downloads.
-class ScopedTempDir final
+// A fresh home for each test, so it sees only its own downloads.
+class IsolatedDownloads final
 {
 public:
-    ScopedTempDir() : m_saved(qgetenv("TMPDIR")) { qputenv("TMPDIR", m_dir.path().toUtf8()); }
-    ~ScopedTempDir() { qputenv("TMPDIR", m_saved); }
-    QString path() const { return m_dir.path(); }
-    // Every file below the folder, as paths relative to it.
+    QString path() const { return Downloader::folder(); }
+    // Every file below the downloads folder, as paths relative to it.
     QStringList files() const
     {
         QStringList found;
-        const QDir root(m_dir.path());
-        for (const QString& folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
-            for (const QString& file : QDir(root.filePath(folder)).entryList(QDir::Files | QDir::Hidden))
-                found.append(folder + u'/' + file);
+        QDirIterator it(path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found.append(QDir(path()).relativeFilePath(it.next()));
         return found;
     }
 
 private:
-    QTemporaryDir m_dir;
-    QByteArray m_saved;
+    testsupport::IsolatedHome m_home;
+};
+
+constexpr QFile::Permissions kOwnerOnlyFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+constexpr QFile::Permissions kOwnerOnlyFile = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+
+// A server on its own thread that answers every request with `head` and then pours its body for
+// ever, as fast as the client takes it (chunked when the head says so); or, told not to pour,
+// sends `head` alone and closes. It notes when the client hangs up.
+class PouringServer final
+{
+public:
+    explicit PouringServer(QByteArray head, bool pour = true)
+    {
+        auto* server = new QTcpServer;
+        server->listen(QHostAddress::LocalHost, 0);
+        m_port = server->serverPort();
+        server->moveToThread(&m_thread);
+        QObject::connect(&m_thread, &QThread::finished, server, &QObject::deleteLater);
+        const bool chunked = head.contains("chunked");
+        QObject::connect(server, &QTcpServer::newConnection, server, [this, server, head, chunked, pour] {
+            QTcpSocket* socket = server->nextPendingConnection();
+            if (!pour) {
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, head] {
+                    socket->readAll();
+                    socket->write(head);
+                    socket->disconnectFromHost();
+                });
+                return;
+            }
+            const QByteArray chunk(256 * 1024, 'z');
+            const QByteArray piece = chunked ? QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n" : chunk;
+            socket->write(head);
+            auto more = [socket, piece] {
+                while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * piece.size())
+                    socket->write(piece);
+            };
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                m_hungUp = true;
+                socket->deleteLater();
+            });
+            more();
+        });
+        m_thread.start();
+    }
+    ~PouringServer()
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+    QUrl url(const QString& path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path)); }
+    bool hungUp() const { return m_hungUp; }
+
+private:
+    QThread m_thread;
+    quint16 m_port = 0;
+    std::atomic<bool> m_hungUp{false};
 };
 
 TEST(DownloaderNames, SafeFileName)
@@ -106,7 +164,7 @@ protected:
         return result.value_or(Downloader::Result{std::nullopt, QStringLiteral("timed out")});
     }
 
-    ScopedTempDir temp;
+    IsolatedDownloads downloads;
     CannedHttpServer server;
     Downloader downloader;
 };
@@ -141,9 +199,11 @@ TEST_F(Downloads, NamesAndPlaces)
         ASSERT_TRUE(result.file) << qPrintable(result.error);
         const QFileInfo info(result.file->toLocalFile());
         EXPECT_EQ(info.fileName(), name);
-        // <temp>/<UUID>/<name>: a fresh upper-case UUID folder right under the temporary folder.
+        // <downloads>/<UUID>/<name>: a fresh upper-case UUID folder, both private to the user.
         const QDir folder = info.dir();
-        EXPECT_EQ(QFileInfo(folder.path()).dir().canonicalPath(), QDir(temp.path()).canonicalPath());
+        EXPECT_EQ(QFileInfo(folder.path()).dir().canonicalPath(), QDir(downloads.path()).canonicalPath());
+        EXPECT_EQ(QFileInfo(folder.path()).permissions(), kOwnerOnlyFolder);
+        EXPECT_EQ(info.permissions(), kOwnerOnlyFile);
         EXPECT_EQ(folder.dirName().size(), 36);
         EXPECT_EQ(folder.dirName(), folder.dirName().toUpper());
         EXPECT_FALSE(QUuid::fromString(folder.dirName()).isNull());
@@ -154,6 +214,7 @@ TEST_F(Downloads, NamesAndPlaces)
     }
     folders.removeDuplicates();
     EXPECT_EQ(folders.size(), int(cases.size()));
+    EXPECT_EQ(QFileInfo(downloads.path()).permissions(), kOwnerOnlyFolder);
 }
 
 TEST_F(Downloads, FailuresLeaveNothingBehind)
@@ -202,7 +263,7 @@ TEST_F(Downloads, FailuresLeaveNothingBehind)
     EXPECT_FALSE(refused.file);
     EXPECT_FALSE(refused.error.isEmpty());
 
-    EXPECT_EQ(temp.files(), QStringList());
+    EXPECT_EQ(downloads.files(), QStringList());
 }
 
 TEST_F(Downloads, StallsAndRedirectLoopsAreReportedAsSuch)
@@ -225,7 +286,7 @@ TEST_F(Downloads, StallsAndRedirectLoopsAreReportedAsSuch)
         EXPECT_FALSE(result.file) << qPrintable(path);
         EXPECT_EQ(result.error, error) << qPrintable(path);
     }
-    EXPECT_EQ(temp.files(), QStringList());
+    EXPECT_EQ(downloads.files(), QStringList());
 
     // The default leaves a slow server half a minute.
     Downloader fresh;
@@ -235,40 +296,111 @@ TEST_F(Downloads, StallsAndRedirectLoopsAreReportedAsSuch)
     EXPECT_FALSE(pending);
 }
 
-TEST_F(Downloads, AnEndlessBodyStopsAtTheCap)
+TEST_F(Downloads, AFailureStopsTheTransferAtOnce)
 {
-    // A server on its own thread that sends as fast as it can, for ever.
-    QThread serverThread;
-    auto* endless = new QTcpServer;
-    endless->listen(QHostAddress::LocalHost, 0);
-    const quint16 port = endless->serverPort();
-    endless->moveToThread(&serverThread);
-    QObject::connect(&serverThread, &QThread::finished, endless, &QObject::deleteLater);
-    QObject::connect(endless, &QTcpServer::newConnection, endless, [endless] {
-        QTcpSocket* socket = endless->nextPendingConnection();
-        const QByteArray chunk(256 * 1024, 'z');
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n");
-        auto more = [socket, chunk] {
-            while (socket->bytesToWrite() < 4 * chunk.size())
-                socket->write(chunk);
-        };
-        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        more();
-    });
-    serverThread.start();
+    // Each server pours for ever; the download must hang up rather than drain it.
+    struct Case
+    {
+        QByteArray head;
+        QString error;
+    };
+    const std::vector<Case> cases = {
+        {"HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n\r\n",
+         u"“endless.bin” is larger than 100 MB."_s},
+        {"HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n", u"“endless.bin” is larger than 100 MB."_s},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n", u"“endless.bin” is larger than 100 MB."_s},
+        {"HTTP/1.1 404 Not Found\r\nTransfer-Encoding: chunked\r\n\r\n", u"The server answered 404 Not Found."_s},
+    };
+    downloader.setMaxBytes(8 * 1024 * 1024);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.head.constData());
+        PouringServer endless(c.head);
+        std::optional<Downloader::Result> result;
+        downloader.download(endless.url(u"/endless.bin"_s), [&](const Downloader::Result& r) { result = r; });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return result.has_value(); }, 30000));
+        EXPECT_FALSE(result->file);
+        EXPECT_EQ(result->error, c.error);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return endless.hungUp(); }, 5000));
+        EXPECT_EQ(downloads.files(), QStringList());
+    }
+}
 
-    downloader.setMaxBytes(20 * 1024 * 1024);
-    std::optional<Downloader::Result> result;
-    downloader.download(QUrl(QStringLiteral("http://127.0.0.1:%1/endless.bin").arg(port)),
-                        [&](const Downloader::Result& r) { result = r; });
-    EXPECT_TRUE(testsupport::waitUntil([&] { return result.has_value(); }, 30000));
-    serverThread.quit();
-    serverThread.wait();
-    ASSERT_TRUE(result);
-    EXPECT_FALSE(result->file);
-    EXPECT_EQ(result->error, u"“endless.bin” is larger than 100 MB."_s);
-    EXPECT_EQ(temp.files(), QStringList());
+TEST_F(Downloads, CancelledDownloadsStopUnheardAndLeaveNoFile)
+{
+    PouringServer endless("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+    PouringServer quick(CannedHttpServer::ok("done"), false);
+    int heard = 0;
+    downloader.download(endless.url(u"/endless.bin"_s), [&](const Downloader::Result&) { ++heard; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !downloads.files().isEmpty(); }, 10000));
+    downloader.cancelAll();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return endless.hungUp(); }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return downloads.files().isEmpty(); }, 5000));
+
+    // One that finished before the cancel was heard: its file goes as well. No events run
+    // meanwhile, so its result waits on this thread.
+    downloader.download(quick.url(u"/done.txt"_s), [&](const Downloader::Result&) { ++heard; });
+    const QDeadlineTimer deadline(10000);
+    while (downloads.files().isEmpty() && !deadline.hasExpired())
+        QThread::msleep(5);
+    QThread::msleep(300);
+    ASSERT_EQ(downloads.files().size(), 1);
+    downloader.cancelAll();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return downloads.files().isEmpty(); }, 5000));
+    testsupport::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(heard, 0);
+
+    // A Downloader that goes away (at quit, the process ends right after) stops what it runs and
+    // has its partial file removed by the time it is gone.
+    PouringServer second("HTTP/1.1 200 OK\r\n\r\n");
+    {
+        Downloader shortLived;
+        shortLived.download(second.url(u"/endless.bin"_s), [&](const Downloader::Result&) { ++heard; });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !downloads.files().isEmpty(); }, 10000));
+    }
+    EXPECT_EQ(downloads.files(), QStringList());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return second.hungUp(); }, 5000));
+    EXPECT_EQ(heard, 0);
+}
+
+TEST_F(Downloads, ReleasingAndClearingTouchOnlyDownloads)
+{
+    server.route("/kept.txt", {CannedHttpServer::ok("kept")});
+    const Downloader::Result first = fetch(u"/kept.txt"_s);
+    const Downloader::Result second = fetch(u"/kept.txt"_s);
+    ASSERT_TRUE(first.file && second.file);
+
+    // A file elsewhere, even one of the same shape, is never removed.
+    QTemporaryDir elsewhere;
+    QDir(elsewhere.path()).mkpath(u"0F6C6B9E-0000-4000-8000-000000000000"_s);
+    const QString outside = elsewhere.path() + u"/0F6C6B9E-0000-4000-8000-000000000000/mine.txt"_s;
+    QFile(outside).open(QIODevice::WriteOnly);
+    Downloader::release(QUrl::fromLocalFile(outside));
+    Downloader::release(QUrl(u"https://example.com/kept.txt"_s));
+    EXPECT_TRUE(QFile::exists(outside));
+
+    Downloader::release(*first.file);
+    EXPECT_FALSE(QFileInfo::exists(first.file->toLocalFile()));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(first.file->toLocalFile()).path()));
+    EXPECT_EQ(downloads.files().size(), 1);
+
+    Downloader::removeLeftovers();
+    EXPECT_EQ(downloads.files(), QStringList());
+
+    // A downloads folder that is a link to somewhere else: neither followed nor written through.
+    QDir().rmdir(downloads.path());
+    ASSERT_TRUE(QFile::link(elsewhere.path(), downloads.path()));
+    Downloader::removeLeftovers();
+    EXPECT_TRUE(QFile::exists(outside));
+    const Downloader::Result refused = fetch(u"/kept.txt"_s);
+    EXPECT_FALSE(refused.file);
+    EXPECT_TRUE(refused.error.contains(u"could not be created"_s)) << qPrintable(refused.error);
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 1);
+    QFile::remove(downloads.path());
+
+    // One left readable by others is made private again before it is used.
+    QDir().mkdir(downloads.path(), kOwnerOnlyFolder | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    ASSERT_TRUE(fetch(u"/kept.txt"_s).file);
+    EXPECT_EQ(QFileInfo(downloads.path()).permissions(), kOwnerOnlyFolder);
 }
 
 // The model's side of a dropped web address.
@@ -280,7 +412,6 @@ protected:
         model.beginAdd(QString());
     }
 
-    ScopedTempDir temp;
     CannedHttpServer server;
 };
 
@@ -299,10 +430,57 @@ TEST_F(DroppedAddresses, DownloadBecomesTheDraftsFile)
     EXPECT_EQ(model.draft().title, u"Annual.Report"_s);
 
     const QString downloaded = model.draft().fileURL->toLocalFile();
+    EXPECT_TRUE(downloaded.startsWith(Downloader::folder() + u'/'));
     model.saveDraft();
     ASSERT_EQ(library.items().size(), 1u);
     EXPECT_EQ(library.items().front()->fileName(), u"Annual.Report.pdf"_s);
-    EXPECT_TRUE(QFile::exists(downloaded)); // downloads are left where they are
+    // The library keeps its own copy; the download and its folder are gone.
+    EXPECT_FALSE(QFileInfo::exists(downloaded));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(downloaded).path()));
+    EXPECT_TRUE(QDir(Downloader::folder()).isEmpty());
+}
+
+TEST_F(DroppedAddresses, ADownloadGoesWithTheDraftThatHeldIt)
+{
+    server.route("/a.txt", {CannedHttpServer::ok("a")});
+    server.route("/b.txt", {CannedHttpServer::ok("b")});
+    const auto downloadInto = [&](const QString& path) {
+        model.receiveDrop(server.url(path));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !model.isDownloading(); }, 10000));
+        return model.draft().fileURL.value_or(QUrl()).toLocalFile();
+    };
+
+    startForm();
+    const QString first = downloadInto(u"/a.txt"_s);
+    ASSERT_TRUE(QFile::exists(first));
+    // A second drop replaces the first download.
+    const QString second = downloadInto(u"/b.txt"_s);
+    ASSERT_TRUE(QFile::exists(second));
+    EXPECT_FALSE(QFile::exists(first));
+    // A file chosen instead replaces the download too, and is itself left alone.
+    const QUrl chosen = writeFile(u"chosen.txt"_s);
+    model.setDraftFile(chosen);
+    EXPECT_FALSE(QFile::exists(second));
+    EXPECT_TRUE(QFile::exists(chosen.toLocalFile()));
+
+    // A new draft drops the old one with its download.
+    const QString third = downloadInto(u"/a.txt"_s);
+    ASSERT_TRUE(QFile::exists(third));
+    model.beginAdd(QString());
+    EXPECT_FALSE(QFile::exists(third));
+
+    // And so does the model going away with its draft.
+    QString last;
+    {
+        PopupModel other(library, QString());
+        other.beginAdd(QString());
+        other.receiveDrop(server.url(u"/b.txt"_s));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !other.isDownloading(); }, 10000));
+        last = other.draft().fileURL.value_or(QUrl()).toLocalFile();
+        ASSERT_TRUE(QFile::exists(last));
+    }
+    EXPECT_FALSE(QFile::exists(last));
+    EXPECT_TRUE(QDir(Downloader::folder()).isEmpty());
 }
 
 TEST_F(DroppedAddresses, FailureGoesToTheErrorLine)
@@ -333,12 +511,13 @@ TEST_F(DroppedAddresses, LateDownloadChangesNothing)
     model.receiveDrop(server.url(u"/fast.txt"_s));
     model.backToList();
     EXPECT_FALSE(model.isDownloading());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return server.requests >= 2; }, 10000));
-    testsupport::waitUntil([] { return false; }, 300);
+    testsupport::waitUntil([] { return false; }, 500);
     EXPECT_EQ(model.draft().kind, ItemKind::text);
     EXPECT_EQ(model.draft().content, u"other"_s);
     EXPECT_FALSE(model.draft().fileURL);
     EXPECT_FALSE(model.isDownloading());
+    // Stopped downloads leave nothing behind.
+    EXPECT_TRUE(testsupport::waitUntil([] { return QDir(Downloader::folder()).isEmpty(); }, 5000));
 }
 
 } // namespace
