@@ -371,9 +371,20 @@ void AppDelegate::addItems(const std::function<std::vector<ItemPtr>(Library&)>& 
         const std::vector<ItemPtr> added = operation(*m_library);
         m_popup->show(added.empty() ? std::nullopt : std::optional<QUuid>(added.back()->id()));
     } catch (const LibraryError& error) {
-        m_popup->show(std::nullopt);
-        m_popup->model().showNotice(error.description());
+        showAddFailure(error.description());
     }
+}
+
+void AppDelegate::showAddFailure(const QString& message)
+{
+    m_popup->show(std::nullopt);
+    // A popup that appears repeats what could not be saved; the failure to add is said after
+    // that, in its own words, so it is the last thing shown.
+    QPointer<PopupController> popup(m_popup.get());
+    Clock::current().schedule(0, [popup, message] {
+        if (popup)
+            popup->model().showNotice(message);
+    });
 }
 
 void AppDelegate::openLibraryWindow(const UserActivation& activation)

@@ -85,6 +85,8 @@ private:
     void registerHotKeys();
     void unregisterHotKeys();
     void addItems(const std::function<std::vector<ItemPtr>(Library&)>& operation);
+    // Shows the popup with `message` as its notice.
+    void showAddFailure(const QString& message);
     void addFromClipboardData(std::shared_ptr<QMimeData> data);
 
     AppSettings m_settings;

@@ -188,12 +188,40 @@ TEST_F(AppDelegateTest, DroppedFilesStopAtTheFirstFailureAndShowItsError)
     const QString third = writeFile(QStringLiteral("three.txt"), "3");
     delegate.addFiles({QUrl::fromLocalFile(first), QUrl::fromLocalFile(files.path()), QUrl::fromLocalFile(third)});
 
+    clock.clock.advanceMs(0);
     ASSERT_EQ(delegate.library()->items().size(), 1u);
     EXPECT_EQ(delegate.library()->items().front()->fileName(), QStringLiteral("one.txt"));
     EXPECT_TRUE(delegate.popup()->isVisible());
     EXPECT_EQ(delegate.popup()->model().notice(),
               QStringLiteral("“") + QDir(files.path()).dirName()
                   + QStringLiteral("” is a folder. Only single files can be added for now."));
+}
+
+TEST_F(AppDelegateTest, AFileThatCannotBeAddedSaysSoEvenWithASaveFailurePending)
+{
+    delegate.applicationDidFinishLaunching({QStringLiteral("tovra")});
+    Library& library = *delegate.library();
+    library.setSaveFailureForTesting(QStringLiteral("No space left on device"));
+    library.add(ItemKind::note, QStringLiteral("typed on a full disk"), QString());
+    ASSERT_FALSE(library.saveError().isEmpty());
+
+    const QString folderError = QStringLiteral("“") + QDir(files.path()).dirName()
+                                + QStringLiteral("” is a folder. Only single files can be added for now.");
+    const QString missing = files.filePath(QStringLiteral("gone.txt"));
+    const QString missingError = QStringLiteral("Tovra couldn't read “gone.txt”.");
+    // Each time, with the popup hidden and with it already shown.
+    for (const auto& [file, error] : {std::pair{files.path(), folderError}, std::pair{missing, missingError},
+                                      std::pair{files.path(), folderError}}) {
+        delegate.addFiles({QUrl::fromLocalFile(file)});
+        clock.clock.advanceMs(0);
+        ASSERT_TRUE(delegate.popup()->isVisible());
+        EXPECT_EQ(delegate.popup()->model().notice(), error);
+        if (file == missing) {
+            delegate.popup()->hide();
+            clock.clock.advanceMs(300);
+        }
+    }
+    EXPECT_EQ(library.items().size(), 1u);
 }
 
 TEST_F(AppDelegateTest, ClipboardAdditionSelectsTheLastNewItem)
