@@ -14,6 +14,7 @@
 
 #include "library/item.h"
 
+class FileImport;
 class Pasteboard;
 class QMimeData;
 
@@ -170,6 +171,22 @@ public:
     // `richText` lets a caller convert the clipboard's rich text ahead, off the UI thread.
     std::vector<ItemPtr> addFromPasteboard(const Pasteboard& pasteboard, const RichTextReader& richText = {});
     ItemPtr addFile(const QUrl& file, const QString& title = {});
+
+    // How an import ended: the items stored, in order, and the error of the file that ended it
+    // early (the files before it stay added).
+    struct ImportResult
+    {
+        std::vector<ItemPtr> added;
+        std::optional<LibraryError> error;
+    };
+    using ImportProgress = std::function<void(qsizetype stored, qsizetype total)>;
+    using ImportDone = std::function<void(const ImportResult&)>;
+    // Adds the files in order as addFile does with no title, without holding up the event loop:
+    // their bytes are copied on pool threads and the copied files are stored here in batches, one
+    // save each. `progress` follows each stored batch; `done` comes once at the end. The first file
+    // that fails, or a save that fails, ends the import. On quit, or when the library goes, copying
+    // stops between files and neither is called again; what was stored stays.
+    void importFiles(const QList<QUrl>& files, ImportProgress progress, ImportDone done);
     ItemPtr add(ItemKind kind, const QString& title, const QString& content);
     void update(Item& item, const QString& title, const QString& content,
                 const std::optional<QUrl>& newFile = std::nullopt);
@@ -209,6 +226,7 @@ Q_SIGNALS:
 
 private:
     friend class Item;
+    friend class FileImport;
     struct LoadedFile
     {
         QString name;
@@ -232,6 +250,11 @@ private:
     void placeItems();
     void insert(const ItemPtr& item);
     LoadedFile load(const QUrl& file) const;
+    // `count` new blob names, noted in the store before any bytes are written under them; throws
+    // LibraryError(notSaved) naming `fileName`.
+    QStringList reserveBlobNames(qsizetype count, const QString& fileName);
+    // A new file item for stored bytes, inserted but not saved.
+    ItemPtr insertFile(const QString& name, BlobPtr blob, const QString& title);
 
     std::unique_ptr<Private> d;
     std::vector<ItemPtr> m_items;

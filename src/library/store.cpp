@@ -253,12 +253,20 @@ void Store::ensureJournal()
 
 void Store::reserveBlob(const QString& name)
 {
+    reserveBlobs({name});
+}
+
+void Store::reserveBlobs(const QStringList& names)
+{
     finishOpening();
     SQLite::Transaction tx(*m_db);
     ensureJournal();
     SQLite::Statement st(*m_db, "INSERT OR IGNORE INTO looseBlobs (name) VALUES (?1)");
-    st.bind(1, name.toStdString());
-    st.exec();
+    for (const QString& name : names) {
+        st.reset();
+        st.bind(1, name.toStdString());
+        st.exec();
+    }
     tx.commit();
 }
 

@@ -63,6 +63,8 @@ public:
     // Notes a blob about to be written, committed before its file exists, so that bytes whose
     // row never commits are known as garbage at the next start. Throws on failure.
     void reserveBlob(const QString& name);
+    // The same for several names, in one transaction.
+    void reserveBlobs(const QStringList& names);
 
     // At start: removes the blobs that this store's journal marks as garbage and that no row
     // holds; every other file is kept. Returns the files that neither a row nor the journal
