@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Files dropped on the tray icon from another program, as a person drops them: ten thousand at
-# once while the hot key keeps answering, and a quit in the middle of such a drop.
+# Files dropped from another program, as a person drops them: ten thousand at once on the tray
+# icon while the hot key keeps answering, a quit in the middle of such a drop, and drags that
+# propose a move, on the tray icon and on the popup's form.
 # Usage: drops.sh <tovra binary> <drag source binary> <folder for screenshots>
 set -u
 TOVRA=$1
@@ -107,6 +108,56 @@ start_tovra
 check "Tovra starts again" wait_for 20 tray_icon
 check "the kept files are all there" [ "$(stored_files)" -eq "$KEPT" ]
 check "the bytes of the files cut short are swept at start" wait_for 10 eval '[ "$(blob_count)" -eq "$KEPT" ]'
+
+# --- A drag that proposes a move is taken as a copy: the original stays where it was ---
+MOVED="$E2E_ROOT/move me.txt"
+echo "stay where you are" >"$MOVED"
+BEFORE=$(stored_files)
+drag_to_tray "$E2E_ROOT/drag-move.log" --move "$MOVED"
+check "a move-only drag onto the tray icon is answered with a copy" \
+    wait_for 20 grep -q 'drag ended: dropped' "$E2E_ROOT/drag-move.log"
+check "the file dragged onto the tray icon is stored" wait_for 10 stored_at_least $((BEFORE + 1))
+check "and left in place" test -f "$MOVED"
+close_drag_source
+
+# The popup form reads a dropped file only at Save: the original must still be there then.
+xdotool key ctrl+alt+space
+wait_for 3 popup_hidden
+sleep 0.4
+FORM_FILE="$E2E_ROOT/form drop.txt"
+echo "kept until saved" >"$FORM_FILE"
+"$DRAG_SOURCE" --move "$FORM_FILE" >"$E2E_ROOT/drag-form.log" 2>&1 &
+E2E_PIDS+=($!)
+wait_for 20 xdotool search --onlyvisible --name '^Drag Source$'
+SOURCE_WINDOW=$(xdotool search --onlyvisible --name '^Drag Source$' | tail -n1)
+check "the hot key shows the popup" summon_popup
+eval "$(xdotool getwindowgeometry --shell "$(popup_window)")"
+PX=$X PY=$Y
+# The form for a new file item: Ctrl+N, then the kind picker's File segment.
+xdotool key ctrl+n
+sleep 0.5
+xdotool mousemove $((PX + 48 + 219)) $((PY + 48 + 88)) click 1
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$SOURCE_WINDOW")"
+SX=$((X + 80)) SY=$((Y + 60))
+ZX=$((PX + 48 + 219)) ZY=$((PY + 48 + 190))
+xdotool mousemove "$SX" "$SY" mousedown 1
+for step in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool mousemove $((SX + (ZX - SX) * step / 10)) $((SY + (ZY - SY) * step / 10))
+    sleep 0.1
+done
+sleep 0.3
+xdotool mouseup 1
+check "a move-only drag onto the form is answered with a copy" \
+    wait_for 10 grep -q 'drag ended: dropped' "$E2E_ROOT/drag-form.log"
+shot form-drop
+wait_for 5 popup_focused
+BEFORE=$(stored_files)
+xdotool key ctrl+Return
+check "Save stores the dropped file" wait_for 10 stored_at_least $((BEFORE + 1))
+check "with its bytes" [ "$(query "select fileSize from items where fileName = 'form drop.txt'")" = 17 ]
+check "and the original is still in place" test -f "$FORM_FILE"
+close_drag_source
 
 check "Tovra is still running" kill -0 "$TOVRA_PID"
 check "Tovra ends on SIGTERM" stop_tovra
