@@ -27,11 +27,14 @@ FileImport::FileImport(Library& library, QList<QUrl> files, Library::ImportProgr
 
 FileImport::~FileImport()
 {
+    // Nothing of the library is touched here: it may be going, with this import as its child.
     m_stopped->store(true);
 }
 
 void FileImport::start()
 {
+    m_checkpoint = m_library.holdCheckpoints(true);
+    m_holdsCheckpoints = true;
     fill();
     // Told on the event loop, also when nothing needed copying.
     QMetaObject::invokeMethod(this, &FileImport::storeReady, Qt::QueuedConnection);
@@ -41,6 +44,10 @@ void FileImport::stop()
 {
     m_stopped->store(true);
     m_ended = true;
+    if (m_holdsCheckpoints) {
+        m_holdsCheckpoints = false;
+        m_library.holdCheckpoints(false);
+    }
 }
 
 void FileImport::fill()
@@ -130,6 +137,10 @@ void FileImport::storeReady()
             saved = m_library.writePending();
             m_library.placeItems();
             m_stored += qsizetype(copied.blobs.size());
+            if (m_checkpoint && !m_checkpointing) {
+                m_checkpointing = true;
+                runInBackground(this, m_checkpoint, [this] { m_checkpointing = false; });
+            }
             if (m_progress)
                 m_progress(m_stored, m_files.size());
         }

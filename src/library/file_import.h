@@ -64,6 +64,9 @@ private:
     qsizetype m_stored = 0;
     int m_copying = 0;
     bool m_ended = false;
+    std::function<void()> m_checkpoint; // while checkpoints are held for this import
+    bool m_holdsCheckpoints = false;
+    bool m_checkpointing = false;
     std::deque<Batch> m_batches; // started and not yet stored, in order
     std::shared_ptr<std::atomic<bool>> m_stopped = std::make_shared<std::atomic<bool>>(false);
     Library::ImportResult m_result;

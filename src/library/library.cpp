@@ -72,6 +72,7 @@ struct Library::Private
     bool membershipChanged = false;
     QString saveError;            // what the person is told while changes can't be written
     QStringList unlisted;         // stored files the store does not list, found at opening
+    int checkpointHolds = 0;      // imports running, whose saves leave checkpoints to a pool thread
 };
 
 namespace {
@@ -837,6 +838,14 @@ QStringList Library::reserveBlobNames(qsizetype count, const QString& fileName)
         throw LibraryError(LibraryError::Kind::notSaved, fileName, reason);
     }
     return names;
+}
+
+std::function<void()> Library::holdCheckpoints(bool hold)
+{
+    d->checkpointHolds += hold ? 1 : -1;
+    if (d->checkpointHolds == (hold ? 1 : 0))
+        d->store->setCheckpointsAside(hold);
+    return hold ? d->store->checkpointer() : std::function<void()>();
 }
 
 ItemPtr Library::insertFile(const QString& name, BlobPtr blob, const QString& title)

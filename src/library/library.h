@@ -253,6 +253,9 @@ private:
     // `count` new blob names, noted in the store before any bytes are written under them; throws
     // LibraryError(notSaved) naming `fileName`.
     QStringList reserveBlobNames(qsizetype count, const QString& fileName);
+    // While held (by each running import), saves leave checkpoints of the store's log to the
+    // returned work, for a pool thread (see Store::setCheckpointsAside).
+    std::function<void()> holdCheckpoints(bool hold);
     // A new file item for stored bytes, inserted but not saved.
     ItemPtr insertFile(const QString& name, BlobPtr blob, const QString& title);
 

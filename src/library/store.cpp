@@ -270,6 +270,26 @@ void Store::reserveBlobs(const QStringList& names)
     tx.commit();
 }
 
+void Store::setCheckpointsAside(bool aside)
+{
+    if (m_readOnly || m_path == ":memory:")
+        return;
+    // 1000 pages is SQLite's own default.
+    sqlite3_wal_autocheckpoint(m_db->getHandle(), aside ? 0 : 1000);
+}
+
+std::function<void()> Store::checkpointer() const
+{
+    if (m_readOnly || m_path == ":memory:")
+        return {};
+    return [path = m_path] {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK)
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        sqlite3_close(db);
+    };
+}
+
 QStringList Store::sweepBlobs(const QSet<QString>& referenced)
 {
     if (m_readOnly || m_path == ":memory:")

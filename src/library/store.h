@@ -66,6 +66,13 @@ public:
     // The same for several names, in one transaction.
     void reserveBlobs(const QStringList& names);
 
+    // While set, commits on this store's thread leave the write-ahead log to checkpointer(), so a
+    // long run of saves never waits on the syncs of a checkpoint.
+    void setCheckpointsAside(bool aside);
+    // Copies the write-ahead log into the store file over a connection of its own: for another
+    // thread, one at a time. Empty for a store in memory or one that is only read.
+    std::function<void()> checkpointer() const;
+
     // At start: removes the blobs that this store's journal marks as garbage and that no row
     // holds; every other file is kept. Returns the files that neither a row nor the journal
     // accounts for and that were not reported before (bytes of a replaced or emptied store);

@@ -66,8 +66,9 @@ close_drag_source() {
 drag_to_tray "$E2E_ROOT/drag-many.log" --list "$E2E_ROOT/many.list"
 check "the drop of $COUNT files is accepted" wait_for 20 grep -q 'drag ended: dropped' "$E2E_ROOT/drag-many.log"
 check "the popup shows while the files are being added" wait_for 5 popup_visible
-shot progress
 check "the files are still being added when the popup shows" [ "$(stored_files)" -lt "$COUNT" ]
+sleep 0.6 # the card springs in, then its notice says how far the drop has come
+shot progress
 # The hot key hides and shows the popup again while the import goes on.
 xdotool key ctrl+alt+space
 check "the hot key hides the popup during the import" wait_for 3 popup_hidden
@@ -75,6 +76,7 @@ sleep 0.4
 xdotool key ctrl+alt+space
 check "the hot key shows the popup again during the import" wait_for 3 popup_visible
 check "and the import was still going on" [ "$(stored_files)" -lt "$COUNT" ]
+sleep 0.6
 shot progress-again
 check "all $COUNT files are stored" wait_for 90 stored_at_least "$COUNT"
 check "no file is stored twice" [ "$(stored_files)" -eq "$COUNT" ]
