@@ -407,7 +407,8 @@ void AppDelegate::addFiles(const QList<QUrl>& files)
             // Someone who went on to write in the popup meanwhile keeps the page they are on.
             if (!popup.isVisible() || popup.model().mode() == PopupMode::list)
                 popup.show(last);
-            if (state->shown)
+            // A save that failed ended the import; its own notice says so.
+            if (state->shown && self->m_library->saveError().isEmpty())
                 self->showPopupNotice(result.added.size() == 1
                                           ? QStringLiteral("Added 1 file.")
                                           : QStringLiteral("Added %1 files.").arg(result.added.size()));

@@ -1170,3 +1170,25 @@ TEST_F(FileImportRun, AQuitStopsBetweenFilesKeepingWhatWasStored)
     EXPECT_EQ(blobFiles(folder).size(), qsizetype(kept));
     EXPECT_TRUE(reopened->unlistedFiles().isEmpty());
 }
+
+TEST_F(FileImportRun, ASaveThatFailsEndsTheImportWithItsBatchPending)
+{
+    auto lib = Library::openAt(folder);
+    lib->setSaveFailureForTesting(u"No space left on device"_s);
+    QSignalSpy notSaved(lib.get(), &Library::changeNotSaved);
+    std::optional<Library::ImportResult> result;
+    lib->importFiles(numberedFiles(200), {}, [&](const Library::ImportResult& r) { result = r; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return result.has_value(); }, 30000));
+    EXPECT_FALSE(result->error);
+    EXPECT_FALSE(result->added.empty());
+    EXPECT_LT(result->added.size(), 200u) << "nothing more is copied for a store that takes nothing";
+    EXPECT_EQ(notSaved.size(), 1);
+    EXPECT_EQ(lib->items().size(), result->added.size());
+
+    // The next good save writes them, as any pending change.
+    lib->setSaveFailureForTesting({});
+    lib->commitChanges();
+    const std::size_t added = result->added.size();
+    lib.reset();
+    EXPECT_EQ(Library::openAt(folder)->items().size(), added);
+}
