@@ -244,6 +244,27 @@ TEST_F(AppDelegateTest, ManyDroppedFilesAreAddedInOrderWithTheirProgressInThePop
     EXPECT_EQ(reopened->items().size(), 300u);
 }
 
+TEST_F(AppDelegateTest, AnImportEndingWhileTheFormIsOpenLeavesTheFormAlone)
+{
+    delegate.applicationDidFinishLaunching({QStringLiteral("tovra")});
+    QList<QUrl> dropped;
+    for (int i = 0; i < 200; ++i)
+        dropped.append(QUrl::fromLocalFile(writeFile(QStringLiteral("f%1.txt").arg(i), "x")));
+    delegate.addFiles(dropped);
+    delegate.newItem();
+    delegate.popup()->model().setDraftTitle(QStringLiteral("being typed"));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            clock.clock.advanceMs(100);
+            return delegate.library()->items().size() == 200u;
+        },
+        20000));
+    clock.clock.advanceMs(0);
+    EXPECT_TRUE(delegate.popup()->isVisible());
+    EXPECT_EQ(delegate.popup()->model().mode(), PopupMode::form);
+    EXPECT_EQ(delegate.popup()->model().draft().title, QStringLiteral("being typed"));
+}
+
 TEST_F(AppDelegateTest, AQuickDropShowsItsFileWithoutProgress)
 {
     delegate.applicationDidFinishLaunching({QStringLiteral("tovra")});
