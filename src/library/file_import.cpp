@@ -112,13 +112,13 @@ bool FileImport::startBatch()
             }
             return copied;
         },
+        // A std::deque keeps its elements in place as batches are added at the back and taken off the front.
         [this, at = &batch](Copied copied) { arrived(at, std::move(copied)); });
     return true;
 }
 
 void FileImport::arrived(Batch* batch, Copied copied)
 {
-    // A std::deque keeps its elements in place as batches are added at the back and taken off the front.
     --m_copying;
     batch->copied = std::move(copied);
     storeReady();
