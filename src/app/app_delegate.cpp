@@ -37,6 +37,14 @@ const QString kShowLibrary = QStringLiteral("--show-library");
 constexpr Timestamp kReopenGuard = 250'000;
 // How long a tray host may take to appear after Tovra starts with the session.
 constexpr int kTrayWait = 5000;
+// Dropped files still being added after this long have their progress shown, at most this often.
+constexpr int kImportProgressDelayMs = 300;
+constexpr Timestamp kImportProgressStep = 250'000;
+
+QString importProgressText(qsizetype stored, qsizetype total)
+{
+    return QStringLiteral("Adding files… %1 of %2").arg(stored).arg(total);
+}
 
 } // namespace
 
@@ -325,9 +333,10 @@ void AppDelegate::addFromClipboard()
     const bool started = m_clipboardImport->start(std::move(reader), [this](const ClipboardImport::Outcome& outcome) {
         if (!m_popup)
             return;
-        m_popup->show(outcome.added.empty() ? std::nullopt : std::optional<QUuid>(outcome.added.back()->id()));
         if (outcome.error)
-            m_popup->model().showNotice(*outcome.error);
+            showPopupNotice(*outcome.error);
+        else
+            m_popup->show(outcome.added.empty() ? std::nullopt : std::optional<QUuid>(outcome.added.back()->id()));
     });
     // One read at a time; a second would add the same contents twice.
     if (!started) {
@@ -338,12 +347,56 @@ void AppDelegate::addFromClipboard()
 
 void AppDelegate::addFiles(const QList<QUrl>& files)
 {
-    addItems([files](Library& library) {
-        std::vector<ItemPtr> added;
-        for (const QUrl& file : files)
-            added.push_back(library.addFile(file)); // the first failure ends the loop
-        return added;
+    if (!m_library || !m_popup || files.isEmpty())
+        return;
+    struct Progress
+    {
+        qsizetype stored = 0;
+        bool done = false;
+        bool shown = false;
+        Timestamp said = 0;
+    };
+    const auto state = std::make_shared<Progress>();
+    const qsizetype total = files.size();
+    QPointer<AppDelegate> self(this);
+    // A quick import just shows its result; a longer one shows the popup with its progress meanwhile.
+    Clock::current().schedule(kImportProgressDelayMs, [self, state, total] {
+        if (!self || state->done)
+            return;
+        state->shown = true;
+        state->said = Clock::current().now();
+        self->showPopupNotice(importProgressText(state->stored, total));
     });
+    m_library->importFiles(
+        files,
+        [self, state](qsizetype stored, qsizetype total) {
+            state->stored = stored;
+            const Timestamp now = Clock::current().now();
+            if (!self || !state->shown || now - state->said < kImportProgressStep)
+                return;
+            state->said = now;
+            self->m_popup->model().showNotice(importProgressText(stored, total));
+        },
+        [self, state](const Library::ImportResult& result) {
+            state->done = true;
+            if (!self)
+                return;
+            if (result.error) {
+                self->showPopupNotice(result.error->description());
+                return;
+            }
+            PopupController& popup = *self->m_popup;
+            const std::optional<QUuid> last =
+                result.added.empty() ? std::nullopt : std::optional<QUuid>(result.added.back()->id());
+            // Someone who went on to write in the popup meanwhile keeps the page they are on.
+            if (!popup.isVisible() || popup.model().mode() == PopupMode::list)
+                popup.show(last);
+            // A save that failed ended the import; its own notice says so.
+            if (state->shown && self->m_library->saveError().isEmpty())
+                self->showPopupNotice(result.added.size() == 1
+                                          ? QStringLiteral("Added 1 file.")
+                                          : QStringLiteral("Added %1 files.").arg(result.added.size()));
+        });
 }
 
 void AppDelegate::addItems(const std::function<std::vector<ItemPtr>(Library&)>& operation)
@@ -354,9 +407,20 @@ void AppDelegate::addItems(const std::function<std::vector<ItemPtr>(Library&)>& 
         const std::vector<ItemPtr> added = operation(*m_library);
         m_popup->show(added.empty() ? std::nullopt : std::optional<QUuid>(added.back()->id()));
     } catch (const LibraryError& error) {
-        m_popup->show(std::nullopt);
-        m_popup->model().showNotice(error.description());
+        showPopupNotice(error.description());
     }
+}
+
+void AppDelegate::showPopupNotice(const QString& message)
+{
+    m_popup->show(std::nullopt);
+    // A popup that appears repeats what could not be saved; this notice (a file that could not be
+    // added, in its own words) is said after that, so it is the last thing shown.
+    QPointer<PopupController> popup(m_popup.get());
+    Clock::current().schedule(0, [popup, message] {
+        if (popup)
+            popup->model().showNotice(message);
+    });
 }
 
 void AppDelegate::openLibraryWindow(const UserActivation& activation)

@@ -61,6 +61,8 @@ public:
     // Reads the clipboard and converts its rich text off the UI thread, then adds and shows the
     // new items (later, on the event loop); or says why not: too slow an owner, a read running.
     void addFromClipboard();
+    // Adds the files in the background, their progress in the popup while it lasts; then shows
+    // the popup with the last one, or with the error of the file that stopped it.
     void addFiles(const QList<QUrl>& files);
 
     Library* library() const { return m_library.get(); }
@@ -87,6 +89,8 @@ private:
     void registerHotKeys();
     void unregisterHotKeys();
     void addItems(const std::function<std::vector<ItemPtr>(Library&)>& operation);
+    // Shows the popup, if hidden, with `message` as its notice once it has appeared.
+    void showPopupNotice(const QString& message);
 
     AppSettings m_settings;
     AppWindows m_windows;

@@ -17,6 +17,7 @@
 #include "platform/store_lock.h"
 #include "platform/unix_signals.h"
 #include "platform/window_activation.h"
+#include "platform/x11/copy_drops.h"
 #include "ui/dark_look.h"
 
 namespace {
@@ -76,6 +77,7 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     DarkLook::install();
+    CopyDrops::install();
     nameApplication();
     QApplication::setDesktopFileName(QStringLiteral("tovra"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tovra.svg")));

@@ -166,7 +166,7 @@ QString lastPathComponent(const QString& path)
 }
 
 BlobPtr importFile(const QString& path, const QString& name, const QString& blobFolder, qint64 maxSize,
-                   const std::function<void(const QString& blobName)>& reserve)
+                   const std::function<void(const QString& blobName)>& reserve, const QString& reservedName)
 {
     using Kind = LibraryError::Kind;
     const QByteArray local = encodeName(path);
@@ -205,8 +205,9 @@ BlobPtr importFile(const QString& path, const QString& name, const QString& blob
     std::filesystem::create_directories(std::filesystem::path(encodeName(blobFolder).toStdString()), made);
     if (made)
         throw notSaved(made.value());
-    const QString blobName = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    if (reserve) {
+    const QString blobName =
+        reservedName.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() : reservedName;
+    if (reserve && reservedName.isEmpty()) {
         try {
             reserve(blobName);
         } catch (const std::exception& e) {

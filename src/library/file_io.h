@@ -26,9 +26,11 @@ QUrl fileUrl(const QString& path);
 // Streams the file at `path` into a new blob in `blobFolder` (temporary name, fsync, rename).
 // Throws LibraryError(folder/tooLarge/unreadable, name); a FIFO or device is unreadable and a file
 // that grows past `maxSize` while read is tooLarge. `reserve` gets the blob's name before any of
-// its bytes are written and throws when it cannot be noted (notSaved).
+// its bytes are written and throws when it cannot be noted (notSaved). A `reservedName` given is one
+// reserved ahead (the work of a thread that may not touch the store); `reserve` is then not called.
 BlobPtr importFile(const QString& path, const QString& name, const QString& blobFolder, qint64 maxSize,
-                   const std::function<void(const QString& blobName)>& reserve = {});
+                   const std::function<void(const QString& blobName)>& reserve = {},
+                   const QString& reservedName = {});
 
 // Removes a folder and everything in it, also files whose names are not UTF-8 (which QDir can't
 // name); errors are ignored.

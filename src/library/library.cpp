@@ -23,6 +23,7 @@
 #include <QTextDocument>
 
 #include "library/clipboard_import.h"
+#include "library/file_import.h"
 #include "library/file_io.h"
 #include "library/item_arena.h"
 #include "library/large_page_heap.h"
@@ -72,6 +73,7 @@ struct Library::Private
     bool membershipChanged = false;
     QString saveError;            // what the person is told while changes can't be written
     QStringList unlisted;         // stored files the store does not list, found at opening
+    int checkpointHolds = 0;      // imports running, whose saves leave checkpoints to a pool thread
 };
 
 namespace {
@@ -826,18 +828,53 @@ Library::LoadedFile Library::load(const QUrl& url) const
     return {name, std::move(blob)};
 }
 
+QStringList Library::reserveBlobNames(qsizetype count, const QString& fileName)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < count; ++i)
+        names.append(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    try {
+        d->store->reserveBlobs(names);
+    } catch (const std::exception& e) {
+        const QString reason = QString::fromUtf8(e.what());
+        tovraLog(QStringLiteral("Tovra: save failed: ") + reason);
+        throw LibraryError(LibraryError::Kind::notSaved, fileName, reason);
+    }
+    return names;
+}
+
+std::function<void()> Library::holdCheckpoints(bool hold)
+{
+    d->checkpointHolds += hold ? 1 : -1;
+    if (d->checkpointHolds == (hold ? 1 : 0))
+        d->store->setCheckpointsAside(hold);
+    return hold ? d->store->checkpointer() : std::function<void()>();
+}
+
+ItemPtr Library::insertFile(const QString& name, BlobPtr blob, const QString& title)
+{
+    auto item = std::make_shared<Item>(ItemKind::file, title, QString());
+    Item::Rare& rare = item->rare();
+    rare.fileName = name;
+    rare.fileSize = blob->size;
+    rare.fileData = std::move(blob);
+    insert(item);
+    return item;
+}
+
 ItemPtr Library::addFile(const QUrl& file, const QString& title)
 {
     ensureLoaded();
     LoadedFile loaded = load(file);
-    auto item = std::make_shared<Item>(ItemKind::file, title, QString());
-    Item::Rare& rare = item->rare();
-    rare.fileName = loaded.name;
-    rare.fileSize = loaded.blob->size;
-    rare.fileData = std::move(loaded.blob);
-    insert(item);
+    ItemPtr item = insertFile(loaded.name, std::move(loaded.blob), title);
     save();
     return item;
+}
+
+void Library::importFiles(const QList<QUrl>& files, ImportProgress progress, ImportDone done)
+{
+    ensureLoaded();
+    (new FileImport(*this, files, std::move(progress), std::move(done)))->start();
 }
 
 ItemPtr Library::add(ItemKind kind, const QString& title, const QString& content)

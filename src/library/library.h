@@ -14,6 +14,7 @@
 
 #include "library/item.h"
 
+class FileImport;
 class Pasteboard;
 class QMimeData;
 
@@ -174,6 +175,22 @@ public:
     // (ClipboardImport does).
     std::vector<ItemPtr> addFromPasteboard(const Pasteboard& pasteboard, const RichTextReader& richText = {});
     ItemPtr addFile(const QUrl& file, const QString& title = {});
+
+    // How an import ended: the items stored, in order, and the error of the file that ended it
+    // early (the files before it stay added).
+    struct ImportResult
+    {
+        std::vector<ItemPtr> added;
+        std::optional<LibraryError> error;
+    };
+    using ImportProgress = std::function<void(qsizetype stored, qsizetype total)>;
+    using ImportDone = std::function<void(const ImportResult&)>;
+    // Adds the files in order as addFile does with no title, without holding up the event loop:
+    // their bytes are copied on pool threads and the copied files are stored here in batches, one
+    // save each. `progress` follows each stored batch; `done` comes once at the end. The first file
+    // that fails, or a save that fails, ends the import. On quit, or when the library goes, copying
+    // stops between files and neither is called again; what was stored stays.
+    void importFiles(const QList<QUrl>& files, ImportProgress progress, ImportDone done);
     ItemPtr add(ItemKind kind, const QString& title, const QString& content);
     void update(Item& item, const QString& title, const QString& content,
                 const std::optional<QUrl>& newFile = std::nullopt);
@@ -213,6 +230,7 @@ Q_SIGNALS:
 
 private:
     friend class Item;
+    friend class FileImport;
     struct LoadedFile
     {
         QString name;
@@ -236,6 +254,14 @@ private:
     void placeItems();
     void insert(const ItemPtr& item);
     LoadedFile load(const QUrl& file) const;
+    // `count` new blob names, noted in the store before any bytes are written under them; throws
+    // LibraryError(notSaved) naming `fileName`.
+    QStringList reserveBlobNames(qsizetype count, const QString& fileName);
+    // While held (by each running import), saves leave checkpoints of the store's log to the
+    // returned work, for a pool thread (see Store::setCheckpointsAside).
+    std::function<void()> holdCheckpoints(bool hold);
+    // A new file item for stored bytes, inserted but not saved.
+    ItemPtr insertFile(const QString& name, BlobPtr blob, const QString& title);
 
     std::unique_ptr<Private> d;
     std::vector<ItemPtr> m_items;

@@ -279,13 +279,41 @@ void Store::ensureJournal()
 
 void Store::reserveBlob(const QString& name)
 {
+    reserveBlobs({name});
+}
+
+void Store::reserveBlobs(const QStringList& names)
+{
     finishOpening();
     SQLite::Transaction tx(*m_db);
     ensureJournal();
     SQLite::Statement st(*m_db, "INSERT OR IGNORE INTO looseBlobs (name) VALUES (?1)");
-    st.bind(1, name.toStdString());
-    st.exec();
+    for (const QString& name : names) {
+        st.reset();
+        st.bind(1, name.toStdString());
+        st.exec();
+    }
     tx.commit();
+}
+
+void Store::setCheckpointsAside(bool aside)
+{
+    if (m_readOnly || m_path == ":memory:")
+        return;
+    // 1000 pages is SQLite's own default.
+    sqlite3_wal_autocheckpoint(m_db->getHandle(), aside ? 0 : 1000);
+}
+
+std::function<void()> Store::checkpointer() const
+{
+    if (m_readOnly || m_path == ":memory:")
+        return {};
+    return [path = m_path] {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK)
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        sqlite3_close(db);
+    };
 }
 
 QStringList Store::sweepBlobs(const QSet<QString>& referenced)

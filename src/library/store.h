@@ -66,6 +66,15 @@ public:
     // Notes a blob about to be written, committed before its file exists, so that bytes whose
     // row never commits are known as garbage at the next start. Throws on failure.
     void reserveBlob(const QString& name);
+    // The same for several names, in one transaction.
+    void reserveBlobs(const QStringList& names);
+
+    // While set, commits on this store's thread leave the write-ahead log to checkpointer(), so a
+    // long run of saves never waits on the syncs of a checkpoint.
+    void setCheckpointsAside(bool aside);
+    // Copies the write-ahead log into the store file over a connection of its own: for another
+    // thread, one at a time. Empty for a store in memory or one that is only read.
+    std::function<void()> checkpointer() const;
 
     // At start: removes the blobs that this store's journal marks as garbage and that no row
     // holds; every other file is kept. Returns the files that neither a row nor the journal

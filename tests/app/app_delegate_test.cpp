@@ -45,6 +45,18 @@ protected:
         return path;
     }
 
+    // Dropped files are added on the event loop; waits, moving the clock, until the popup's
+    // notice is `text`.
+    bool waitForNotice(const QString& text, int timeoutMs = 20000)
+    {
+        return testsupport::waitUntil(
+            [&] {
+                clock.clock.advanceMs(0);
+                return delegate.popup()->isVisible() && delegate.popup()->model().notice() == text;
+            },
+            timeoutMs);
+    }
+
     testsupport::IsolatedHome home;
     ScopedFakeClock clock;
     QTemporaryDir files;
@@ -188,12 +200,105 @@ TEST_F(AppDelegateTest, DroppedFilesStopAtTheFirstFailureAndShowItsError)
     const QString third = writeFile(QStringLiteral("three.txt"), "3");
     delegate.addFiles({QUrl::fromLocalFile(first), QUrl::fromLocalFile(files.path()), QUrl::fromLocalFile(third)});
 
+    EXPECT_TRUE(waitForNotice(QStringLiteral("“") + QDir(files.path()).dirName()
+                              + QStringLiteral("” is a folder. Only single files can be added for now.")));
     ASSERT_EQ(delegate.library()->items().size(), 1u);
     EXPECT_EQ(delegate.library()->items().front()->fileName(), QStringLiteral("one.txt"));
+}
+
+TEST_F(AppDelegateTest, ManyDroppedFilesAreAddedInOrderWithTheirProgressInThePopup)
+{
+    delegate.applicationDidFinishLaunching({QStringLiteral("tovra")});
+    QList<QUrl> dropped;
+    for (int i = 0; i < 300; ++i)
+        dropped.append(QUrl::fromLocalFile(writeFile(QStringLiteral("f%1.txt").arg(i), QByteArray::number(i))));
+    QStringList progress;
+    QObject::connect(&delegate.popup()->model(), &PopupModel::noticeChanged, [&] {
+        if (const auto notice = delegate.popup()->model().notice())
+            progress.append(*notice);
+    });
+    delegate.addFiles(dropped);
+    // Nothing is stored before the event loop runs, and nothing is shown before the import has
+    // lasted a moment.
+    EXPECT_TRUE(delegate.library()->items().empty());
+    EXPECT_FALSE(delegate.popup()->isVisible());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !delegate.library()->items().empty(); }, 20000));
+    clock.clock.advanceMs(300);
     EXPECT_TRUE(delegate.popup()->isVisible());
-    EXPECT_EQ(delegate.popup()->model().notice(),
-              QStringLiteral("“") + QDir(files.path()).dirName()
-                  + QStringLiteral("” is a folder. Only single files can be added for now."));
+    // Steps of the fake clock let each later batch be said.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            clock.clock.advanceMs(250);
+            return delegate.popup()->model().notice() == QStringLiteral("Added 300 files.");
+        },
+        20000));
+
+    ASSERT_EQ(delegate.library()->items().size(), 300u);
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(delegate.library()->items()[std::size_t(299 - i)]->fileName(), QStringLiteral("f%1.txt").arg(i));
+    EXPECT_EQ(delegate.popup()->model().selectedID(), delegate.library()->items().front()->id());
+    ASSERT_GE(progress.size(), 2);
+    EXPECT_TRUE(progress.first().startsWith(QStringLiteral("Adding files… "))) << progress.first().toStdString();
+    EXPECT_TRUE(progress.first().endsWith(QStringLiteral(" of 300"))) << progress.first().toStdString();
+    const auto reopened = Library::openAt(Library::defaultStoreFolder());
+    EXPECT_EQ(reopened->items().size(), 300u);
+}
+
+TEST_F(AppDelegateTest, AnImportEndingWhileTheFormIsOpenLeavesTheFormAlone)
+{
+    delegate.applicationDidFinishLaunching({QStringLiteral("tovra")});
+    QList<QUrl> dropped;
+    for (int i = 0; i < 200; ++i)
+        dropped.append(QUrl::fromLocalFile(writeFile(QStringLiteral("f%1.txt").arg(i), "x")));
+    delegate.addFiles(dropped);
+    delegate.newItem();
+    delegate.popup()->model().setDraftTitle(QStringLiteral("being typed"));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            clock.clock.advanceMs(100);
+            return delegate.library()->items().size() == 200u;
+        },
+        20000));
+    clock.clock.advanceMs(0);
+    EXPECT_TRUE(delegate.popup()->isVisible());
+    EXPECT_EQ(delegate.popup()->model().mode(), PopupMode::form);
+    EXPECT_EQ(delegate.popup()->model().draft().title, QStringLiteral("being typed"));
+}
+
+TEST_F(AppDelegateTest, AQuickDropShowsItsFileWithoutProgress)
+{
+    delegate.applicationDidFinishLaunching({QStringLiteral("tovra")});
+    delegate.addFiles({QUrl::fromLocalFile(writeFile(QStringLiteral("one.txt"), "1"))});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return delegate.popup()->isVisible(); }, 20000));
+    clock.clock.advanceMs(1000);
+    ASSERT_EQ(delegate.library()->items().size(), 1u);
+    EXPECT_EQ(delegate.popup()->model().selectedID(), delegate.library()->items().front()->id());
+    EXPECT_FALSE(delegate.popup()->model().notice());
+}
+
+TEST_F(AppDelegateTest, AFileThatCannotBeAddedSaysSoEvenWithASaveFailurePending)
+{
+    delegate.applicationDidFinishLaunching({QStringLiteral("tovra")});
+    Library& library = *delegate.library();
+    library.setSaveFailureForTesting(QStringLiteral("No space left on device"));
+    library.add(ItemKind::note, QStringLiteral("typed on a full disk"), QString());
+    ASSERT_FALSE(library.saveError().isEmpty());
+
+    const QString folderError = QStringLiteral("“") + QDir(files.path()).dirName()
+                                + QStringLiteral("” is a folder. Only single files can be added for now.");
+    const QString missing = files.filePath(QStringLiteral("gone.txt"));
+    const QString missingError = QStringLiteral("Tovra couldn't read “gone.txt”.");
+    // Each time, with the popup hidden and with it already shown.
+    for (const auto& [file, error] : {std::pair{files.path(), folderError}, std::pair{missing, missingError},
+                                      std::pair{files.path(), folderError}}) {
+        delegate.addFiles({QUrl::fromLocalFile(file)});
+        EXPECT_TRUE(waitForNotice(error));
+        if (file == missing) {
+            delegate.popup()->hide();
+            clock.clock.advanceMs(300);
+        }
+    }
+    EXPECT_EQ(library.items().size(), 1u);
 }
 
 TEST_F(AppDelegateTest, ClipboardAdditionSelectsTheLastNewItem)

@@ -89,3 +89,8 @@ add_test(NAME download_e2e
     COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/download.sh $<TARGET_FILE:tovra> $<TARGET_FILE:drag_source>
             ${CMAKE_BINARY_DIR})
 set_tests_properties(download_e2e PROPERTIES LABELS e2e TIMEOUT 180 SKIP_RETURN_CODE ${tovra_e2e_skip} RUN_SERIAL TRUE)
+
+# Ten thousand files dropped on the tray icon, a quit during such a drop, and move-only drags.
+add_test(NAME drops_e2e
+    COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/drops.sh $<TARGET_FILE:tovra> $<TARGET_FILE:drag_source> ${CMAKE_BINARY_DIR})
+set_tests_properties(drops_e2e PROPERTIES LABELS e2e TIMEOUT 240 RUN_SERIAL TRUE SKIP_RETURN_CODE ${tovra_e2e_skip})

@@ -12,6 +12,7 @@
 #include "library/file_io.h"
 #include "library/library.h"
 #include "library/store.h"
+#include "platform/background.h"
 #include "library_test_support.h"
 #include "support/fake_clock.h"
 #include "support/fake_pasteboard.h"
@@ -1056,4 +1057,141 @@ TEST_F(LibraryTest, UseOrderReadInSpansOfDatesIsTheOneOrder)
         for (const std::size_t parts : {1, 2, 3, 4, 7, 50})
             EXPECT_EQ(store.rowidsByUse(parts), expected) << "case " << c << ", " << parts << " spans";
     }
+}
+
+namespace {
+
+// A library on disk and a folder of numbered files to import into it.
+class FileImportRun : public ::testing::Test
+{
+protected:
+    testsupport::IsolatedHome home;
+    QTemporaryDir files;
+    const QString folder = home.dataHome() + u"/store"_s;
+
+    ~FileImportRun() override { Background::resetForTests(); }
+
+    QList<QUrl> numberedFiles(int count)
+    {
+        QList<QUrl> urls;
+        for (int i = 0; i < count; ++i)
+            urls.append(QUrl::fromLocalFile(writeFile(files.filePath(u"f%1.txt"_s.arg(i)), QByteArray::number(i))));
+        return urls;
+    }
+
+    static QStringList blobFiles(const QString& storeFolder)
+    {
+        return QDir(Library::blobFolder(storeFolder)).entryList(QDir::Files | QDir::Hidden);
+    }
+};
+
+} // namespace
+
+TEST_F(FileImportRun, StoresEveryFileInOrderInBatchesOffTheEventLoop)
+{
+    auto lib = Library::openAt(folder);
+    const QList<QUrl> urls = numberedFiles(200);
+    std::vector<qsizetype> progress;
+    std::optional<Library::ImportResult> result;
+    QSignalSpy orders(lib.get(), &Library::itemsChanged);
+    lib->importFiles(urls, [&](qsizetype stored, qsizetype total) {
+        EXPECT_EQ(total, 200);
+        progress.push_back(stored);
+    }, [&](const Library::ImportResult& r) { result = r; });
+    EXPECT_TRUE(lib->items().empty()) << "nothing is stored before the event loop runs";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return result.has_value(); }, 30000));
+
+    ASSERT_EQ(result->added.size(), 200u);
+    EXPECT_FALSE(result->error);
+    ASSERT_EQ(lib->items().size(), 200u);
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(result->added[std::size_t(i)]->fileName(), u"f%1.txt"_s.arg(i));
+        EXPECT_EQ(lib->items()[std::size_t(199 - i)]->fileName(), u"f%1.txt"_s.arg(i)) << "the last one comes first";
+    }
+    // A save and a new order per batch, not per file.
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_LT(progress.size(), 50u);
+    EXPECT_EQ(progress.back(), 200);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_LE(orders.size(), qsizetype(progress.size()));
+
+    lib.reset();
+    auto reopened = Library::openAt(folder);
+    ASSERT_EQ(reopened->items().size(), 200u);
+    EXPECT_EQ(readAll(reopened->items().front()->fileData()->path), "199");
+    EXPECT_EQ(blobFiles(folder).size(), 200);
+}
+
+TEST_F(FileImportRun, TheFirstFileThatFailsEndsTheImportAndTheFilesBeforeItStay)
+{
+    auto lib = Library::openAt(folder);
+    QList<QUrl> urls = numberedFiles(100);
+    urls.insert(70, QUrl::fromLocalFile(files.path())); // a folder
+    std::optional<Library::ImportResult> result;
+    lib->importFiles(urls, {}, [&](const Library::ImportResult& r) { result = r; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return result.has_value(); }, 30000));
+    ASSERT_TRUE(result->error);
+    EXPECT_EQ(result->error->kind(), Kind::folder);
+    EXPECT_EQ(result->added.size(), 70u);
+    EXPECT_EQ(lib->items().size(), 70u);
+    EXPECT_EQ(lib->items().front()->fileName(), u"f69.txt"_s);
+
+    // An address that is no local file ends it before anything is copied.
+    result.reset();
+    lib->importFiles({QUrl(u"https://example.com/a.txt"_s)}, {}, [&](const Library::ImportResult& r) { result = r; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return result.has_value(); }, 30000));
+    ASSERT_TRUE(result->error);
+    EXPECT_EQ(result->error->description(), u"Tovra couldn't read “a.txt”."_s);
+    EXPECT_TRUE(result->added.empty());
+    lib.reset();
+    // Nothing after the failure was stored, and no bytes of it are left.
+    auto reopened = Library::openAt(folder);
+    EXPECT_EQ(reopened->items().size(), 70u);
+    EXPECT_EQ(blobFiles(folder).size(), 70);
+}
+
+TEST_F(FileImportRun, AQuitStopsBetweenFilesKeepingWhatWasStored)
+{
+    auto lib = Library::openAt(folder);
+    const QList<QUrl> urls = numberedFiles(3000);
+    qsizetype stored = 0;
+    bool done = false;
+    lib->importFiles(urls, [&](qsizetype s, qsizetype) { stored = s; }, [&](const Library::ImportResult&) { done = true; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return stored > 0; }, 30000));
+    Background::stop(5000);
+    testsupport::waitUntil([] { return false; }, 200);
+    EXPECT_FALSE(done);
+    const std::size_t kept = lib->items().size();
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, 3000u);
+    lib.reset();
+    Background::resetForTests();
+
+    // What was stored is there; the bytes of files that were being copied are swept.
+    auto reopened = Library::openAt(folder);
+    EXPECT_EQ(reopened->items().size(), kept);
+    EXPECT_EQ(blobFiles(folder).size(), qsizetype(kept));
+    EXPECT_TRUE(reopened->unlistedFiles().isEmpty());
+}
+
+TEST_F(FileImportRun, ASaveThatFailsEndsTheImportWithItsBatchPending)
+{
+    auto lib = Library::openAt(folder);
+    lib->setSaveFailureForTesting(u"No space left on device"_s);
+    QSignalSpy notSaved(lib.get(), &Library::changeNotSaved);
+    std::optional<Library::ImportResult> result;
+    lib->importFiles(numberedFiles(200), {}, [&](const Library::ImportResult& r) { result = r; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return result.has_value(); }, 30000));
+    EXPECT_FALSE(result->error);
+    EXPECT_FALSE(result->added.empty());
+    EXPECT_LT(result->added.size(), 200u) << "nothing more is copied for a store that takes nothing";
+    EXPECT_EQ(notSaved.size(), 1);
+    EXPECT_EQ(lib->items().size(), result->added.size());
+
+    // The next good save writes them, as any pending change.
+    lib->setSaveFailureForTesting({});
+    lib->commitChanges();
+    const std::size_t added = result->added.size();
+    lib.reset();
+    EXPECT_EQ(Library::openAt(folder)->items().size(), added);
 }

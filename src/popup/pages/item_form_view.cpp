@@ -203,6 +203,13 @@ protected:
     }
 };
 
+// Takes a drag or drop as a copy, whatever the source proposed.
+void acceptAsCopy(QDropEvent& event)
+{
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
+}
+
 } // namespace
 
 // The drop target for files and web addresses, with the chosen file's name and a chooser button.
@@ -259,10 +266,11 @@ public:
     QPushButton* chooseButton() const { return m_choose; }
 
 protected:
+    // Always a copy: the file is read only at Save, and a source told "move" would delete it first.
     void dragEnterEvent(QDragEnterEvent* event) override
     {
         if (event->mimeData()->hasUrls()) {
-            event->acceptProposedAction();
+            acceptAsCopy(*event);
             setTargeted(true);
         } else {
             event->ignore();
@@ -272,7 +280,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override
     {
         if (event->mimeData()->hasUrls())
-            event->acceptProposedAction();
+            acceptAsCopy(*event);
         else
             event->ignore();
     }
@@ -287,7 +295,7 @@ protected:
             event->ignore();
             return;
         }
-        event->acceptProposedAction();
+        acceptAsCopy(*event);
         onDrop(*url);
     }
 

@@ -210,6 +210,34 @@ TEST_F(ItemFormViewTest, OnlyTheFirstDroppedAddressCounts)
     EXPECT_FALSE(ItemFormPage::acceptedDrop({}).has_value());
 }
 
+TEST_F(ItemFormViewTest, ADropIsTakenAsACopyWhateverTheSourceProposes)
+{
+    // The file is read at Save: a source told "move" would have deleted it by then.
+    model.beginAdd(QString());
+    model.setDraftKind(ItemKind::file);
+    auto view = showPage();
+    QMimeData data;
+    data.setUrls({writeFile(QStringLiteral("kept.txt"))});
+    QWidget* zone = view->fileZone();
+    const QPoint at = zone->rect().center();
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    // Shift asks for a move, Ctrl+Shift for a link.
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::KeyboardModifiers(Qt::NoModifier),
+                                                  Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)}) {
+        QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(zone, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+        QDragMoveEvent move(at, offered, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(zone, &move);
+        EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+        QDropEvent dropped(QPointF(at), offered, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(zone, &dropped);
+        EXPECT_TRUE(dropped.isAccepted());
+        EXPECT_EQ(dropped.dropAction(), Qt::CopyAction);
+    }
+}
+
 TEST_F(ItemFormViewTest, ChooseFileSetsTheFileUnlessCancelled)
 {
     model.beginAdd(QString());
