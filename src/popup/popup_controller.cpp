@@ -299,9 +299,10 @@ bool PopupController::eventFilter(QObject* watched, QEvent* event)
         && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Drop)) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->window() == m_panel) {
-            if (event->type() == QEvent::MouseButtonPress && qobject_cast<WindowDragArea*>(widget)
-                && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-                beginMove();
+            // A press alone moves nothing; a drag that follows hands the panel to the window
+            // manager's move.
+            if (auto* area = qobject_cast<WindowDragArea*>(widget); area && event->type() == QEvent::MouseButtonPress)
+                connect(area, &WindowDragArea::moveStarted, this, &PopupController::beginMove, Qt::UniqueConnection);
             if (event->type() == QEvent::Drop) {
                 // The drag came from another program, which still has the keyboard: take it
                 // back once the drop is handled, so the form's keys work at once.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The popup's window as a person handles it: dragged by its search bar, a file dropped on the
-# form from another program, and Space pressed twice quickly on a file row.
+# The popup's window as a person handles it: dragged by its search bar, clicked there without a
+# drag (nothing moves, keys still arrive), a file dropped on the form from another program, and
+# Space pressed twice quickly on a file row.
 # Usage: popup.sh <tovra binary> <drag source binary> <folder for screenshots>
 set -u
 TOVRA=$1
@@ -72,6 +73,29 @@ check "Esc hides the popup" wait_for 3 popup_hidden
 sleep 0.4
 check "the hot key shows it again" summon_popup
 check "centred again on the next show" origin_is "$PX $PY"
+
+# --- A click on the search bar's padding, no drag: nothing moves and the keys still arrive ---
+xdotool mousemove "$GRAB_X" "$GRAB_Y" click 1
+sleep 0.3
+xdotool mousemove $((GRAB_X - 120)) $((GRAB_Y + 90))
+sleep 0.5
+check "a click on the drag area leaves the panel where it was" origin_is "$PX $PY"
+check "and the popup keeps the keyboard" popup_focused
+shot clicked
+# No item matches yet: Return opens the form with the typed text; a title, then Ctrl+Return keeps it.
+xdotool type --delay 30 'typed after a click'
+xdotool key Return
+sleep 0.5
+xdotool key Tab
+xdotool type --delay 30 'Clicked'
+shot typed
+xdotool key ctrl+Return
+check "keys typed after the click reach the search" wait_for 5 bash -c \
+    "sqlite3 '$STORE' \"select count(*) from items where content = 'typed after a click'\" | grep -qx 1"
+xdotool key Escape
+wait_for 3 popup_hidden
+sleep 0.4
+check "the hot key shows it again" summon_popup
 
 # --- A file dropped on the form from another program gives the popup the keyboard back ---
 # The form for a new file item: Ctrl+N, then the kind picker's File segment.

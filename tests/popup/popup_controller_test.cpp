@@ -1,13 +1,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
+#include <QScrollBar>
+#include <QAbstractScrollArea>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "library/library.h"
+#include "library/store.h"
+#include "popup/pages/item_list_view.h"
 #include "popup/popup_controller.h"
 #include "popup/model/popup_model.h"
 #include "popup/popup_panel.h"
@@ -187,14 +192,53 @@ TEST_F(PopupControllerTest, ClosingThePreviewRightAfterOpeningItKeepsThePopup)
     EXPECT_FALSE(controller.isVisible());
 }
 
-TEST_F(PopupControllerTest, PressingTheDragAreaMovesWithoutHiding)
+namespace {
+
+void sendMouse(QWidget* widget, QEvent::Type type, const QPoint& at, Qt::MouseButtons held)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+TEST_F(PopupControllerTest, AClickOnTheDragAreaMovesNothing)
 {
     controller.show();
     QApplication::setActiveWindow(controller.panel());
     auto* area = controller.panel()->findChild<WindowDragArea*>();
     ASSERT_TRUE(area);
-    QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    const QPoint origin = controller.panel()->pos();
+    sendMouse(area, QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton);
+    sendMouse(area, QEvent::MouseButtonRelease, QPoint(2, 2), Qt::NoButton);
+    EXPECT_FALSE(controller.isMoving());
+    // The pointer goes on without a button: the panel stays where it is, and keeps the keyboard.
+    sendMouse(area, QEvent::MouseMove, QPoint(60, 40), Qt::NoButton);
+    EXPECT_EQ(controller.panel()->pos(), origin);
+    EXPECT_FALSE(controller.isMoving());
+    // A wobble under the drag distance is still a click.
+    sendMouse(area, QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton);
+    sendMouse(area, QEvent::MouseMove, QPoint(3, 3), Qt::LeftButton);
+    sendMouse(area, QEvent::MouseButtonRelease, QPoint(3, 3), Qt::NoButton);
+    EXPECT_EQ(controller.panel()->pos(), origin);
+    EXPECT_FALSE(controller.isMoving());
+    EXPECT_TRUE(controller.isVisible());
+}
+
+TEST_F(PopupControllerTest, DraggingTheDragAreaMovesWithoutHiding)
+{
+    controller.show();
+    QApplication::setActiveWindow(controller.panel());
+    auto* area = controller.panel()->findChild<WindowDragArea*>();
+    ASSERT_TRUE(area);
+    const QPoint origin = controller.panel()->pos();
+    sendMouse(area, QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton);
+    EXPECT_FALSE(controller.isMoving());
+    sendMouse(area, QEvent::MouseMove, QPoint(42, 32), Qt::LeftButton);
     EXPECT_TRUE(controller.isMoving());
+    // Moved by hand where the window system has no move of its own.
+    EXPECT_EQ(controller.panel()->pos(), origin + QPoint(40, 30));
     // The window manager's move holds the keyboard: not a reason to hide.
     controller.windowDidResignKey();
     EXPECT_TRUE(controller.isVisible());
@@ -202,7 +246,7 @@ TEST_F(PopupControllerTest, PressingTheDragAreaMovesWithoutHiding)
     clock.clock.advanceMs(PopupController::kMovePollMs);
     EXPECT_FALSE(controller.isMoving());
     EXPECT_TRUE(controller.isVisible());
-    QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    sendMouse(area, QEvent::MouseButtonRelease, QPoint(42, 32), Qt::NoButton);
 
     // The next show from hidden centres the panel again.
     controller.panel()->move(controller.panel()->pos() + QPoint(40, 30));
