@@ -394,14 +394,19 @@ TEST_F(PopupControllerTest, ThePreviewIsCentredOverThePopupAndFitsItsScreen)
     EXPECT_NEAR(double(shown.width()) / shown.height(), 5000.0 / 3000.0, 0.01);
 }
 
-TEST(PreviewWindowTest, APdfPreviewMakesWayForTheNextFileAndGoesAwayCleanly)
+namespace {
+
+// A minimal PDF of `pages` letter-sized blank pages.
+bool writePdf(const QString& path, int pages)
 {
-    // A minimal two-page PDF.
     QByteArray pdf = "%PDF-1.4\n";
     QList<qsizetype> offsets;
+    QByteArray kids;
+    for (int i = 0; i < pages; ++i)
+        kids += "3 0 R ";
     const QList<QByteArray> objects{
         "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>",
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
     };
     for (qsizetype i = 0; i < objects.size(); ++i) {
@@ -413,11 +418,17 @@ TEST(PreviewWindowTest, APdfPreviewMakesWayForTheNextFileAndGoesAwayCleanly)
     for (qsizetype offset : offsets)
         pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
     pdf += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
+}
+
+} // namespace
+
+TEST(PreviewWindowTest, APdfPreviewMakesWayForTheNextFileAndGoesAwayCleanly)
+{
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("pages.pdf")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(pdf);
-    file.close();
+    ASSERT_TRUE(writePdf(file.fileName(), 2));
     QFile text(dir.filePath(QStringLiteral("next.txt")));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.close();
@@ -431,6 +442,45 @@ TEST(PreviewWindowTest, APdfPreviewMakesWayForTheNextFileAndGoesAwayCleanly)
     EXPECT_EQ(preview->kind(), PreviewWindow::Kind::text);
     preview->showFile(file.fileName(), QRect(372, 72, 536, 656), screen);
     preview.reset();
+}
+
+TEST(PreviewWindowTest, KeysScrollTextAndPdf)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+    ASSERT_TRUE(writePdf(pdf, 12));
+    const QString text = dir.filePath(QStringLiteral("long.txt"));
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 600; ++i)
+            file.write("line " + QByteArray::number(i) + "\n");
+    }
+    const QRect screen(0, 0, 1280, 800);
+    PreviewWindow preview;
+    for (const QString& path : {text, pdf}) {
+        SCOPED_TRACE(path.toStdString());
+        preview.showFile(path, QRect(372, 72, 536, 656), screen);
+        QTest::qWait(50);
+        auto* area = qobject_cast<QAbstractScrollArea*>(preview.content());
+        ASSERT_TRUE(area);
+        QScrollBar* bar = area->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        ASSERT_EQ(bar->value(), 0);
+        const auto press = [&](Qt::Key key) {
+            QTest::keyClick(&preview, key);
+            return bar->value();
+        };
+        const int down = press(Qt::Key_Down);
+        EXPECT_GT(down, 0);
+        const int page = press(Qt::Key_PageDown);
+        EXPECT_GE(page - down, bar->pageStep());
+        EXPECT_EQ(press(Qt::Key_PageUp), down);
+        EXPECT_EQ(press(Qt::Key_Up), 0);
+        EXPECT_EQ(press(Qt::Key_End), bar->maximum());
+        EXPECT_EQ(press(Qt::Key_Home), 0);
+        EXPECT_TRUE(preview.isVisible());
+    }
 }
 
 TEST_F(PopupControllerTest, KeysReachTheModelOnlyWhileVisibleAndAimedAtThePanel)
