@@ -17,6 +17,7 @@
 #include "popup/model/popup_model.h"
 #include "popup/popup_panel.h"
 #include "popup/popup_view.h"
+#include <QSet>
 #include "popup/preview_window.h"
 #include "ui/look.h"
 #include "support/fake_clock.h"
@@ -515,4 +516,130 @@ TEST_F(PopupControllerTest, AKeyArrivingBeforeThePanelCountsAsActiveStillActs)
     const size_t before = library.items().size();
     QTest::keyClick(field, Qt::Key_Backspace, Qt::ControlModifier);
     EXPECT_EQ(library.items().size(), before - 1);
+}
+
+namespace {
+
+// Counts what paints in the widgets it watches.
+class PaintCounter final : public QObject
+{
+public:
+    void watch(QWidget* widget)
+    {
+        widget->installEventFilter(this);
+        for (QWidget* child : widget->findChildren<QWidget*>())
+            child->installEventFilter(this);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+QWidget* pageHolding(QWidget* root, const QString& text)
+{
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->text() == text)
+            return label->parentWidget();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(PopupWhileReading, AShelfBeingReadNeverSaysItIsEmptyOrHasNoMatch)
+{
+    testsupport::IsolatedHome home;
+    const QString folder = home.dataHome() + QStringLiteral("/Tovra");
+    constexpr int kItems = 100'000;
+    {
+        QDir().mkpath(folder + QStringLiteral("/Blobs"));
+        Store store(folder + QStringLiteral("/Tovra.store"), folder + QStringLiteral("/Blobs"));
+        std::vector<Item::Stored> rows(kItems);
+        std::vector<const Item::Stored*> upserts;
+        for (int i = 0; i < kItems; ++i) {
+            Item::Stored& row = rows[size_t(i)];
+            row.id = QUuid::createUuid();
+            row.kindRaw = QStringLiteral("text");
+            row.content = QStringLiteral("stored text %1 with a few more words to read").arg(i);
+            row.createdAt = row.lastUsedAt = 1'700'000'000'000'000 + i;
+            upserts.push_back(&row);
+        }
+        store.write(upserts, {});
+    }
+    auto opening = std::make_unique<Library::Opening>(folder);
+    opening->waitForStore();
+    std::unique_ptr<Library> library = Library::whileOpening(std::move(opening));
+    PopupController controller(*library, QStringLiteral("⌃⌥Space"));
+    controller.preparePanel();
+    auto* list = controller.panel()->findChild<ItemListView*>();
+    ASSERT_TRUE(list);
+    QWidget* emptyShelf = pageHolding(list, QStringLiteral("Your shelf is empty"));
+    QWidget* noMatches = pageHolding(list, QStringLiteral("or press Return"));
+    ASSERT_TRUE(emptyShelf && noMatches);
+    PaintCounter finalWords;
+    finalWords.watch(emptyShelf);
+    finalWords.watch(noMatches);
+
+    controller.show();
+    ASSERT_TRUE(library->isLoading()) << "the items were read before the popup showed";
+    bool readingShown = false;
+    bool searched = false;
+    while (library->isLoading()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        readingShown = readingShown || list->readingShown();
+        EXPECT_EQ(list->shownContent(), ItemListPage::Content::list);
+        // A search typed before the items are in has nothing to match yet: no "No matches" either.
+        if (!searched && library->isLoading()) {
+            controller.model().setQuery(QStringLiteral("stored text 4"));
+            searched = true;
+        }
+        controller.panel()->repaint();
+    }
+    EXPECT_TRUE(readingShown);
+    EXPECT_EQ(finalWords.paints, 0);
+    QApplication::processEvents();
+    EXPECT_FALSE(list->readingShown());
+    EXPECT_EQ(list->shownContent(), ItemListPage::Content::list);
+    EXPECT_GT(controller.model().visibleItems().size(), 1000u);
+    EXPECT_EQ(finalWords.paints, 0);
+}
+
+TEST(PopupEntry, TheCardIsDrawnThroughoutTheSpring)
+{
+    testsupport::IsolatedHome home;
+    Library library(true);
+    for (int i = 0; i < 20; ++i)
+        library.add(ItemKind::text, QStringLiteral("item %1").arg(i), QStringLiteral("body %1").arg(i));
+    PopupController controller(library, QStringLiteral("⌃⌥Space"));
+    controller.show();
+    auto* view = controller.panel()->findChild<PopupView*>();
+    ASSERT_TRUE(view);
+    // Colours in the card's upper half: a blank card has one or two.
+    const auto colours = [&] {
+        const QImage image = view->grab().toImage();
+        const QRect card((image.width() - 440) / 2, (image.height() - 560) / 2, 440, 280);
+        QSet<QRgb> seen;
+        for (int y = card.top(); y < card.bottom(); y += 2)
+            for (int x = card.left(); x < card.right(); x += 2)
+                seen.insert(image.pixel(x, y));
+        return seen.size();
+    };
+    int frames = 0;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const qreal progress = view->presentation();
+        // Well under way, and past it where the spring overshoots.
+        if (progress > 0.5 && !qFuzzyCompare(progress, 1.0)) {
+            ++frames;
+            EXPECT_GT(colours(), 10) << "at " << progress;
+        }
+        return qFuzzyCompare(progress, 1.0) && !controller.isMoving();
+    }, 3000));
+    EXPECT_GT(frames, 0);
+    EXPECT_GT(colours(), 10);
 }
