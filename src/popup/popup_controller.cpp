@@ -128,7 +128,7 @@ void PopupController::activatePanel(const UserActivation& activation)
     m_panel->show();
     m_panel->raise();
     m_panel->activateWindow();
-    WindowActivator::current().activate(m_panel->windowHandle(), activation);
+    WindowActivator::current().activate(m_panel->windowHandle(), activation.orCurrentAction());
 }
 
 void PopupController::hide()

@@ -37,6 +37,9 @@ check "the icon's background is transparent" see_through "${CORNER:-ff000000}"
 
 check "a menu entry clicked in the panel runs its action" wait_for 20 grep -qx 'showPopup' "$LOG"
 check "activating the item toggles the popup" wait_for 20 grep -qx 'togglePopup' "$LOG"
+# Strict window managers give the keyboard only to a window raised with a user action's time.
+check "the activation answers with the server's time" grep -qE '^time togglePopup [1-9][0-9]*$' "$LOG"
+check "a menu entry answers with the server's time" grep -qE '^time showPopup [1-9][0-9]*$' "$LOG"
 check "without an installed symbolic icon the item names none" grep -qx 'item title=Tovra tooltip=Tovra icon-name=' "$WLOG"
 
 # Installed, the symbolic icon is named, for the panel to tint; the drawn pixmaps stay as they are.
