@@ -125,6 +125,9 @@ void PopupController::show(const std::optional<QUuid>& selecting, const UserActi
 
 void PopupController::activatePanel(const UserActivation& activation)
 {
+    // A panel the window manager iconified would be mapped iconified again.
+    if (m_panel->windowState() & Qt::WindowMinimized)
+        m_panel->setWindowState(m_panel->windowState() & ~Qt::WindowMinimized);
     m_panel->show();
     m_panel->raise();
     m_panel->activateWindow();
@@ -279,6 +282,13 @@ bool PopupController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_panel && event->type() == QEvent::WindowActivate)
         m_reclaimingFocus = false;
+    if (watched == m_panel && event->type() == QEvent::WindowStateChange && m_isVisible && !m_hiding
+        && m_panel->isMinimized()) {
+        // The window manager hid the panel (kwin iconifies an inactive program's utility
+        // windows): it is not shown, so it no longer counts as shown and the next toggle shows it.
+        hide();
+        return false;
+    }
     if (watched == m_panel && event->type() == QEvent::WindowDeactivate && m_isVisible) {
         // Activation moves on before a dialog or preview of ours has had a chance to open;
         // decide once the event loop settles.

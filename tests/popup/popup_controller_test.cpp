@@ -204,6 +204,24 @@ void sendMouse(QWidget* widget, QEvent::Type type, const QPoint& at, Qt::MouseBu
 
 } // namespace
 
+TEST_F(PopupControllerTest, APanelTheWindowManagerIconifiesCountsAsHiddenAndComesBackShown)
+{
+    controller.show();
+    clock.clock.advanceMs(1);
+    ASSERT_TRUE(controller.isVisible());
+    controller.panel()->setWindowState(Qt::WindowMinimized);
+    EXPECT_FALSE(controller.isVisible());
+    clock.clock.advanceMs(PopupController::kOrderOutDelayMs);
+    EXPECT_FALSE(controller.panel()->isVisible());
+
+    // The next show brings it back as a normal window, not iconified again.
+    controller.show();
+    clock.clock.advanceMs(1);
+    EXPECT_TRUE(controller.isVisible());
+    EXPECT_TRUE(controller.panel()->isVisible());
+    EXPECT_FALSE(controller.panel()->isMinimized());
+}
+
 TEST_F(PopupControllerTest, AClickOnTheDragAreaMovesNothing)
 {
     controller.show();
