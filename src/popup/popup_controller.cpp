@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include "library/library.h"
 #include "popup/model/popup_model.h"
@@ -282,11 +283,20 @@ bool PopupController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_panel && event->type() == QEvent::WindowActivate)
         m_reclaimingFocus = false;
+    // The window manager may hide the panel on its own: kwin iconifies an inactive program's
+    // utility windows, another desktop unmaps it. What is not on screen does not count as shown,
+    // so the next toggle shows it again.
     if (watched == m_panel && event->type() == QEvent::WindowStateChange && m_isVisible && !m_hiding
         && m_panel->isMinimized()) {
-        // The window manager hid the panel (kwin iconifies an inactive program's utility
-        // windows): it is not shown, so it no longer counts as shown and the next toggle shows it.
         hide();
+        return false;
+    }
+    if (m_panel && event->type() == QEvent::Expose && watched == static_cast<QObject*>(m_panel->windowHandle())) {
+        const bool exposed = m_panel->windowHandle()->isExposed();
+        const bool unmapped = m_panelExposed && !exposed;
+        m_panelExposed = exposed;
+        if (unmapped && m_isVisible && !m_hiding)
+            hide();
         return false;
     }
     if (watched == m_panel && event->type() == QEvent::WindowDeactivate && m_isVisible) {

@@ -110,6 +110,8 @@ private:
     bool m_isMoving = false;
     qint64 m_moveID = 0;
     bool m_reclaimingFocus = false;
+    // The panel's window has been on screen since it was last taken off.
+    bool m_panelExposed = false;
     qint64 m_reclaimID = 0;
     QString m_lastFileFolder;
 };

@@ -142,6 +142,21 @@ for round in 1 2 3; do
     wait_for 5 eval '! preview_visible'
 done
 
+# --- Taken off the screen by the window manager while a preview has the keyboard, the popup
+# counts as hidden: once the preview is closed, one press of the hot key shows it ---
+check "the popup is focused before the preview" wait_for 5 popup_focused
+xdotool key space
+check "Space opens the preview again" wait_for 5 preview_visible
+xdotool windowunmap "$(popup_window)"
+check "the popup is off the screen" wait_for 3 popup_hidden
+xdotool key Escape
+check "Esc closes the preview" wait_for 5 eval '! preview_visible'
+sleep 0.3
+xdotool key ctrl+alt+space
+check "one press of the hot key shows the popup again" wait_for 3 popup_visible
+check "and it has the keyboard" wait_for 5 popup_focused
+shot back-after-unmap
+
 check "Tovra is still running" kill -0 "$TOVRA_PID"
 kill -TERM "$TOVRA_PID" 2>/dev/null
 wait_for 5 eval '! kill -0 "$TOVRA_PID"'
