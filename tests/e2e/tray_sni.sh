@@ -34,6 +34,13 @@ read -r _ _ _ CENTRE _ RIM _ CORNER <<<"$PIXMAP"
 check "the glyph is light" light "${CENTRE:-00000000}"
 check "the glyph has a dark outline" dark "${RIM:-00000000}"
 check "the icon's background is transparent" see_through "${CORNER:-ff000000}"
+# On a white panel the dark rim carries the shape, on a black one the light glyph: each must
+# cover a good share of the icon, not a hairline.
+STANDS=$(grep '^stands out' "$WLOG" | head -n1)
+echo "$STANDS"
+read -r _ _ _ _ ON_LIGHT _ _ ON_DARK <<<"$STANDS"
+check "the icon stands out on a light panel" [ "${ON_LIGHT:-0}" -ge 35 ]
+check "the icon stands out on a dark panel" [ "${ON_DARK:-0}" -ge 15 ]
 
 check "a menu entry clicked in the panel runs its action" wait_for 20 grep -qx 'showPopup' "$LOG"
 check "activating the item toggles the popup" wait_for 20 grep -qx 'togglePopup' "$LOG"

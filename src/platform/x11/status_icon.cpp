@@ -67,8 +67,9 @@ quint32 serverTimeNow()
     return 0;
 }
 
-// The glyph for the desktop's tray: drawn light with a dark outline, so that the pixmaps read
-// on dark and light panels alike, and named after the installed symbolic icon where there is one.
+// The glyph for the desktop's tray, whose panel we cannot see: drawn light inside a dark outline
+// wide enough to fill the frame, so that the pixmaps read on dark and light panels alike, and
+// named after the installed symbolic icon where there is one, for hosts that tint it.
 class TrayGlyphEngine final : public QIconEngine
 {
 public:
@@ -80,7 +81,12 @@ public:
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
     {
-        paintInkedGlyph(*painter, QRectF(rect), m_glyph, GlyphInk::forHost(std::nullopt));
+        GlyphInk ink = GlyphInk::forHost(std::nullopt);
+        // Two device pixels at the usual 22: a thin rim all but vanishes on a light panel.
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        ink.outlineWidth = std::max(1, qRound(std::min(rect.width(), rect.height()) * ratio / 11.0));
+        ink.outline.setAlpha(235);
+        paintInkedGlyph(*painter, QRectF(rect), m_glyph, ink);
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
