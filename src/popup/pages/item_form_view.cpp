@@ -181,12 +181,25 @@ void scaleSizes(QTextDocument& text, qreal scale)
 
 } // namespace
 
-DisplayFit fitToEditor(QTextDocument& text)
+namespace {
+
+// A paragraph whose gaps the form takes out.
+bool hasGaps(const QTextBlock& block)
+{
+    const QTextBlockFormat format = block.blockFormat();
+    // Headings and list lines keep their own spacing.
+    return !block.textList() && format.headingLevel() == 0 && (format.topMargin() != 0 || format.bottomMargin() != 0);
+}
+
+} // namespace
+
+DisplayFit fitFor(const QTextDocument& text)
 {
     DisplayFit fit;
     // The body is the size most characters have.
     std::map<qreal, qsizetype> counts;
     for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        fit.gaps = fit.gaps || hasGaps(block);
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             if (const std::optional<qreal> pixels = pixelsOf(it.fragment().charFormat()))
                 counts[*pixels] += it.fragment().length();
@@ -194,26 +207,35 @@ DisplayFit fitToEditor(QTextDocument& text)
     }
     const auto body = std::max_element(counts.begin(), counts.end(),
                                        [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (body != counts.end() && body->first > 0 && std::abs(body->first - kEditorPixels) >= 0.5)
+        fit.scale = kEditorPixels / body->first;
+    return fit;
+}
+
+void applyFit(QTextDocument& text, const DisplayFit& fit)
+{
     QTextCursor cursor(&text);
     cursor.beginEditBlock();
-    if (body != counts.end() && body->first > 0 && std::abs(body->first - kEditorPixels) >= 0.5) {
-        fit.scale = kEditorPixels / body->first;
+    if (fit.scale != 1)
         scaleSizes(text, fit.scale);
-    }
-    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
-        QTextBlockFormat format = block.blockFormat();
-        // Headings and list lines keep their own spacing.
-        if (block.textList() || format.headingLevel() > 0 || (format.topMargin() == 0 && format.bottomMargin() == 0))
+    for (QTextBlock block = text.begin(); fit.gaps && block.isValid(); block = block.next()) {
+        if (!hasGaps(block))
             continue;
+        QTextBlockFormat format = block.blockFormat();
         format.setProperty(kStoredTopMargin, format.topMargin());
         format.setProperty(kStoredBottomMargin, format.bottomMargin());
         format.setTopMargin(0);
         format.setBottomMargin(0);
         cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
-        fit.gaps = true;
     }
     cursor.endEditBlock();
+}
+
+DisplayFit fitToEditor(QTextDocument& text)
+{
+    const DisplayFit fit = fitFor(text);
+    applyFit(text, fit);
     return fit;
 }
 
@@ -678,17 +700,13 @@ void ItemFormView::refreshRichText()
     m_shownRichText = draft.richText;
     m_followsEditor = false;
     m_fit = {};
-    if (draft.richText) {
-        const bool made = draft.richText.isMade();
+    // A document made for the editor alone, or fitted to it, is adopted: no comparison with what
+    // it showed before, and no further copy.
+    if (draft.richText && (!draft.richText.isMade() || ItemFormPage::fitFor(*draft.richText).changed())) {
         std::unique_ptr<QTextDocument> shown = draft.richText.makeCopy();
-        const ItemFormPage::DisplayFit fit = ItemFormPage::fitToEditor(*shown);
-        if (fit.changed())
-            m_fit = fit;
-        // Made for the editor alone (or fitted to it): no comparison with what it showed before.
-        if (fit.changed() || !made) {
-            m_editor->adoptText(std::move(shown));
-            return;
-        }
+        m_fit = ItemFormPage::fitToEditor(*shown);
+        m_editor->adoptText(std::move(shown));
+        return;
     }
     if (draft.richText) {
         m_editor->setText(*draft.richText);

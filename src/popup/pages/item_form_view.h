@@ -68,7 +68,10 @@ struct DisplayFit
     bool gaps = false; // paragraph gaps were taken out
     bool changed() const { return scale != 1 || gaps; }
 };
-DisplayFit fitToEditor(QTextDocument& text);
+// What showing `text` takes, and doing it.
+DisplayFit fitFor(const QTextDocument& text);
+void applyFit(QTextDocument& text, const DisplayFit& fit);
+DisplayFit fitToEditor(QTextDocument& text); // both
 void undoFit(QTextDocument& text, const DisplayFit& fit);
 
 } // namespace ItemFormPage
