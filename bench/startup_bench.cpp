@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "bench_items.h"
@@ -136,6 +137,7 @@ public:
 
     std::optional<Steady::time_point> trayDocked;
     Window popup = None;
+    Window library = None; // the Library window, once seen
 
     // Handles what has arrived; `keyTo` counts presses of `keycode` that reached that window.
     void pump(Window keyTo = None, KeyCode keycode = 0, int* keysSeen = nullptr)
@@ -159,6 +161,12 @@ public:
             default: break;
             }
         }
+    }
+
+    bool libraryViewable()
+    {
+        XWindowAttributes a;
+        return library != None && XGetWindowAttributes(m_dpy, library, &a) && a.map_state == IsViewable;
     }
 
     bool popupViewable()
@@ -189,6 +197,8 @@ private:
         if (name == QLatin1String("Tovra Popup")) {
             popup = w;
             m_popupMapped = a.map_state != IsUnmapped;
+        } else if (name == QLatin1String("Tovra") && a.width > 64 && a.height > 64) {
+            library = w;
         } else if (name == QLatin1String("Tovra") && !trayDocked && a.map_state == IsViewable && a.width <= 64
                    && a.height <= 64) {
             Window root = None, parent = None, *children = nullptr;
@@ -460,6 +470,33 @@ int main(int argc, char** argv)
     const long long wakeups = wakeupsBetween(before, sleepsSoFar(pid));
     bench::report(QStringLiteral("idle wakeups hidden"), double(wakeups) * 60 / kIdleSeconds, QStringLiteral("/min"),
                   6);
+
+    // The same once the Library window has been shown and closed as well (the popup has been
+    // shown above): whatever the windows started must rest with them.
+    if (QProcess::execute(binary, {QStringLiteral("--show-library")}) == 0
+        && waitFor(*watch, 10000, [&] { return watch->libraryViewable(); })) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        XEvent close{};
+        close.xclient.type = ClientMessage;
+        close.xclient.window = watch->library;
+        close.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+        close.xclient.format = 32;
+        close.xclient.data.l[0] = long(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+        close.xclient.data.l[1] = CurrentTime;
+        XSendEvent(dpy, watch->library, False, NoEventMask, &close);
+        XFlush(dpy);
+        if (!waitFor(*watch, 5000, [&] { return !watch->libraryViewable(); }))
+            std::fprintf(stderr, "bench_startup: the Library window did not close\n");
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        watch->pump();
+        const std::map<QString, long long> shownBefore = sleepsSoFar(pid);
+        std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
+        const long long shownWakeups = wakeupsBetween(shownBefore, sleepsSoFar(pid));
+        bench::report(QStringLiteral("idle wakeups hidden after the windows have been shown"),
+                      double(shownWakeups) * 60 / kIdleSeconds, QStringLiteral("/min"), 6);
+    } else {
+        std::fprintf(stderr, "bench_startup: --show-library showed no Library window\n");
+    }
     stop(pid);
 
     QFile logFile(log);

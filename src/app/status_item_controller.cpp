@@ -13,6 +13,7 @@
 
 #include "settings/model/app_settings.h"
 #include "platform/status_icon.h"
+#include "platform/window_activation.h"
 
 StatusItemController::StatusItemController(const AppSettings& settings, Actions actions,
                                            std::unique_ptr<StatusIcon> icon, QObject* parent)
@@ -53,17 +54,23 @@ QString StatusItemController::noTrayText(const QString& hotKeyLabel, bool hotKey
 
 void StatusItemController::buttonClicked(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
-    if (button == Qt::RightButton || modifiers.testFlag(Qt::ControlModifier))
+    if (button == Qt::RightButton || modifiers.testFlag(Qt::ControlModifier)) {
         m_statusItem->showMenu();
-    else
-        m_actions.togglePopup();
+        return;
+    }
+    // The click's time goes with the popup, or a strict window manager keeps the keyboard elsewhere.
+    const UserActionScope click(UserActivation{m_statusItem->actionTime(), {}});
+    m_actions.togglePopup();
 }
 
 void StatusItemController::buildMenu(QMenu* menu)
 {
     const auto add = [this, menu](const QString& title, std::function<void()> Actions::*callback) {
         QAction* action = menu->addAction(title);
-        connect(action, &QAction::triggered, this, [this, callback] { (m_actions.*callback)(); });
+        connect(action, &QAction::triggered, this, [this, callback] {
+            const UserActionScope choice(UserActivation{m_statusItem->actionTime(), {}});
+            (m_actions.*callback)();
+        });
         return action;
     };
 

@@ -61,9 +61,11 @@ void paintInkedGlyph(QPainter& painter, const QRectF& rect, const StatusIcon::Gl
             }
             shape.setDevicePixelRatio(ratio);
             const qreal step = std::max<qreal>(1.0, std::round(ratio)) / ratio;
-            for (int dx = -1; dx <= 1; ++dx) {
-                for (int dy = -1; dy <= 1; ++dy) {
-                    if (dx != 0 || dy != 0)
+            const int width = std::max(1, ink.outlineWidth);
+            for (int dx = -width; dx <= width; ++dx) {
+                for (int dy = -width; dy <= width; ++dy) {
+                    // A round spread: the corners of the square would square off the outline.
+                    if ((dx != 0 || dy != 0) && dx * dx + dy * dy <= width * width + width)
                         painter.drawImage(rect.topLeft() + QPointF(dx * step, dy * step), shape);
                 }
             }

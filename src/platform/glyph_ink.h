@@ -17,6 +17,7 @@ struct GlyphInk final
 {
     QColor ink;
     QColor outline; // invalid: none
+    int outlineWidth = 1; // device pixels
 
     static GlyphInk forHost(const std::optional<QColor>& hostForeground);
     // Over a panel we can see: plain light or dark, whichever contrasts with an even background;
@@ -26,6 +27,6 @@ struct GlyphInk final
     static std::optional<QColor> fromTrayColors(const quint32* values, int count);
 };
 
-// Draws the glyph into `rect`, outlined one device pixel wide where the ink asks for it.
+// Draws the glyph into `rect`, outlined (outlineWidth device pixels wide) where the ink asks for it.
 void paintInkedGlyph(QPainter& painter, const QRectF& rect, const StatusIcon::GlyphPainter& glyph,
                      const GlyphInk& ink);

@@ -41,6 +41,9 @@ public:
     virtual void menuChanged() {}
     // Whether files can be dropped on this kind of icon at all.
     virtual bool supportsDrops() const = 0;
+    // The X server time of the click being reported or of the menu choice being made, which
+    // window managers with strict focus rules want with a window it raises; 0 when unknown.
+    virtual quint32 actionTime() const { return m_actionTime; }
 
     // Our own docked XEmbed window where an X11 tray runs, otherwise the platform tray icon
     // (StatusNotifierItem), which takes no drops.
@@ -50,4 +53,7 @@ Q_SIGNALS:
     // A click finished on the icon (sent on button release). Hosts that open the menu
     // themselves never report right clicks.
     void clicked(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+
+protected:
+    quint32 m_actionTime = 0;
 };

@@ -30,7 +30,13 @@ public:
     void menuChanged() override { ++menuChanges; }
     bool supportsDrops() const override { return drops; }
 
-    void click(Qt::MouseButton button, Qt::KeyboardModifiers modifiers = {}) { Q_EMIT clicked(button, modifiers); }
+    void click(Qt::MouseButton button, Qt::KeyboardModifiers modifiers = {}, quint32 time = 0)
+    {
+        m_actionTime = time;
+        Q_EMIT clicked(button, modifiers);
+    }
+    // The time of a choice made in the menu.
+    void setActionTime(quint32 time) { m_actionTime = time; }
     bool dragOver(const QMimeData* data) const { return dropTest && dropTest(data); }
     bool drop(const QMimeData* data) const { return dropHandler && dropHandler(data); }
 

@@ -21,3 +21,29 @@ QString UserActivation::launchTokenFromEnvironment()
     const QString startupId = qEnvironmentVariable("DESKTOP_STARTUP_ID");
     return startupId.isEmpty() ? qEnvironmentVariable("XDG_ACTIVATION_TOKEN") : startupId;
 }
+
+namespace {
+// Main thread only, as are the windows it is for.
+UserActivation g_currentAction;
+} // namespace
+
+UserActivation UserActivation::orCurrentAction() const
+{
+    return isEmpty() ? UserActionScope::current() : *this;
+}
+
+UserActionScope::UserActionScope(const UserActivation& activation)
+    : m_outer(g_currentAction)
+{
+    g_currentAction = activation;
+}
+
+UserActionScope::~UserActionScope()
+{
+    g_currentAction = m_outer;
+}
+
+UserActivation UserActionScope::current()
+{
+    return g_currentAction;
+}

@@ -21,6 +21,25 @@ struct UserActivation
     // What a launcher left for this process; read it before the QApplication exists, which
     // takes the startup id out of the environment.
     static QString launchTokenFromEnvironment();
+    // This one, or when it is empty the user action being answered right now (UserActionScope).
+    UserActivation orCurrentAction() const;
+};
+
+// Marks the user action being answered while it lives (a click on the tray icon, a choice in its
+// menu): windows shown meanwhile without an action of their own are taken to answer it.
+class UserActionScope final
+{
+public:
+    explicit UserActionScope(const UserActivation& activation);
+    ~UserActionScope();
+    UserActionScope(const UserActionScope&) = delete;
+    UserActionScope& operator=(const UserActionScope&) = delete;
+
+    // Empty outside any scope.
+    static UserActivation current();
+
+private:
+    UserActivation m_outer;
 };
 
 // Tells the window manager which user action asked for a window that has just been shown,

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include "library/library.h"
 #include "popup/model/popup_model.h"
@@ -125,10 +126,13 @@ void PopupController::show(const std::optional<QUuid>& selecting, const UserActi
 
 void PopupController::activatePanel(const UserActivation& activation)
 {
+    // A panel the window manager iconified would be mapped iconified again.
+    if (m_panel->windowState() & Qt::WindowMinimized)
+        m_panel->setWindowState(m_panel->windowState() & ~Qt::WindowMinimized);
     m_panel->show();
     m_panel->raise();
     m_panel->activateWindow();
-    WindowActivator::current().activate(m_panel->windowHandle(), activation);
+    WindowActivator::current().activate(m_panel->windowHandle(), activation.orCurrentAction());
 }
 
 void PopupController::hide()
@@ -279,6 +283,22 @@ bool PopupController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_panel && event->type() == QEvent::WindowActivate)
         m_reclaimingFocus = false;
+    // The window manager may hide the panel on its own: kwin iconifies an inactive program's
+    // utility windows, another desktop unmaps it. What is not on screen does not count as shown,
+    // so the next toggle shows it again.
+    if (watched == m_panel && event->type() == QEvent::WindowStateChange && m_isVisible && !m_hiding
+        && m_panel->isMinimized()) {
+        hide();
+        return false;
+    }
+    if (m_panel && event->type() == QEvent::Expose && watched == static_cast<QObject*>(m_panel->windowHandle())) {
+        const bool exposed = m_panel->windowHandle()->isExposed();
+        const bool unmapped = m_panelExposed && !exposed;
+        m_panelExposed = exposed;
+        if (unmapped && m_isVisible && !m_hiding)
+            hide();
+        return false;
+    }
     if (watched == m_panel && event->type() == QEvent::WindowDeactivate && m_isVisible) {
         // Activation moves on before a dialog or preview of ours has had a chance to open;
         // decide once the event loop settles.
@@ -299,9 +319,10 @@ bool PopupController::eventFilter(QObject* watched, QEvent* event)
         && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Drop)) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->window() == m_panel) {
-            if (event->type() == QEvent::MouseButtonPress && qobject_cast<WindowDragArea*>(widget)
-                && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-                beginMove();
+            // A press alone moves nothing; a drag that follows hands the panel to the window
+            // manager's move.
+            if (auto* area = qobject_cast<WindowDragArea*>(widget); area && event->type() == QEvent::MouseButtonPress)
+                connect(area, &WindowDragArea::moveStarted, this, &PopupController::beginMove, Qt::UniqueConnection);
             if (event->type() == QEvent::Drop) {
                 // The drag came from another program, which still has the keyboard: take it
                 // back once the drop is handled, so the form's keys work at once.

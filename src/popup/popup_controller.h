@@ -74,7 +74,7 @@ public:
     void windowDidResignKey();
     void togglePreview(const ItemPtr& item);
 
-    // True from a press on the panel's drag area until the mouse button is up again: the
+    // True from the start of a drag on the panel's drag area until the mouse button is up again: the
     // window manager's move holds the keyboard meanwhile, which is no reason to hide.
     bool isMoving() const { return m_isMoving; }
     // True while the panel is asking for the keyboard back (after a move, a drop from another
@@ -110,6 +110,8 @@ private:
     bool m_isMoving = false;
     qint64 m_moveID = 0;
     bool m_reclaimingFocus = false;
+    // The panel's window has been on screen since it was last taken off.
+    bool m_panelExposed = false;
     qint64 m_reclaimID = 0;
     QString m_lastFileFolder;
 };

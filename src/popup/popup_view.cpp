@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include "popup/pages/item_form_view.h"
@@ -47,8 +48,25 @@ PopupView::PopupView(PopupModel& model, QSize cardSize, QWidget* parent)
     m_card->setShadow(false);
     m_stack = new QStackedLayout(m_card);
     m_stack->setContentsMargins(0, 0, 0, 0);
-    m_listPage = new ItemListView(m_model, m_card);
+    auto* listPage = new ItemListView(m_model, m_card);
+    m_listPage = listPage;
     m_stack->addWidget(m_listPage);
+    // Rows that arrive while the card springs in show at once, not once it has settled: the
+    // picture of the card is taken again.
+    connect(listPage, &ItemListView::contentChanged, this, [this] {
+        if (!m_snapshot.isNull() && !m_regrabQueued) {
+            m_regrabQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_regrabQueued = false;
+                // Drawn hidden: showing the card for the picture would take the keyboard focus
+                // out of it while the popup is on screen.
+                if (!m_snapshot.isNull()) {
+                    m_snapshot = m_card->grab();
+                    update();
+                }
+            });
+        }
+    });
 
     m_animation = new QVariantAnimation(this);
     connect(m_animation, &QVariantAnimation::valueChanged, this,
@@ -193,11 +211,26 @@ void PopupView::setProgress(qreal progress)
         // While moving, a picture of the card is scaled and faded; widgets can't be scaled.
         if (wasSettled || m_snapshot.isNull()) {
             m_card->show();
+            layOutUnshownCard();
             m_snapshot = m_card->grab();
         }
         m_card->hide();
     }
     update();
+}
+
+void PopupView::layOutUnshownCard()
+{
+    // Layouts act once their widgets are shown: before the first show a picture of the card
+    // would be blank. Parents come before their children here.
+    if (m_card->isVisible())
+        return;
+    if (m_card->layout())
+        m_card->layout()->activate();
+    for (QWidget* child : m_card->findChildren<QWidget*>()) {
+        if (child->layout())
+            child->layout()->activate();
+    }
 }
 
 QRect PopupView::cardArea() const
@@ -250,7 +283,8 @@ void PopupView::paintEvent(QPaintEvent*)
     // the shape leaves of it must be opaque, or the card's soft edge and its fading show black.
     if (!Look::isBlended(this))
         painter.fillRect(cardArea(), VisualEffectBackground::backdrop(false));
-    if (m_snapshot.isNull() || m_progress >= 1.0)
+    // Also while the spring overshoots: the card itself is hidden until it has settled.
+    if (m_snapshot.isNull())
         return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const qreal clamped = std::clamp(m_progress, 0.0, 1.2);

@@ -43,6 +43,7 @@ private:
     void runPageTransition(const QPixmap& before, const QRect& area, bool leavingSide, bool enteringSide,
                            int durationMs);
     void setProgress(qreal progress);
+    void layOutUnshownCard();
     void layoutCard();
     // Shape and shadow for the window as it is blended now (compositors come and go).
     void followCompositor();
@@ -57,4 +58,5 @@ private:
     QVariantAnimation* m_animation = nullptr;
     qreal m_progress = 1.0;
     QPixmap m_snapshot;
+    bool m_regrabQueued = false;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAbstractScrollArea>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -306,6 +307,27 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event)
         || (event->key() == Qt::Key_Y && event->modifiers() & Qt::ControlModifier)) {
         hide();
         return;
+    }
+    // The content takes no focus (Space belongs to the window), so the window scrolls it.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(m_content);
+        area && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        QScrollBar* bar = area->verticalScrollBar();
+        // A text scrolls by lines, a PDF by pixels: an arrow moves either a line or two.
+        const int line = qobject_cast<QPlainTextEdit*>(area) ? bar->singleStep() : std::max(bar->singleStep(), 40);
+        bool handled = true;
+        switch (event->key()) {
+        case Qt::Key_Up: bar->setValue(bar->value() - line); break;
+        case Qt::Key_Down: bar->setValue(bar->value() + line); break;
+        case Qt::Key_PageUp: bar->triggerAction(QAbstractSlider::SliderPageStepSub); break;
+        case Qt::Key_PageDown: bar->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+        case Qt::Key_Home: bar->triggerAction(QAbstractSlider::SliderToMinimum); break;
+        case Qt::Key_End: bar->triggerAction(QAbstractSlider::SliderToMaximum); break;
+        default: handled = false;
+        }
+        if (handled) {
+            event->accept();
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }

@@ -455,27 +455,44 @@ WindowDragArea::WindowDragArea(QWidget* parent)
 void WindowDragArea::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    if (event->button() != Qt::LeftButton)
-        return;
-    QWidget* top = window();
-    // A drag area not yet in a shown window has nothing to move.
-    if (!top || !top->isVisible() || !top->windowHandle())
-        return;
-    if (top->windowHandle()->startSystemMove())
-        return;
-    m_grabOffset = event->globalPosition().toPoint() - top->frameGeometry().topLeft();
+    if (event->button() == Qt::LeftButton)
+        m_pressedAt = event->globalPosition().toPoint();
 }
 
 void WindowDragArea::mouseMoveEvent(QMouseEvent* event)
 {
     event->accept();
-    if (m_grabOffset && (event->buttons() & Qt::LeftButton))
-        window()->move(event->globalPosition().toPoint() - *m_grabOffset);
+    if (!(event->buttons() & Qt::LeftButton)) {
+        m_pressedAt.reset();
+        m_grabOffset.reset();
+        return;
+    }
+    const QPoint at = event->globalPosition().toPoint();
+    if (m_grabOffset) {
+        window()->move(at - *m_grabOffset);
+        return;
+    }
+    // A window manager's move started by a press may only hear of it after the release, and then
+    // follows the pointer with no button held and keeps the keyboard: move only on a real drag.
+    if (!m_pressedAt || (at - *m_pressedAt).manhattanLength() < QApplication::startDragDistance())
+        return;
+    const QPoint pressedAt = *m_pressedAt;
+    m_pressedAt.reset();
+    QWidget* top = window();
+    // A drag area not yet in a shown window has nothing to move.
+    if (!top || !top->isVisible() || !top->windowHandle())
+        return;
+    Q_EMIT moveStarted();
+    if (top->windowHandle()->startSystemMove())
+        return;
+    m_grabOffset = pressedAt - top->frameGeometry().topLeft();
+    top->move(at - *m_grabOffset);
 }
 
 void WindowDragArea::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
+    m_pressedAt.reset();
     m_grabOffset.reset();
 }
 

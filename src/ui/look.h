@@ -209,8 +209,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// A press here moves the window (frameless popup, header of the Library window).
-// The press is not passed on to what lies beneath.
+// Dragging here moves the window (frameless popup, header of the Library window): the move
+// starts once the pointer has moved with the button held, so a click alone moves nothing.
+// Presses are not passed on to what lies beneath.
 class WindowDragArea final : public QWidget
 {
     Q_OBJECT
@@ -218,12 +219,17 @@ class WindowDragArea final : public QWidget
 public:
     explicit WindowDragArea(QWidget* parent = nullptr);
 
+Q_SIGNALS:
+    // The window is about to be moved by the window manager or by hand.
+    void moveStarted();
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    std::optional<QPoint> m_pressedAt;
     // Used when the window system cannot move the window itself.
     std::optional<QPoint> m_grabOffset;
 };

@@ -13,6 +13,7 @@
 #include "settings/model/app_settings.h"
 #include "app/status_item_controller.h"
 #include "platform/status_icon_fake.h"
+#include "platform/window_activation.h"
 #include "support/test_support.h"
 
 namespace {
@@ -35,7 +36,12 @@ protected:
         auto fake = std::make_unique<FakeStatusIcon>();
         icon = fake.get();
         StatusItemController::Actions actions;
-        const auto count = [this](const char* name) { return [this, name] { ++calls[name]; }; };
+        const auto count = [this](const char* name) {
+            return [this, name] {
+                ++calls[name];
+                times[name] = UserActionScope::current().time;
+            };
+        };
         actions.togglePopup = count("togglePopup");
         actions.showPopup = count("showPopup");
         actions.newItem = count("newItem");
@@ -76,6 +82,8 @@ protected:
     FakeStatusIcon* icon = nullptr;
     std::unique_ptr<StatusItemController> controller;
     std::map<std::string, int> calls;
+    // The time of the user action each callback ran within.
+    std::map<std::string, quint32> times;
     QList<QUrl> added;
 };
 
@@ -189,6 +197,23 @@ TEST_F(StatusItemTest, MenuEntriesRunTheirOwnActionOnly)
         ASSERT_NE(action, nullptr) << title.toStdString();
         action->trigger();
         EXPECT_EQ(calls, (std::map<std::string, int>{{callback, 1}})) << title.toStdString();
+    }
+}
+
+TEST_F(StatusItemTest, ClicksAndMenuChoicesRunWithinTheirTime)
+{
+    // What the popup or a window shows in answer carries the click's time, and only then.
+    icon->click(Qt::LeftButton, {}, 5150);
+    EXPECT_EQ(times["togglePopup"], 5150u);
+    EXPECT_TRUE(UserActionScope::current().isEmpty());
+
+    for (const auto& [title, callback] : {std::pair{QStringLiteral("Open Tovra"), "showPopup"},
+                                          std::pair{QStringLiteral("Open Library…"), "openLibrary"}}) {
+        icon->click(Qt::RightButton, {}, 6000);
+        icon->setActionTime(6100);
+        entry(title)->trigger();
+        EXPECT_EQ(times[callback], 6100u) << title.toStdString();
+        EXPECT_TRUE(UserActionScope::current().isEmpty());
     }
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The popup's window as a person handles it: dragged by its search bar, a file dropped on the
-# form from another program, and Space pressed twice quickly on a file row.
+# The popup's window as a person handles it: dragged by its search bar, clicked there without a
+# drag (nothing moves, keys still arrive), a file dropped on the form from another program, and
+# Space pressed twice quickly on a file row.
 # Usage: popup.sh <tovra binary> <drag source binary> <folder for screenshots>
 set -u
 TOVRA=$1
@@ -73,6 +74,29 @@ sleep 0.4
 check "the hot key shows it again" summon_popup
 check "centred again on the next show" origin_is "$PX $PY"
 
+# --- A click on the search bar's padding, no drag: nothing moves and the keys still arrive ---
+xdotool mousemove "$GRAB_X" "$GRAB_Y" click 1
+sleep 0.3
+xdotool mousemove $((GRAB_X - 120)) $((GRAB_Y + 90))
+sleep 0.5
+check "a click on the drag area leaves the panel where it was" origin_is "$PX $PY"
+check "and the popup keeps the keyboard" popup_focused
+shot clicked
+# No item matches yet: Return opens the form with the typed text; a title, then Ctrl+Return keeps it.
+xdotool type --delay 30 'typed after a click'
+xdotool key Return
+sleep 0.5
+xdotool key Tab
+xdotool type --delay 30 'Clicked'
+shot typed
+xdotool key ctrl+Return
+check "keys typed after the click reach the search" wait_for 5 bash -c \
+    "sqlite3 '$STORE' \"select count(*) from items where content = 'typed after a click'\" | grep -qx 1"
+xdotool key Escape
+wait_for 3 popup_hidden
+sleep 0.4
+check "the hot key shows it again" summon_popup
+
 # --- A file dropped on the form from another program gives the popup the keyboard back ---
 # The form for a new file item: Ctrl+N, then the kind picker's File segment.
 xdotool key ctrl+n
@@ -117,6 +141,21 @@ for round in 1 2 3; do
     check "and focused (round $round)" wait_for 5 popup_focused
     wait_for 5 eval '! preview_visible'
 done
+
+# --- Taken off the screen by the window manager while a preview has the keyboard, the popup
+# counts as hidden: once the preview is closed, one press of the hot key shows it ---
+check "the popup is focused before the preview" wait_for 5 popup_focused
+xdotool key space
+check "Space opens the preview again" wait_for 5 preview_visible
+xdotool windowunmap "$(popup_window)"
+check "the popup is off the screen" wait_for 3 popup_hidden
+xdotool key Escape
+check "Esc closes the preview" wait_for 5 eval '! preview_visible'
+sleep 0.3
+xdotool key ctrl+alt+space
+check "one press of the hot key shows the popup again" wait_for 3 popup_visible
+check "and it has the keyboard" wait_for 5 popup_focused
+shot back-after-unmap
 
 check "Tovra is still running" kill -0 "$TOVRA_PID"
 kill -TERM "$TOVRA_PID" 2>/dev/null

@@ -171,6 +171,22 @@ private:
                     .arg(best.width())
                     .arg(pixel(best, int(9 * s), int(9.1 * s)), pixel(best, int(6 * s), int(7.2 * s)),
                          pixel(best, 0, 0)));
+            // What stands out on a white panel (dark, opaque) and on a black one (light, opaque),
+            // in hundredths of the icon's area.
+            int dark = 0;
+            int light = 0;
+            for (int y = 0; y < best.height(); ++y) {
+                for (int x = 0; x < best.width(); ++x) {
+                    const QRgb p = best.pixel(x, y);
+                    if (qAlpha(p) < 160)
+                        continue;
+                    const int luma = qGray(p);
+                    dark += luma < 90;
+                    light += luma > 170;
+                }
+            }
+            const int area = best.width() * best.height();
+            say(QStringLiteral("stands out on light %1 on dark %2").arg(100 * dark / area).arg(100 * light / area));
         }
 
         const QString menuPath = properties.value(QStringLiteral("Menu")).value<QDBusObjectPath>().path();

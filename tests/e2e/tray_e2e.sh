@@ -66,6 +66,8 @@ check "docking leaves no warning from Qt" bash -c "! grep -q 'setNetWmStateOnUnm
 
 xdotool mousemove "$X" "$Y" click 1
 check "a left click toggles the popup" wait_count togglePopup 1
+# Strict window managers give the keyboard only to a window raised with the click's time.
+check "the click's time goes with the toggle" has_line '^time togglePopup [1-9][0-9]*$'
 
 xdotool mousemove "$X" "$Y" click 3
 check "a right click opens the menu" wait_for 20 has_line '^menu shown'
@@ -79,6 +81,7 @@ check "the menu opens below the icon" [ "${MENU_Y:-0}" -ge "$(( Y ))" ]
 # The first enabled entry runs through the keyboard like any menu.
 xdotool key Down Return
 check "a menu entry runs its action" wait_for 20 has_line '^showPopup$'
+check "the key press's time goes with the menu entry" has_line '^time showPopup [1-9][0-9]*$'
 check "the menu closes" wait_for 20 has_line '^menu hidden'
 
 xdotool mousemove "$X" "$Y" click 1

@@ -15,6 +15,7 @@
 #include "settings/model/app_settings.h"
 #include "app/status_item_controller.h"
 #include "platform/status_icon.h"
+#include "platform/window_activation.h"
 #include "platform/x11/xembed_tray_icon.h"
 
 namespace {
@@ -99,13 +100,20 @@ int main(int argc, char** argv)
 
     AppSettings settings;
     StatusItemController::Actions actions;
-    actions.togglePopup = [] { say(QStringLiteral("togglePopup")); };
-    actions.showPopup = [] { say(QStringLiteral("showPopup")); };
-    actions.newItem = [] { say(QStringLiteral("newItem")); };
-    actions.newNote = [] { say(QStringLiteral("newNote")); };
-    actions.addFromClipboard = [] { say(QStringLiteral("addFromClipboard")); };
-    actions.openLibrary = [] { say(QStringLiteral("openLibrary")); };
-    actions.openSettings = [] { say(QStringLiteral("openSettings")); };
+    // Each action, then the X server time of the user action it answers ("time <action> <time>").
+    const auto report = [](const char* name) {
+        return [name] {
+            say(QString::fromLatin1(name));
+            say(QStringLiteral("time %1 %2").arg(QString::fromLatin1(name)).arg(UserActionScope::current().time));
+        };
+    };
+    actions.togglePopup = report("togglePopup");
+    actions.showPopup = report("showPopup");
+    actions.newItem = report("newItem");
+    actions.newNote = report("newNote");
+    actions.addFromClipboard = report("addFromClipboard");
+    actions.openLibrary = report("openLibrary");
+    actions.openSettings = report("openSettings");
     actions.addFiles = [](const QList<QUrl>& urls) {
         QStringList paths;
         for (const QUrl& url : urls)

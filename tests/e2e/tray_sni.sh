@@ -34,9 +34,19 @@ read -r _ _ _ CENTRE _ RIM _ CORNER <<<"$PIXMAP"
 check "the glyph is light" light "${CENTRE:-00000000}"
 check "the glyph has a dark outline" dark "${RIM:-00000000}"
 check "the icon's background is transparent" see_through "${CORNER:-ff000000}"
+# On a white panel the dark rim carries the shape, on a black one the light glyph: each must
+# cover a good share of the icon, not a hairline.
+STANDS=$(grep '^stands out' "$WLOG" | head -n1)
+echo "$STANDS"
+read -r _ _ _ _ ON_LIGHT _ _ ON_DARK <<<"$STANDS"
+check "the icon stands out on a light panel" [ "${ON_LIGHT:-0}" -ge 35 ]
+check "the icon stands out on a dark panel" [ "${ON_DARK:-0}" -ge 15 ]
 
 check "a menu entry clicked in the panel runs its action" wait_for 20 grep -qx 'showPopup' "$LOG"
 check "activating the item toggles the popup" wait_for 20 grep -qx 'togglePopup' "$LOG"
+# Strict window managers give the keyboard only to a window raised with a user action's time.
+check "the activation answers with the server's time" grep -qE '^time togglePopup [1-9][0-9]*$' "$LOG"
+check "a menu entry answers with the server's time" grep -qE '^time showPopup [1-9][0-9]*$' "$LOG"
 check "without an installed symbolic icon the item names none" grep -qx 'item title=Tovra tooltip=Tovra icon-name=' "$WLOG"
 
 # Installed, the symbolic icon is named, for the panel to tint; the drawn pixmaps stay as they are.

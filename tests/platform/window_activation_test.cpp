@@ -37,3 +37,20 @@ TEST(UserActivation, TheStartupIdComesBeforeTheActivationToken)
     qunsetenv("XDG_ACTIVATION_TOKEN");
     EXPECT_TRUE(UserActivation::launchTokenFromEnvironment().isEmpty());
 }
+
+TEST(UserActionScope, WindowsWithoutAnActionOfTheirOwnTakeTheOneBeingAnswered)
+{
+    EXPECT_TRUE(UserActivation{}.orCurrentAction().isEmpty());
+    {
+        const UserActionScope click(UserActivation{700, {}});
+        EXPECT_EQ(UserActivation{}.orCurrentAction().time, 700u);
+        // A request's own action wins.
+        EXPECT_EQ((UserActivation{900, {}}.orCurrentAction().time), 900u);
+        {
+            const UserActionScope inner(UserActivation{800, {}});
+            EXPECT_EQ(UserActivation{}.orCurrentAction().time, 800u);
+        }
+        EXPECT_EQ(UserActivation{}.orCurrentAction().time, 700u);
+    }
+    EXPECT_TRUE(UserActivation{}.orCurrentAction().isEmpty());
+}

@@ -1,17 +1,23 @@
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
+#include <QScrollBar>
+#include <QAbstractScrollArea>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "library/library.h"
+#include "library/store.h"
+#include "popup/pages/item_list_view.h"
 #include "popup/popup_controller.h"
 #include "popup/model/popup_model.h"
 #include "popup/popup_panel.h"
 #include "popup/popup_view.h"
+#include <QSet>
 #include "popup/preview_window.h"
 #include "ui/look.h"
 #include "support/fake_clock.h"
@@ -187,14 +193,71 @@ TEST_F(PopupControllerTest, ClosingThePreviewRightAfterOpeningItKeepsThePopup)
     EXPECT_FALSE(controller.isVisible());
 }
 
-TEST_F(PopupControllerTest, PressingTheDragAreaMovesWithoutHiding)
+namespace {
+
+void sendMouse(QWidget* widget, QEvent::Type type, const QPoint& at, Qt::MouseButtons held)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+TEST_F(PopupControllerTest, APanelTheWindowManagerIconifiesCountsAsHiddenAndComesBackShown)
+{
+    controller.show();
+    clock.clock.advanceMs(1);
+    ASSERT_TRUE(controller.isVisible());
+    controller.panel()->setWindowState(Qt::WindowMinimized);
+    EXPECT_FALSE(controller.isVisible());
+    clock.clock.advanceMs(PopupController::kOrderOutDelayMs);
+    EXPECT_FALSE(controller.panel()->isVisible());
+
+    // The next show brings it back as a normal window, not iconified again.
+    controller.show();
+    clock.clock.advanceMs(1);
+    EXPECT_TRUE(controller.isVisible());
+    EXPECT_TRUE(controller.panel()->isVisible());
+    EXPECT_FALSE(controller.panel()->isMinimized());
+}
+
+TEST_F(PopupControllerTest, AClickOnTheDragAreaMovesNothing)
 {
     controller.show();
     QApplication::setActiveWindow(controller.panel());
     auto* area = controller.panel()->findChild<WindowDragArea*>();
     ASSERT_TRUE(area);
-    QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    const QPoint origin = controller.panel()->pos();
+    sendMouse(area, QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton);
+    sendMouse(area, QEvent::MouseButtonRelease, QPoint(2, 2), Qt::NoButton);
+    EXPECT_FALSE(controller.isMoving());
+    // The pointer goes on without a button: the panel stays where it is, and keeps the keyboard.
+    sendMouse(area, QEvent::MouseMove, QPoint(60, 40), Qt::NoButton);
+    EXPECT_EQ(controller.panel()->pos(), origin);
+    EXPECT_FALSE(controller.isMoving());
+    // A wobble under the drag distance is still a click.
+    sendMouse(area, QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton);
+    sendMouse(area, QEvent::MouseMove, QPoint(3, 3), Qt::LeftButton);
+    sendMouse(area, QEvent::MouseButtonRelease, QPoint(3, 3), Qt::NoButton);
+    EXPECT_EQ(controller.panel()->pos(), origin);
+    EXPECT_FALSE(controller.isMoving());
+    EXPECT_TRUE(controller.isVisible());
+}
+
+TEST_F(PopupControllerTest, DraggingTheDragAreaMovesWithoutHiding)
+{
+    controller.show();
+    QApplication::setActiveWindow(controller.panel());
+    auto* area = controller.panel()->findChild<WindowDragArea*>();
+    ASSERT_TRUE(area);
+    const QPoint origin = controller.panel()->pos();
+    sendMouse(area, QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton);
+    EXPECT_FALSE(controller.isMoving());
+    sendMouse(area, QEvent::MouseMove, QPoint(42, 32), Qt::LeftButton);
     EXPECT_TRUE(controller.isMoving());
+    // Moved by hand where the window system has no move of its own.
+    EXPECT_EQ(controller.panel()->pos(), origin + QPoint(40, 30));
     // The window manager's move holds the keyboard: not a reason to hide.
     controller.windowDidResignKey();
     EXPECT_TRUE(controller.isVisible());
@@ -202,7 +265,7 @@ TEST_F(PopupControllerTest, PressingTheDragAreaMovesWithoutHiding)
     clock.clock.advanceMs(PopupController::kMovePollMs);
     EXPECT_FALSE(controller.isMoving());
     EXPECT_TRUE(controller.isVisible());
-    QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    sendMouse(area, QEvent::MouseButtonRelease, QPoint(42, 32), Qt::NoButton);
 
     // The next show from hidden centres the panel again.
     controller.panel()->move(controller.panel()->pos() + QPoint(40, 30));
@@ -350,14 +413,19 @@ TEST_F(PopupControllerTest, ThePreviewIsCentredOverThePopupAndFitsItsScreen)
     EXPECT_NEAR(double(shown.width()) / shown.height(), 5000.0 / 3000.0, 0.01);
 }
 
-TEST(PreviewWindowTest, APdfPreviewMakesWayForTheNextFileAndGoesAwayCleanly)
+namespace {
+
+// A minimal PDF of `pages` letter-sized blank pages.
+bool writePdf(const QString& path, int pages)
 {
-    // A minimal two-page PDF.
     QByteArray pdf = "%PDF-1.4\n";
     QList<qsizetype> offsets;
+    QByteArray kids;
+    for (int i = 0; i < pages; ++i)
+        kids += "3 0 R ";
     const QList<QByteArray> objects{
         "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>",
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
     };
     for (qsizetype i = 0; i < objects.size(); ++i) {
@@ -369,11 +437,17 @@ TEST(PreviewWindowTest, APdfPreviewMakesWayForTheNextFileAndGoesAwayCleanly)
     for (qsizetype offset : offsets)
         pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
     pdf += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
+}
+
+} // namespace
+
+TEST(PreviewWindowTest, APdfPreviewMakesWayForTheNextFileAndGoesAwayCleanly)
+{
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("pages.pdf")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(pdf);
-    file.close();
+    ASSERT_TRUE(writePdf(file.fileName(), 2));
     QFile text(dir.filePath(QStringLiteral("next.txt")));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.close();
@@ -387,6 +461,45 @@ TEST(PreviewWindowTest, APdfPreviewMakesWayForTheNextFileAndGoesAwayCleanly)
     EXPECT_EQ(preview->kind(), PreviewWindow::Kind::text);
     preview->showFile(file.fileName(), QRect(372, 72, 536, 656), screen);
     preview.reset();
+}
+
+TEST(PreviewWindowTest, KeysScrollTextAndPdf)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+    ASSERT_TRUE(writePdf(pdf, 12));
+    const QString text = dir.filePath(QStringLiteral("long.txt"));
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 600; ++i)
+            file.write("line " + QByteArray::number(i) + "\n");
+    }
+    const QRect screen(0, 0, 1280, 800);
+    PreviewWindow preview;
+    for (const QString& path : {text, pdf}) {
+        SCOPED_TRACE(path.toStdString());
+        preview.showFile(path, QRect(372, 72, 536, 656), screen);
+        QTest::qWait(50);
+        auto* area = qobject_cast<QAbstractScrollArea*>(preview.content());
+        ASSERT_TRUE(area);
+        QScrollBar* bar = area->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        ASSERT_EQ(bar->value(), 0);
+        const auto press = [&](Qt::Key key) {
+            QTest::keyClick(&preview, key);
+            return bar->value();
+        };
+        const int down = press(Qt::Key_Down);
+        EXPECT_GT(down, 0);
+        const int page = press(Qt::Key_PageDown);
+        EXPECT_GE(page - down, bar->pageStep());
+        EXPECT_EQ(press(Qt::Key_PageUp), down);
+        EXPECT_EQ(press(Qt::Key_Up), 0);
+        EXPECT_EQ(press(Qt::Key_End), bar->maximum());
+        EXPECT_EQ(press(Qt::Key_Home), 0);
+        EXPECT_TRUE(preview.isVisible());
+    }
 }
 
 TEST_F(PopupControllerTest, KeysReachTheModelOnlyWhileVisibleAndAimedAtThePanel)
@@ -421,4 +534,130 @@ TEST_F(PopupControllerTest, AKeyArrivingBeforeThePanelCountsAsActiveStillActs)
     const size_t before = library.items().size();
     QTest::keyClick(field, Qt::Key_Backspace, Qt::ControlModifier);
     EXPECT_EQ(library.items().size(), before - 1);
+}
+
+namespace {
+
+// Counts what paints in the widgets it watches.
+class PaintCounter final : public QObject
+{
+public:
+    void watch(QWidget* widget)
+    {
+        widget->installEventFilter(this);
+        for (QWidget* child : widget->findChildren<QWidget*>())
+            child->installEventFilter(this);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+QWidget* pageHolding(QWidget* root, const QString& text)
+{
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->text() == text)
+            return label->parentWidget();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(PopupWhileReading, AShelfBeingReadNeverSaysItIsEmptyOrHasNoMatch)
+{
+    testsupport::IsolatedHome home;
+    const QString folder = home.dataHome() + QStringLiteral("/Tovra");
+    constexpr int kItems = 100'000;
+    {
+        QDir().mkpath(folder + QStringLiteral("/Blobs"));
+        Store store(folder + QStringLiteral("/Tovra.store"), folder + QStringLiteral("/Blobs"));
+        std::vector<Item::Stored> rows(kItems);
+        std::vector<const Item::Stored*> upserts;
+        for (int i = 0; i < kItems; ++i) {
+            Item::Stored& row = rows[size_t(i)];
+            row.id = QUuid::createUuid();
+            row.kindRaw = QStringLiteral("text");
+            row.content = QStringLiteral("stored text %1 with a few more words to read").arg(i);
+            row.createdAt = row.lastUsedAt = 1'700'000'000'000'000 + i;
+            upserts.push_back(&row);
+        }
+        store.write(upserts, {});
+    }
+    auto opening = std::make_unique<Library::Opening>(folder);
+    opening->waitForStore();
+    std::unique_ptr<Library> library = Library::whileOpening(std::move(opening));
+    PopupController controller(*library, QStringLiteral("⌃⌥Space"));
+    controller.preparePanel();
+    auto* list = controller.panel()->findChild<ItemListView*>();
+    ASSERT_TRUE(list);
+    QWidget* emptyShelf = pageHolding(list, QStringLiteral("Your shelf is empty"));
+    QWidget* noMatches = pageHolding(list, QStringLiteral("or press Return"));
+    ASSERT_TRUE(emptyShelf && noMatches);
+    PaintCounter finalWords;
+    finalWords.watch(emptyShelf);
+    finalWords.watch(noMatches);
+
+    controller.show();
+    ASSERT_TRUE(library->isLoading()) << "the items were read before the popup showed";
+    bool readingShown = false;
+    bool searched = false;
+    while (library->isLoading()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        readingShown = readingShown || list->readingShown();
+        EXPECT_EQ(list->shownContent(), ItemListPage::Content::list);
+        // A search typed before the items are in has nothing to match yet: no "No matches" either.
+        if (!searched && library->isLoading()) {
+            controller.model().setQuery(QStringLiteral("stored text 4"));
+            searched = true;
+        }
+        controller.panel()->repaint();
+    }
+    EXPECT_TRUE(readingShown);
+    EXPECT_EQ(finalWords.paints, 0);
+    QApplication::processEvents();
+    EXPECT_FALSE(list->readingShown());
+    EXPECT_EQ(list->shownContent(), ItemListPage::Content::list);
+    EXPECT_GT(controller.model().visibleItems().size(), 1000u);
+    EXPECT_EQ(finalWords.paints, 0);
+}
+
+TEST(PopupEntry, TheCardIsDrawnThroughoutTheSpring)
+{
+    testsupport::IsolatedHome home;
+    Library library(true);
+    for (int i = 0; i < 20; ++i)
+        library.add(ItemKind::text, QStringLiteral("item %1").arg(i), QStringLiteral("body %1").arg(i));
+    PopupController controller(library, QStringLiteral("⌃⌥Space"));
+    controller.show();
+    auto* view = controller.panel()->findChild<PopupView*>();
+    ASSERT_TRUE(view);
+    // Colours in the card's upper half: a blank card has one or two.
+    const auto colours = [&] {
+        const QImage image = view->grab().toImage();
+        const QRect card((image.width() - 440) / 2, (image.height() - 560) / 2, 440, 280);
+        QSet<QRgb> seen;
+        for (int y = card.top(); y < card.bottom(); y += 2)
+            for (int x = card.left(); x < card.right(); x += 2)
+                seen.insert(image.pixel(x, y));
+        return seen.size();
+    };
+    int frames = 0;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const qreal progress = view->presentation();
+        // Well under way, and past it where the spring overshoots.
+        if (progress > 0.5 && !qFuzzyCompare(progress, 1.0)) {
+            ++frames;
+            EXPECT_GT(colours(), 10) << "at " << progress;
+        }
+        return qFuzzyCompare(progress, 1.0) && !controller.isMoving();
+    }, 3000));
+    EXPECT_GT(frames, 0);
+    EXPECT_GT(colours(), 10);
 }

@@ -1,9 +1,15 @@
 #include "platform/status_icon.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
+
+#include <poll.h>
+#include <xcb/xcb.h>
 
 #include <QAction>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QIconEngine>
@@ -19,8 +25,51 @@
 
 namespace {
 
-// The glyph for the desktop's tray: drawn light with a dark outline, so that the pixmaps read
-// on dark and light panels alike, and named after the installed symbolic icon where there is one.
+// The X server's time now, read off the notice of a property change on a window of our own. The
+// connection is our own too: Qt's reads its events on a thread of its own.
+quint32 serverTimeNow()
+{
+    static xcb_connection_t* c = nullptr;
+    static xcb_window_t window = XCB_WINDOW_NONE;
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return 0;
+    if (!c) {
+        xcb_connection_t* fresh = xcb_connect(qgetenv("DISPLAY").constData(), nullptr);
+        if (xcb_connection_has_error(fresh)) {
+            xcb_disconnect(fresh);
+            return 0;
+        }
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(fresh)).data;
+        window = xcb_generate_id(fresh);
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(fresh, 0, window, screen->root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, 0,
+                          XCB_CW_EVENT_MASK, &events);
+        c = fresh;
+    }
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
+    xcb_flush(c);
+    // A server that does not answer within a moment gets no time from us.
+    QDeadlineTimer deadline(250);
+    while (!deadline.hasExpired() && !xcb_connection_has_error(c)) {
+        xcb_generic_event_t* event = xcb_poll_for_event(c);
+        if (!event) {
+            pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+            ::poll(&fd, 1, int(std::max<qint64>(1, deadline.remainingTime())));
+            continue;
+        }
+        quint32 time = 0;
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
+            time = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
+        std::free(event);
+        if (time)
+            return time;
+    }
+    return 0;
+}
+
+// The glyph for the desktop's tray, whose panel we cannot see: drawn light inside a dark outline
+// wide enough to fill the frame, so that the pixmaps read on dark and light panels alike, and
+// named after the installed symbolic icon where there is one, for hosts that tint it.
 class TrayGlyphEngine final : public QIconEngine
 {
 public:
@@ -32,7 +81,12 @@ public:
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
     {
-        paintInkedGlyph(*painter, QRectF(rect), m_glyph, GlyphInk::forHost(std::nullopt));
+        GlyphInk ink = GlyphInk::forHost(std::nullopt);
+        // Two device pixels at the usual 22: a thin rim all but vanishes on a light panel.
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        ink.outlineWidth = std::max(1, qRound(std::min(rect.width(), rect.height()) * ratio / 11.0));
+        ink.outline.setAlpha(235);
+        paintInkedGlyph(*painter, QRectF(rect), m_glyph, ink);
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
@@ -94,6 +148,9 @@ public:
     void show() override { m_icon.show(); }
     void menuChanged() override { refreshMenu(); }
     bool supportsDrops() const override { return false; }
+    // Clicks and menu choices come over D-Bus without the time of the click behind them: the
+    // server's time now stands for it.
+    quint32 actionTime() const override { return serverTimeNow(); }
 
 private:
     // Each entry as the host sees it: title, enabled state, shortcut; separators as "-".

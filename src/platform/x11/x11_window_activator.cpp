@@ -65,8 +65,9 @@ void sendStartupMessage(xcb_connection_t* c, xcb_window_t root, xcb_window_t win
 class X11WindowActivator final : public WindowActivator
 {
 public:
-    void activate(QWindow* window, const UserActivation& activation) override
+    void activate(QWindow* window, const UserActivation& requested) override
     {
+        const UserActivation activation = requested.orCurrentAction();
         xcb_connection_t* c = X11::connection();
         if (!c || !window || activation.isEmpty())
             return;
@@ -81,7 +82,7 @@ public:
         if (const quint32 time = activation.effectiveTime()) {
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, userTimeWindow(c, id), X11::internAtom(c, "_NET_WM_USER_TIME"),
                                 XCB_ATOM_CARDINAL, 32, 1, &time);
-            // Source 2: the user's own action (their hot key press, a launcher's start), which window
+            // Source 2: the user's own action (their hot key press or tray click, a launcher's start), which window
             // managers at strict focus-stealing levels accept; from source 1 they refuse it whatever its time.
             QWindow* active = QGuiApplication::focusWindow();
             xcb_client_message_event_t event{};

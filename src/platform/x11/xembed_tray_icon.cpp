@@ -160,7 +160,7 @@ public:
     std::optional<QColor> hostInk;
     StatusIcon::DropTest accepts;
     StatusIcon::DropHandler perform;
-    std::function<void(Qt::MouseButton, Qt::KeyboardModifiers)> onClick;
+    std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, quint32 time)> onClick;
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -218,7 +218,7 @@ protected:
         m_pressed = Qt::NoButton;
         event->accept();
         if (matches && inside && (button == Qt::LeftButton || button == Qt::RightButton) && onClick)
-            onClick(button, event->modifiers());
+            onClick(button, event->modifiers(), quint32(event->timestamp())); // X server time on xcb
     }
     void dragEnterEvent(QDragEnterEvent* event) override { offer(event); }
     void dragMoveEvent(QDragMoveEvent* event) override { offer(event); }
@@ -346,7 +346,8 @@ void XEmbedTrayIcon::useWidget(bool translucent)
         return;
     // The visual is fixed when a window is made: another one needs another window.
     auto widget = std::make_unique<TrayIconWidget>(translucent);
-    widget->onClick = [this](Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+    widget->onClick = [this](Qt::MouseButton button, Qt::KeyboardModifiers modifiers, quint32 time) {
+        m_actionTime = time;
         Q_EMIT clicked(button, modifiers);
     };
     if (m_widget) {
@@ -524,6 +525,13 @@ void XEmbedTrayIcon::embedded(bool inTray)
     }
 }
 
+bool XEmbedTrayIcon::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_menu && (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyPress))
+        m_actionTime = quint32(static_cast<QInputEvent*>(event)->timestamp());
+    return StatusIcon::eventFilter(watched, event);
+}
+
 void XEmbedTrayIcon::showMenu()
 {
     if (m_menu)
@@ -531,6 +539,8 @@ void XEmbedTrayIcon::showMenu()
     auto* menu = new QMenu;
     // Dropped once closed; a triggered action has run by then, deletion waits for the loop.
     connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    // A choice is made by a release or a key press in the menu; its time goes with what it opens.
+    menu->installEventFilter(this);
     if (m_menuBuilder)
         m_menuBuilder(menu);
     m_menu = menu;

@@ -38,6 +38,9 @@ public:
 Q_SIGNALS:
     void docked(quintptr trayWindow);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct TrayLook;
     void useWidget(bool translucent);

@@ -1,5 +1,10 @@
 #include "popup/pages/item_form_view.h"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
 #include <QButtonGroup>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -11,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -112,6 +118,145 @@ std::optional<QUrl> acceptedDrop(const QList<QUrl>& urls)
     if (urls.isEmpty())
         return std::nullopt;
     return urls.first();
+}
+
+namespace {
+
+constexpr qreal kEditorPixels = 14;
+constexpr qreal kPixelsPerPoint = 96.0 / 72.0;
+// Where a paragraph keeps its stored gaps while shown without them.
+constexpr int kStoredTopMargin = QTextFormat::UserProperty + 0x5401;
+constexpr int kStoredBottomMargin = QTextFormat::UserProperty + 0x5402;
+
+std::optional<qreal> pixelsOf(const QTextCharFormat& format)
+{
+    if (format.hasProperty(QTextFormat::FontPixelSize))
+        return qreal(format.intProperty(QTextFormat::FontPixelSize));
+    if (format.hasProperty(QTextFormat::FontPointSize))
+        return format.doubleProperty(QTextFormat::FontPointSize) * kPixelsPerPoint;
+    return std::nullopt;
+}
+
+void scaleFormat(QTextCharFormat& format, qreal scale)
+{
+    if (format.hasProperty(QTextFormat::FontPixelSize))
+        format.setProperty(QTextFormat::FontPixelSize, std::max(1, qRound(format.intProperty(QTextFormat::FontPixelSize) * scale)));
+    else if (format.hasProperty(QTextFormat::FontPointSize))
+        format.setFontPointSize(format.doubleProperty(QTextFormat::FontPointSize) * scale);
+}
+
+void scaleSizes(QTextDocument& text, qreal scale)
+{
+    struct Run
+    {
+        int position;
+        int length;
+        QTextCharFormat format;
+    };
+    std::vector<Run> runs;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (pixelsOf(fragment.charFormat()))
+                runs.push_back({fragment.position(), fragment.length(), fragment.charFormat()});
+        }
+    }
+    QTextCursor cursor(&text);
+    for (Run& run : runs) {
+        scaleFormat(run.format, scale);
+        cursor.setPosition(run.position);
+        cursor.setPosition(run.position + run.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(run.format);
+    }
+    // The paragraph marks too, or an empty line keeps its stored height.
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        QTextCharFormat mark = block.charFormat();
+        if (!pixelsOf(mark))
+            continue;
+        scaleFormat(mark, scale);
+        cursor.setPosition(block.position());
+        cursor.setBlockCharFormat(mark);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A paragraph whose gaps the form takes out.
+bool hasGaps(const QTextBlock& block)
+{
+    const QTextBlockFormat format = block.blockFormat();
+    // Headings and list lines keep their own spacing.
+    return !block.textList() && format.headingLevel() == 0 && (format.topMargin() != 0 || format.bottomMargin() != 0);
+}
+
+} // namespace
+
+DisplayFit fitFor(const QTextDocument& text)
+{
+    DisplayFit fit;
+    // The body is the size most characters have.
+    std::map<qreal, qsizetype> counts;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        fit.gaps = fit.gaps || hasGaps(block);
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (const std::optional<qreal> pixels = pixelsOf(it.fragment().charFormat()))
+                counts[*pixels] += it.fragment().length();
+        }
+    }
+    const auto body = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (body != counts.end() && body->first > 0 && std::abs(body->first - kEditorPixels) >= 0.5)
+        fit.scale = kEditorPixels / body->first;
+    return fit;
+}
+
+void applyFit(QTextDocument& text, const DisplayFit& fit)
+{
+    QTextCursor cursor(&text);
+    cursor.beginEditBlock();
+    if (fit.scale != 1)
+        scaleSizes(text, fit.scale);
+    for (QTextBlock block = text.begin(); fit.gaps && block.isValid(); block = block.next()) {
+        if (!hasGaps(block))
+            continue;
+        QTextBlockFormat format = block.blockFormat();
+        format.setProperty(kStoredTopMargin, format.topMargin());
+        format.setProperty(kStoredBottomMargin, format.bottomMargin());
+        format.setTopMargin(0);
+        format.setBottomMargin(0);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+    cursor.endEditBlock();
+}
+
+DisplayFit fitToEditor(QTextDocument& text)
+{
+    const DisplayFit fit = fitFor(text);
+    applyFit(text, fit);
+    return fit;
+}
+
+void undoFit(QTextDocument& text, const DisplayFit& fit)
+{
+    if (fit.scale != 1)
+        scaleSizes(text, 1 / fit.scale);
+    if (!fit.gaps)
+        return;
+    QTextCursor cursor(&text);
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        if (!format.hasProperty(kStoredTopMargin))
+            continue;
+        format.setTopMargin(format.doubleProperty(kStoredTopMargin));
+        format.setBottomMargin(format.doubleProperty(kStoredBottomMargin));
+        format.clearProperty(kStoredTopMargin);
+        format.clearProperty(kStoredBottomMargin);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
 }
 
 } // namespace ItemFormPage
@@ -477,6 +622,18 @@ QWidget* ItemFormView::makeTextBlock()
     m_editor->setTextColor(Palette::primaryText());
     m_editor->view()->setTabChangesFocus(true);
     m_editor->onTextChanged = [this](const QTextDocument& text) {
+        if (m_fit.changed()) {
+            // Shown fitted to the editor: the draft is the text as it is stored, made when read.
+            std::shared_ptr<const QTextDocument> shown = m_editor->document();
+            m_shownRichText = DraftRichText::later([shown, fit = m_fit] {
+                std::unique_ptr<QTextDocument> stored(shown->clone());
+                ItemFormPage::undoFit(*stored, fit);
+                return stored;
+            });
+            m_followsEditor = true;
+            m_model.setDraftText(text.toPlainText(), m_shownRichText);
+            return;
+        }
         // The draft follows the editor's own document: no keystroke copies the whole text.
         if (!m_followsEditor || m_shownRichText.get() != m_editor->document().get()) {
             m_shownRichText = DraftRichText(m_editor->document());
@@ -550,9 +707,13 @@ void ItemFormView::refreshRichText()
         return;
     m_shownRichText = draft.richText;
     m_followsEditor = false;
-    if (draft.richText && !draft.richText.isMade()) {
-        // Made for the editor alone: no copy, and no comparison with what it showed before.
-        m_editor->adoptText(draft.richText.makeCopy());
+    m_fit = {};
+    // A document made for the editor alone, or fitted to it, is adopted: no comparison with what
+    // it showed before, and no further copy.
+    if (draft.richText && (!draft.richText.isMade() || ItemFormPage::fitFor(*draft.richText).changed())) {
+        std::unique_ptr<QTextDocument> shown = draft.richText.makeCopy();
+        m_fit = ItemFormPage::fitToEditor(*shown);
+        m_editor->adoptText(std::move(shown));
         return;
     }
     if (draft.richText) {

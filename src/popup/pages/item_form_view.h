@@ -7,6 +7,8 @@
 #include <QUrl>
 #include <QWidget>
 
+class QTextDocument;
+
 #include "library/item.h"
 #include "popup/model/item_draft.h"
 #include "ui/icons.h"
@@ -56,6 +58,21 @@ Field initialFocus(ItemKind kind);
 
 // Only the first dropped address counts; none refuses the drop.
 std::optional<QUrl> acceptedDrop(const QList<QUrl>& urls);
+
+// Text from elsewhere (a web page's HTML) keeps its own sizes and paragraph gaps when stored;
+// the form shows it like typed text: its body at the editor's 14 px (other sizes in proportion)
+// and its paragraphs without gaps. Undone again for what is stored after an edit.
+struct DisplayFit
+{
+    qreal scale = 1; // shown size over stored size
+    bool gaps = false; // paragraph gaps were taken out
+    bool changed() const { return scale != 1 || gaps; }
+};
+// What showing `text` takes, and doing it.
+DisplayFit fitFor(const QTextDocument& text);
+void applyFit(QTextDocument& text, const DisplayFit& fit);
+DisplayFit fitToEditor(QTextDocument& text); // both
+void undoFit(QTextDocument& text, const DisplayFit& fit);
 
 } // namespace ItemFormPage
 
@@ -128,6 +145,8 @@ private:
     // reload.
     DraftRichText m_shownRichText;
     bool m_followsEditor = false;
+    // How the shown text differs from the stored one.
+    ItemFormPage::DisplayFit m_fit;
     QLineEdit* m_title = nullptr;
     QLabel* m_error = nullptr;
     QList<KeyHint*> m_hints;

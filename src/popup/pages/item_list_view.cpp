@@ -309,6 +309,14 @@ ItemListView::ItemListView(PopupModel& model, QWidget* parent)
     m_content->addWidget(m_table);
     m_content->addWidget(m_noMatches);
     layout->addWidget(m_content, 1);
+    // Over the list while the items are read: the empty list is not the final word.
+    m_reading = PageParts::label(QStringLiteral("Reading your items…"), 13, QFont::Normal, Palette::secondaryText(),
+                                 m_table->viewport());
+    m_reading->setAlignment(Qt::AlignCenter);
+    m_reading->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_reading->hide();
+    auto* readingLayout = new QVBoxLayout(m_table->viewport());
+    readingLayout->addWidget(m_reading);
 
     layout->addWidget(makeBanner());
     layout->addWidget(PageParts::divider(this));
@@ -547,6 +555,7 @@ void ItemListView::refreshContent()
 {
     using ItemListPage::Content;
     const Content content = ItemListPage::content(m_model);
+    m_reading->setVisible(m_model.library().isLoading());
     switch (content) {
     case Content::emptyShelf: m_content->setCurrentWidget(m_emptyShelf); break;
     case Content::list: m_content->setCurrentWidget(m_table); break;
@@ -561,6 +570,7 @@ void ItemListView::refreshContent()
         break;
     }
     }
+    Q_EMIT contentChanged();
 }
 
 void ItemListView::refreshChips()
@@ -782,6 +792,11 @@ QList<QAbstractButton*> ItemListView::filterChips() const
 QTableView* ItemListView::listView() const
 {
     return m_table;
+}
+
+bool ItemListView::readingShown() const
+{
+    return m_reading->isVisibleTo(const_cast<ItemListView*>(this)) && m_content->currentWidget() == m_table;
 }
 
 ItemListPage::Content ItemListView::shownContent() const

@@ -104,6 +104,8 @@ public:
     QTableView* listView() const;
     ItemListModel* listModel() const { return m_listModel; }
     ItemListPage::Content shownContent() const;
+    // Whether the note that the items are still being read shows.
+    bool readingShown() const;
     QString noMatchesHeadingText() const;
     QAbstractButton* addButton() const;
     QAbstractButton* emptyShelfButton() const;
@@ -113,6 +115,11 @@ public:
     QAbstractButton* undoButton() const;
     QList<ItemListPage::Hint> shownHints() const;
     QString shownPositionText() const;
+
+Q_SIGNALS:
+    // What the content area shows changed (rows arrived, another state), for a host that shows
+    // a picture of the page meanwhile.
+    void contentChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -153,6 +160,7 @@ private:
     ElidedLabel* m_noMatchesHeading = nullptr;
     QPushButton* m_addButton = nullptr;
     QLabel* m_pressReturn = nullptr;
+    QLabel* m_reading = nullptr;
     QWidget* m_banner = nullptr;
     QGraphicsOpacityEffect* m_bannerOpacity = nullptr;
     QPointer<QVariantAnimation> m_bannerAnimation;

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextCursor>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -402,8 +403,9 @@ TEST_F(ItemFormViewTest, PageMayBeDiscardedAsSoonAsTheModelLeavesTheForm)
     }
 }
 
-// A stored rich text edited in the form: shown as stored, nothing to undo, and an edit then Save
-// stores what the editor that worked on copies of the text stored for the same edit.
+// A stored rich text edited in the form: shown as stored (at the editor's size), nothing to undo,
+// and an edit then Save stores what the editor that worked on copies of the text stored for the
+// same edit.
 TEST_F(ItemFormViewTest, EditingAStoredRichTextStoresTheSameAsACopyingEditor)
 {
     const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fnil Helvetica;}{\\f1\\fnil Times;}}"
@@ -425,7 +427,10 @@ TEST_F(ItemFormViewTest, EditingAStoredRichTextStoresTheSameAsACopyingEditor)
         auto view = showPage();
         RichTextView* editor = view->textEditor()->view();
         ASSERT_TRUE(testsupport::waitUntil([&] { return editor->hasFocus(); })) << c.name;
-        EXPECT_TRUE(RichTextLists::sameText(*editor->document(), *stored)) << c.name;
+        // As stored, at the editor's size.
+        std::unique_ptr<QTextDocument> shown(stored->clone());
+        ItemFormPage::fitToEditor(*shown);
+        EXPECT_TRUE(RichTextLists::sameText(*editor->document(), *shown)) << c.name;
         EXPECT_FALSE(RichText::hasColours(*editor->document())) << c.name;
         EXPECT_FALSE(editor->document()->isUndoAvailable()) << c.name;
         EXPECT_EQ(editor->textCursor().position(), editor->document()->characterCount() - 1) << c.name;
@@ -443,6 +448,61 @@ TEST_F(ItemFormViewTest, EditingAStoredRichTextStoresTheSameAsACopyingEditor)
         EXPECT_EQ(item->richText(), expectedRtf) << c.name;
         EXPECT_EQ(item->content(), expectedPlain) << c.name;
         EXPECT_FALSE(item->richText()->contains("\\cf")) << c.name;
+        model.backToList();
+    }
+}
+
+// Text made from a web page's HTML: shown at the editor's size without paragraph gaps, stored
+// as it came, also after an edit.
+TEST_F(ItemFormViewTest, TextFromHtmlShowsAtTheEditorsSizeAndKeepsItsOwnWhenStored)
+{
+    const std::unique_ptr<QTextDocument> pasted =
+        RichText::readHtml(u"<p>First paragraph</p><p>Second <span style=\"font-size:18pt\">big</span></p>"_s);
+    ASSERT_TRUE(pasted);
+    const std::optional<QByteArray> rtf = RichText::rtf(*pasted);
+    ASSERT_TRUE(rtf);
+    const auto shownPixels = [](const QTextCharFormat& format) {
+        return format.hasProperty(QTextFormat::FontPixelSize) ? qreal(format.intProperty(QTextFormat::FontPixelSize))
+                                                              : format.fontPointSize() * 96 / 72;
+    };
+    for (const QString& typed : {QString(), u" more"_s}) {
+        const ItemPtr item = library.add(ItemKind::text, u"From the web"_s, u"First paragraph\nSecond big"_s);
+        item->setRichText(*rtf);
+        library.commitChanges();
+        const std::unique_ptr<QTextDocument> stored = item->attributedText();
+        ASSERT_TRUE(stored);
+        const qreal storedBody = shownPixels(stored->begin().begin().fragment().charFormat());
+        ASSERT_GT(std::abs(storedBody - 14), 0.5) << "the stored text is already at the editor's size";
+        ASSERT_GT(stored->begin().blockFormat().bottomMargin() + stored->begin().next().blockFormat().topMargin(), 0);
+
+        model.beginEdit(item);
+        auto view = showPage();
+        const QTextDocument& shown = *view->textEditor()->view()->document();
+        EXPECT_NEAR(shownPixels(shown.begin().begin().fragment().charFormat()), 14, 0.5);
+        // The bigger word keeps its proportion to the body.
+        QTextBlock second = shown.begin().next();
+        QTextCharFormat big;
+        for (auto it = second.begin(); !it.atEnd(); ++it)
+            if (it.fragment().text() == u"big"_s)
+                big = it.fragment().charFormat();
+        EXPECT_NEAR(shownPixels(big), 18 * 96.0 / 72 * 14 / storedBody, 0.6);
+        EXPECT_EQ(shown.begin().blockFormat().bottomMargin(), 0);
+        EXPECT_EQ(second.blockFormat().topMargin(), 0);
+
+        RichTextView* editor = view->textEditor()->view();
+        editor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor, typed);
+        model.saveDraft();
+        if (typed.isEmpty()) {
+            EXPECT_EQ(item->richText(), rtf);
+        } else {
+            const std::unique_ptr<QTextDocument> saved = item->attributedText();
+            ASSERT_TRUE(saved);
+            EXPECT_EQ(saved->toPlainText(), u"First paragraph\nSecond big more"_s);
+            EXPECT_NEAR(shownPixels(saved->begin().begin().fragment().charFormat()), storedBody, 0.5);
+            EXPECT_EQ(saved->begin().blockFormat().bottomMargin(), stored->begin().blockFormat().bottomMargin());
+            EXPECT_EQ(saved->begin().next().blockFormat().topMargin(), stored->begin().next().blockFormat().topMargin());
+        }
         model.backToList();
     }
 }
