@@ -124,6 +124,11 @@ QString cssFamily(const QString& family)
     return QLatin1Char('\'') + clean + QLatin1Char('\'');
 }
 
+const QString kHead = QStringLiteral(
+    "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><style>"
+    "p,li{margin-top:0;margin-bottom:0;white-space:pre-wrap}ul,ol{white-space:normal}"
+    "</style></head><body");
+
 class HtmlWriter final
 {
 public:
@@ -139,10 +144,7 @@ public:
         m_current.family = m_bodyFamily;
         m_current.decipoints = m_bodyDecipoints;
         m_out.reserve(qsizetype(m_doc.characterCount()) + m_doc.blockCount() * 12 + 512);
-        m_out += QStringLiteral(
-            "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><style>"
-            "p,li{margin-top:0;margin-bottom:0;white-space:pre-wrap}ul,ol{white-space:normal}"
-            "</style></head><body");
+        m_out += kHead;
         QString bodyStyle;
         if (!m_bodyFamily.isEmpty())
             bodyStyle += QStringLiteral("font-family:") + cssFamily(m_bodyFamily);
@@ -637,6 +639,31 @@ private:
 QString writeHtml(const QTextDocument& doc)
 {
     return HtmlWriter(doc).write();
+}
+
+QString plainTextHtml(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8 + 256);
+    out += kHead;
+    out += QStringLiteral(">\n");
+    qsizetype from = 0;
+    while (from <= text.size()) {
+        qsizetype end = from;
+        while (end < text.size() && text[end] != u'\n' && text[end] != QChar::ParagraphSeparator)
+            ++end;
+        const QStringView line = text.sliced(from, end - from);
+        out += QStringLiteral("<p>");
+        if (line.isEmpty() || (line.size() == 1 && line[0] == u'\r'))
+            out += QStringLiteral("<br>");
+        else
+            appendEscaped(out, line.endsWith(u'\r') ? line.chopped(1) : line);
+        out += QStringLiteral("</p>\n");
+        from = end + 1;
+    }
+    out.chop(1);
+    out += QStringLiteral("</body></html>");
+    return out;
 }
 
 } // namespace RichText::detail

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 class QTextDocument;
 
@@ -12,5 +13,7 @@ namespace RichText::detail {
 // editor's stored markers become the list's own numbering). Never colours. Linear in the
 // document's length.
 QString writeHtml(const QTextDocument& doc);
+// Plain text as HTML of the same form, a paragraph per line: fast enough for any length.
+QString plainTextHtml(QStringView text);
 
 } // namespace RichText::detail

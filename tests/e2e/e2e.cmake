@@ -72,3 +72,9 @@ target_link_libraries(server_time PRIVATE PkgConfig::XCB)
 add_test(NAME activation_e2e
     COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/activation.sh $<TARGET_FILE:tovra> $<TARGET_FILE:server_time>)
 set_tests_properties(activation_e2e PROPERTIES LABELS e2e TIMEOUT 60 RUN_SERIAL TRUE)
+
+# A long rich text pasted as HTML by another program right after the copy (Xvfb + xclip).
+add_executable(rich_paste_helper ${CMAKE_CURRENT_LIST_DIR}/rich_paste_helper.cpp)
+target_link_libraries(rich_paste_helper PRIVATE tovra_library Qt6::Gui)
+add_test(NAME rich_paste_e2e COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/rich_paste.sh $<TARGET_FILE:rich_paste_helper>)
+set_tests_properties(rich_paste_e2e PROPERTIES LABELS e2e TIMEOUT 180 SKIP_RETURN_CODE 77)

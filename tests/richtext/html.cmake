@@ -8,3 +8,4 @@ target_compile_definitions(html_readers_test PRIVATE TOVRA_RICH_TEXT_FIXTURES="$
 add_test(NAME html_readers_test COMMAND html_readers_test)
 set_tests_properties(html_readers_test PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FORCE_STDERR_LOGGING=1")
+tovra_add_test(rich_text_mime_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/rich_text_mime_test.cpp LIBS tovra_richtext)
