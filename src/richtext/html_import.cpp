@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextBlock>
@@ -163,10 +164,10 @@ std::vector<ListStart> listStarts(const QString& html)
 // list keys work on them and the numbers (also from `start`) stay what the page showed.
 void storeListMarkers(QTextDocument& doc, const QString& html)
 {
-    std::vector<QTextList*> lists;
+    QHash<QTextList*, qsizetype> lists; // each list's place in document order
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-        if (QTextList* list = block.textList(); list && std::find(lists.begin(), lists.end(), list) == lists.end())
-            lists.push_back(list);
+        if (QTextList* list = block.textList(); list && !lists.contains(list))
+            lists.insert(list, lists.size());
     }
     if (lists.empty())
         return;
@@ -187,7 +188,7 @@ void storeListMarkers(QTextDocument& doc, const QString& html)
         if (!list)
             continue;
         const QTextListFormat listFormat = list->format();
-        const size_t index = size_t(std::find(lists.begin(), lists.end(), list) - lists.begin());
+        const size_t index = size_t(lists.value(list));
         const int start = matched ? starts[index].start : 1;
         const QString suffix = listFormat.hasProperty(QTextFormat::ListNumberSuffix) ? listFormat.numberSuffix()
                                                                                         : QStringLiteral(".");
@@ -230,7 +231,7 @@ public:
     QString run()
     {
         scan();
-        if (m_items.empty() || m_listItems + qsizetype(m_items.size()) > HtmlBounds::kMaxListItems)
+        if (m_items.empty())
             return m_in;
         return rebuild();
     }
@@ -379,8 +380,6 @@ private:
                 }
                 continue;
             }
-            if (name.compare(u"li", Qt::CaseInsensitive) == 0)
-                ++m_listItems;
             if (open && isBlockName(name))
                 endOpen(lt, lt);
             const QStringView tag = QStringView(m_in).sliced(lt, stop - lt);
@@ -578,14 +577,18 @@ private:
         }
         qsizetype pos = 0;
         bool inList = false;
+        int listItems = 0; // in the list open now
         for (size_t k = 0; k < m_items.size(); ++k) {
             const Item& item = m_items[k];
             const std::optional<Marker>& marker = markers[k];
             if (!marker)
                 continue;
             out += QStringView(m_in).sliced(pos, item.tagStart - pos);
-            if (!inList)
+            if (!inList) {
                 out += openTag(*marker, item.level);
+                listItems = 0;
+            }
+            ++listItems;
             out += QStringLiteral("<li");
             out += QStringView(m_in).sliced(item.nameEnd, item.tagEnd - item.nameEnd);
             out += QStringView(m_in).sliced(item.tagEnd, item.markerStart - item.tagEnd);
@@ -602,7 +605,9 @@ private:
                 inList = next.list == item.list && next.level == item.level && following.style == marker->style
                     && following.prefix == marker->prefix && following.suffix == marker->suffix
                     && (isBullet(marker->style) || following.number == marker->number + 1)
-                    && between.trimmed().isEmpty();
+                    && between.trimmed().isEmpty()
+                    // Long lists go on in a new one, as HtmlBounds splits them for Qt's reader.
+                    && listItems < HtmlBounds::kListChunk;
             }
             if (!inList)
                 out += isBullet(marker->style) ? QStringLiteral("</ul>") : QStringLiteral("</ol>");
@@ -613,7 +618,6 @@ private:
 
     const QString& m_in;
     std::vector<Item> m_items;
-    qsizetype m_listItems = 0;
 };
 
 } // namespace
