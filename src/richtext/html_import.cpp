@@ -173,7 +173,7 @@ void storeListMarkers(QTextDocument& doc, const QString& html)
         return;
     const std::vector<ListStart> starts = listStarts(html);
     // Lists Qt made are matched to the tags only when every tag made one.
-    const bool matched = starts.size() == lists.size();
+    const bool matched = qsizetype(starts.size()) == lists.size();
     struct Item
     {
         QTextBlock block;
