@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <optional>
+#include <string_view>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include <QFont>
+#include <QStringDecoder>
 #include <QHash>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -80,8 +85,9 @@ void appendEscaped(QString& out, QStringView text, bool quotes = false)
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (c >= 0x3f && c < 0x2028)
-            continue; // the common case: nothing to do
+        // The common case: nothing to do.
+        if ((c > u'>' && c < 0x2028) || (c >= u' ' && c != u'&' && c != u'<' && c != u'>' && c != u'"' && c < 0x2028))
+            continue;
         const char* replacement = nullptr;
         bool drop = false;
         switch (c) {
@@ -132,18 +138,29 @@ const QString kHead = QStringLiteral(
 class HtmlWriter final
 {
 public:
-    explicit HtmlWriter(const QTextDocument& doc)
+    // A writer of `doc`, or with none, of what its caller hands it paragraph by paragraph.
+    explicit HtmlWriter(const QTextDocument* doc)
         : m_doc(doc)
-        , m_base(doc.defaultFont())
+        , m_base(doc ? doc->defaultFont() : QFont())
     {
     }
 
     QString write()
     {
         chooseBodyFont();
+        begin(m_bodyFamily, m_bodyDecipoints, qsizetype(m_doc->characterCount()) + m_doc->blockCount() * 12);
+        writeRoot();
+        return finish();
+    }
+
+    // The head and the body's start tag, with the family and size most of the text has.
+    void begin(const QString& family, int decipoints, qsizetype expected)
+    {
+        m_bodyFamily = family;
+        m_bodyDecipoints = decipoints;
         m_current.family = m_bodyFamily;
         m_current.decipoints = m_bodyDecipoints;
-        m_out.reserve(qsizetype(m_doc.characterCount()) + m_doc.blockCount() * 12 + 512);
+        m_out.reserve(expected + 512);
         m_out += kHead;
         QString bodyStyle;
         if (!m_bodyFamily.isEmpty())
@@ -159,13 +176,59 @@ public:
             m_out += QLatin1Char('"');
         }
         m_out += QStringLiteral(">\n");
-        writeRoot();
+    }
+
+    QString finish()
+    {
         closeLists();
         // Qt's reader would add a space to the last paragraph for a line break at the end.
         if (m_out.endsWith(QLatin1Char('\n')))
             m_out.chop(1);
         m_out += QStringLiteral("</body></html>");
         return std::move(m_out);
+    }
+
+    // A paragraph outside lists, from its start tag to its runs.
+    void startParagraph(const QString& open)
+    {
+        closeLists();
+        m_out += open;
+    }
+
+    void run(const RunFormat& format, QStringView text)
+    {
+        switchTo(format);
+        appendEscaped(m_out, text);
+    }
+
+    // Ends the paragraph or list item started last; `close` ends a paragraph outside lists.
+    void endBlock(bool wrote, const QString& close)
+    {
+        closeInline(0);
+        if (!wrote)
+            m_out += QStringLiteral("<br>");
+        if (m_lists.empty())
+            m_out += close;
+    }
+
+    // The start and end tags of a paragraph of `format` outside lists.
+    std::pair<QString, QString> paragraphTags(const QTextBlockFormat& format)
+    {
+        const int heading = std::clamp(format.headingLevel(), 0, 6);
+        const QString tag = heading > 0 ? QStringLiteral("h%1").arg(heading) : QStringLiteral("p");
+        const QString out = std::exchange(m_out, QString());
+        m_out += QLatin1Char('<') + tag;
+        writeBlockStyle(format);
+        m_out += QLatin1Char('>');
+        return {std::exchange(m_out, out), QStringLiteral("</") + tag + QStringLiteral(">\n")};
+    }
+
+    // Starts a list item at `level`, in the list open there when it continues it, else in a new
+    // one (nested in the item above when that is shallower).
+    void openItem(int level, const ListStyle& style, const QString& key, const QTextList* qtList,
+                  std::optional<int> number)
+    {
+        openItemImpl(level, style, key, qtList, number);
     }
 
 private:
@@ -227,7 +290,7 @@ private:
     void chooseBodyFont()
     {
         std::vector<qint64> byIndex;
-        for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock block = m_doc->begin(); block.isValid(); block = block.next()) {
             if (block.length() <= 1)
                 continue;
             for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -257,12 +320,12 @@ private:
     void writeRoot()
     {
         // Frame iterators look each block up again; a document of paragraphs only is walked as such.
-        const QTextFrame* root = m_doc.rootFrame();
+        const QTextFrame* root = m_doc->rootFrame();
         if (!root->childFrames().isEmpty()) {
             writeFrame(root->begin(), root->end());
             return;
         }
-        for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next())
+        for (QTextBlock block = m_doc->begin(); block.isValid(); block = block.next())
             writeBlock(block);
     }
 
@@ -338,14 +401,7 @@ private:
         info.inQtList = format.objectIndex() >= 0;
         info.markerFormat = format.stringProperty(RichText::listMarkerFormatProperty);
         info.level = std::clamp(format.intProperty(RichText::listLevelProperty), 0, RichTextLists::maxLevel);
-        const int heading = std::clamp(format.headingLevel(), 0, 6);
-        const QString tag = heading > 0 ? QStringLiteral("h%1").arg(heading) : QStringLiteral("p");
-        const QString out = std::exchange(m_out, QString());
-        m_out += QLatin1Char('<') + tag;
-        writeBlockStyle(format);
-        m_out += QLatin1Char('>');
-        info.open = std::exchange(m_out, out);
-        info.close = QStringLiteral("</") + tag + QStringLiteral(">\n");
+        std::tie(info.open, info.close) = paragraphTags(format);
         return info;
     }
 
@@ -368,14 +424,10 @@ private:
                 number = RichTextLists::markerNumber(info.markerFormat, text.mid(1, markerLength - 2));
             openItem(info.level, listStyleOf(info.markerFormat), info.markerFormat, nullptr, number);
         } else {
-            closeLists();
-            m_out += info.open;
+            startParagraph(info.open);
         }
         const bool wrote = !empty && writeRuns(block, text, markerLength);
-        if (!wrote)
-            m_out += QStringLiteral("<br>");
-        if (m_lists.empty())
-            m_out += info.close;
+        endBlock(wrote, info.close);
     }
 
     void writeBlockStyle(const QTextBlockFormat& format)
@@ -406,10 +458,8 @@ private:
             m_out += QStringLiteral(" style=\"") + style + QLatin1Char('"');
     }
 
-    // Starts a list item at `level`, in the list open there when it continues it, else in a new
-    // one (nested in the item above when that is shallower).
-    void openItem(int level, const ListStyle& style, const QString& key, const QTextList* qtList,
-                  std::optional<int> number)
+    void openItemImpl(int level, const ListStyle& style, const QString& key, const QTextList* qtList,
+                      std::optional<int> number)
     {
         while (!m_lists.empty() && m_lists.back().level > level)
             closeList();
@@ -493,11 +543,9 @@ private:
             const RunFormat& format = formatOf(fragment);
             if (format.image)
                 continue;
-            switchTo(format);
-            appendEscaped(m_out, QStringView(text).sliced(from, std::min<qsizetype>(end, text.size()) - from));
+            run(format, QStringView(text).sliced(from, std::min<qsizetype>(end, text.size()) - from));
             wrote = true;
         }
-        closeInline(0);
         return wrote;
     }
 
@@ -617,7 +665,7 @@ private:
         }
     }
 
-    const QTextDocument& m_doc;
+    const QTextDocument* m_doc;
     QFont m_base;
     QString m_bodyFamily;
     int m_bodyDecipoints = 0;
@@ -638,32 +686,756 @@ private:
 
 QString writeHtml(const QTextDocument& doc)
 {
-    return HtmlWriter(doc).write();
+    return HtmlWriter(&doc).write();
 }
 
-QString plainTextHtml(QStringView text)
+QByteArray plainTextHtml(QStringView text)
 {
-    QString out;
-    out.reserve(text.size() + text.size() / 8 + 256);
-    out += kHead;
-    out += QStringLiteral(">\n");
-    qsizetype from = 0;
-    while (from <= text.size()) {
-        qsizetype end = from;
-        while (end < text.size() && text[end] != u'\n' && text[end] != QChar::ParagraphSeparator)
-            ++end;
-        const QStringView line = text.sliced(from, end - from);
-        out += QStringLiteral("<p>");
-        if (line.isEmpty() || (line.size() == 1 && line[0] == u'\r'))
-            out += QStringLiteral("<br>");
-        else
-            appendEscaped(out, line.endsWith(u'\r') ? line.chopped(1) : line);
-        out += QStringLiteral("</p>\n");
-        from = end + 1;
+    // Built as UTF-8 bytes in one pass, as a paste asks for them: this runs while a program waits.
+    const QByteArray utf8 = text.toUtf8();
+    const QByteArray head = kHead.toUtf8() + ">\n<p>";
+    QByteArray out;
+    out.reserve(head.size() + utf8.size() + utf8.size() / 4 + 64);
+    out += head;
+    const char* p = utf8.constData();
+    const char* const end = p + utf8.size();
+    bool lineEmpty = true;
+    const auto endLine = [&] {
+        out += lineEmpty ? "<br></p>\n<p>" : "</p>\n<p>";
+        lineEmpty = true;
+    };
+    while (p < end) {
+        const char* from = p;
+        while (p < end && static_cast<unsigned char>(*p) >= 0x20 && *p != '&' && *p != '<' && *p != '>'
+               && static_cast<unsigned char>(*p) != 0xE2 && static_cast<unsigned char>(*p) != 0xEF)
+            ++p;
+        if (p > from) {
+            out.append(from, p - from);
+            lineEmpty = false;
+        }
+        if (p >= end)
+            break;
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '\n') {
+            endLine();
+            ++p;
+        } else if (c == '&' || c == '<' || c == '>') {
+            out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : "&gt;";
+            lineEmpty = false;
+            ++p;
+        } else if (c == '\t') {
+            out += '\t';
+            lineEmpty = false;
+            ++p;
+        } else if (c == 0xE2 && end - p >= 3 && p[1] == char(0x80) && (p[2] == char(0xA8) || p[2] == char(0xA9))) {
+            // Line and paragraph separators.
+            if (p[2] == char(0xA8)) {
+                out += "<br>";
+                lineEmpty = false;
+            } else {
+                endLine();
+            }
+            p += 3;
+        } else if (c == 0xEF && end - p >= 3 && p[1] == char(0xBF) && p[2] == char(0xBC)) {
+            p += 3; // an object's place, nothing to show
+        } else if (c >= 0x80) {
+            out += char(c);
+            lineEmpty = false;
+            ++p;
+        } else {
+            ++p; // other control characters
+        }
     }
-    out.chop(1);
-    out += QStringLiteral("</body></html>");
+    out += lineEmpty ? "<br></p></body></html>" : "</p></body></html>";
     return out;
+}
+
+} // namespace RichText::detail
+
+namespace RichText::detail {
+
+namespace {
+
+// RTF as this program writes it, turned into HTML straight from its bytes, the same HTML as the
+// document read from it gives: reading a long text into a document takes most of the time of a
+// copy's HTML. Anything this does not know for certain (other writers' words, code pages, fields
+// other than links, hidden text) gives none, and the document is read instead.
+class OwnRtfToHtml final
+{
+public:
+    explicit OwnRtfToHtml(const QByteArray& rtf) : m_in(rtf), m_writer(nullptr) {}
+
+    std::optional<QString> run()
+    {
+        if (!m_in.startsWith("{\\rtf1") || !pass(false))
+            return std::nullopt;
+        // The body takes the family and size most of the text has, as the document writer decides.
+        std::map<std::pair<QString, int>, qint64> counts;
+        for (const auto& [key, count] : m_counts)
+            counts[{familyOf(key.first), key.second * 5}] += count;
+        const auto most = std::max_element(counts.begin(), counts.end(),
+                                           [](const auto& a, const auto& b) { return a.second < b.second; });
+        m_writer.begin(most == counts.end() ? QString() : most->first.first,
+                       most == counts.end() ? 0 : most->first.second, m_in.size());
+        if (!pass(true))
+            return std::nullopt;
+        return m_writer.finish();
+    }
+
+private:
+    enum class Dest : quint8 {
+        Body, FontTable, ListTable, List, ListLevel, LevelMarker, ListOverrideTable, ListOverride, ListText,
+        FldInst, Skip
+    };
+
+    struct Chars
+    {
+        int font = -1;
+        int halfPoints = 24;
+        bool bold = false;
+        bool italic = false;
+        bool underline = false;
+        bool strike = false;
+        int valign = 0;
+        bool operator==(const Chars&) const = default;
+    };
+
+    struct Para
+    {
+        int align = 0; // 0 left, 1 centre, 2 right, 3 justified
+        int li = 0;
+        int fi = 0;
+        int ri = 0;
+        int sb = 0;
+        int sa = 0;
+        int ls = 0;
+        int ilvl = 0;
+        bool operator==(const Para&) const = default;
+    };
+
+    struct State
+    {
+        Dest dest = Dest::Body;
+        Chars chars;
+        Para para;
+        int uc = 1;
+        QString href;
+    };
+
+    struct Level
+    {
+        QString marker;
+    };
+
+    struct List
+    {
+        int id = 0;
+        std::vector<Level> levels;
+    };
+
+    struct Run
+    {
+        Chars chars;
+        QString href;
+        QString text;
+    };
+
+    QString familyOf(int font) const
+    {
+        return m_fontNames.value(font < 0 ? m_defaultFont : font);
+    }
+
+    // One pass over the bytes; the second one writes. False when the RTF is not ours to read.
+    bool pass(bool writing)
+    {
+        m_writing = writing;
+        m_stack.assign(1, State());
+        m_runs.clear();
+        m_marker.reset();
+        m_touched.reset();
+        m_skip = 0;
+        m_breaks = 0;
+        m_fontNames.clear();
+        m_lists.clear();
+        m_overrides.clear();
+        const char* p = m_in.constData();
+        const char* const end = p + m_in.size();
+        bool started = false;
+        while (p < end) {
+            const char c = *p++;
+            if (c == '{') {
+                if (started)
+                    m_stack.push_back(m_stack.back());
+                started = true;
+                m_skip = 0;
+            } else if (c == '}') {
+                if (!popGroup())
+                    return false;
+                if (m_stack.empty()) {
+                    // Only line ends may follow the document.
+                    for (; p < end; ++p) {
+                        if (*p != '\n' && *p != '\r')
+                            return false;
+                    }
+                    break;
+                }
+            } else if (c == '\\') {
+                if (p >= end)
+                    return false;
+                if (!control(p, end))
+                    return false;
+            } else if (c == '\n' || c == '\r') {
+                continue;
+            } else if (c >= 0x20 && c < 0x7f) {
+                // A stretch of plain text at once.
+                const char* from = p - 1;
+                while (p < end && *p >= 0x20 && *p < 0x7f && *p != '\\' && *p != '{' && *p != '}')
+                    ++p;
+                while (m_skip > 0 && from < p) {
+                    --m_skip;
+                    ++from;
+                }
+                if (from < p && !textSpan(QLatin1StringView(from, p - from)))
+                    return false;
+            } else {
+                return false;
+            }
+        }
+        if (!m_stack.empty())
+            return false; // cut off
+        // The last paragraph: the properties it was last touched with, else plain ones. A
+        // document of one empty paragraph is read as a fresh one.
+        const bool empty = m_breaks == 0 && !m_marker
+            && std::all_of(m_runs.begin(), m_runs.end(), [](const Run& run) { return run.text.isEmpty(); });
+        return paragraph(empty ? Para() : m_touched.value_or(Para()));
+    }
+
+    bool popGroup()
+    {
+        if (m_stack.empty())
+            return false;
+        const State popped = std::move(m_stack.back());
+        m_stack.pop_back();
+        m_skip = 0;
+        if (popped.dest == Dest::ListText && (m_stack.empty() || m_stack.back().dest != Dest::ListText)) {
+            m_listText.removeIf([](QChar ch) {
+                return ch.unicode() < 0x20 || ch == QChar::ObjectReplacementCharacter || ch.unicode() == 0xFEFF;
+            });
+            const bool spaced = !m_listText.isEmpty();
+            const QString marker = m_listText.trimmed();
+            m_listText.clear();
+            if (m_stack.empty() || m_stack.back().dest != Dest::Body || m_marker || (marker.isEmpty() && spaced))
+                return false;
+            m_marker = marker;
+            m_markerChars = popped.chars;
+            m_touched = m_stack.back().para;
+        }
+        return true;
+    }
+
+    static int number(const char*& p, const char* end, bool& has)
+    {
+        const char* start = p;
+        bool negative = false;
+        if (p < end && *p == '-') {
+            negative = true;
+            ++p;
+        }
+        qint64 value = 0;
+        while (p < end && *p >= '0' && *p <= '9' && p - start < 11)
+            value = value * 10 + (*p++ - '0');
+        has = p > start + (negative ? 1 : 0);
+        if (!has)
+            p = start;
+        value = std::clamp<qint64>(negative ? -value : value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        return int(value);
+    }
+
+    bool control(const char*& p, const char* end)
+    {
+        State& s = m_stack.back();
+        const char c = *p;
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+            ++p;
+            switch (c) {
+            case '\\': case '{': case '}': return text(QChar(char16_t(c)));
+            case '\'': {
+                if (end - p < 2)
+                    return false;
+                bool ok = false;
+                const int byte = QByteArray(p, 2).toInt(&ok, 16);
+                p += 2;
+                if (!ok)
+                    return false;
+                if (m_skip > 0) {
+                    --m_skip;
+                    return true;
+                }
+                if (s.dest == Dest::Skip || s.dest == Dest::ListTable || s.dest == Dest::List || s.dest == Dest::ListLevel)
+                    return true;
+                const QChar ch = cp1252(byte);
+                return !ch.isNull() && text(ch, false);
+            }
+            case '*': {
+                // An ignorable destination: known ones are read, the rest skipped.
+                if (p >= end || *p != '\\')
+                    return false;
+                const char* q = p + 1;
+                const std::string_view word = wordAt(q, end);
+                if (word == "fldinst" || word == "listtable" || word == "listoverridetable" || word == "levelmarker")
+                    return true;
+                s.dest = Dest::Skip;
+                return true;
+            }
+            case '\n': case '\r':
+                return s.dest == Dest::Skip || paragraphBreak();
+            default:
+                return s.dest == Dest::Skip;
+            }
+        }
+        const std::string_view word = wordAt(p, end);
+        bool has = false;
+        const int value = number(p, end, has);
+        if (p < end && *p == ' ')
+            ++p;
+        if (s.dest == Dest::Skip)
+            return true;
+        const bool on = !has || value != 0;
+        if (word == "u") {
+            if (m_skip > 0)
+                m_skip = 0;
+            const char16_t code = char16_t(value < 0 ? value + 65536 : value);
+            const bool refused = code < 0x20 || code == 0xFFFC || code == 0xFEFF || code == 0x2028 || code == 0x2029
+                || code == 0xFDD0 || code == 0xFDD1;
+            if (refused || !text(QChar(code), false))
+                return false;
+            m_skip = s.uc;
+            return true;
+        }
+        m_skip = 0;
+        switch (s.dest) {
+        case Dest::FontTable:
+            if (word == "f") {
+                m_fontEntry = value;
+                m_fontNames[value];
+                m_fontDone = false;
+                return true;
+            }
+            if (word == "fcharset")
+                return value == 0;
+            return word == "fnil" || word == "froman" || word == "fswiss" || word == "fmodern" || word == "fscript"
+                || word == "fdecor" || word == "ftech" || word == "fbidi" || word == "fprq";
+        case Dest::ListTable:
+            if (word == "list") {
+                s.dest = Dest::List;
+                m_lists.emplace_back();
+                return true;
+            }
+            return false;
+        case Dest::List:
+            if (word == "listlevel") {
+                s.dest = Dest::ListLevel;
+                m_lists.back().levels.emplace_back();
+                return true;
+            }
+            if (word == "listid") {
+                m_lists.back().id = value;
+                return true;
+            }
+            if (word == "listname" || word == "leveltext" || word == "levelnumbers") {
+                s.dest = Dest::Skip;
+                return true;
+            }
+            return word == "listtemplateid" || word == "listsimple" || word == "listhybrid";
+        case Dest::ListLevel:
+            if (word == "levelmarker") {
+                s.dest = Dest::LevelMarker;
+                return true;
+            }
+            if (word == "leveltext" || word == "levelnumbers") {
+                s.dest = Dest::Skip;
+                return true;
+            }
+            return word == "levelnfc" || word == "levelnfcn" || word == "leveljc" || word == "leveljcn"
+                || word == "levelfollow" || word == "levelstartat" || word == "levelspace" || word == "levelindent"
+                || word == "fi" || word == "li" || word == "tx" || word == "jclisttab";
+        case Dest::ListOverrideTable:
+            if (word == "listoverride") {
+                s.dest = Dest::ListOverride;
+                m_overrides.emplace_back(0, 0);
+                return true;
+            }
+            return false;
+        case Dest::ListOverride:
+            if (word == "listid") {
+                m_overrides.back().second = value;
+                return true;
+            }
+            if (word == "ls") {
+                m_overrides.back().first = value;
+                return true;
+            }
+            return word == "listoverridecount";
+        case Dest::LevelMarker:
+        case Dest::FldInst:
+            return false;
+        case Dest::Body:
+        case Dest::ListText:
+        case Dest::Skip:
+            break;
+        }
+        // Destinations.
+        if (word == "fonttbl") {
+            s.dest = Dest::FontTable;
+            return true;
+        }
+        if (word == "listtable") {
+            s.dest = Dest::ListTable;
+            return true;
+        }
+        if (word == "listoverridetable") {
+            s.dest = Dest::ListOverrideTable;
+            return true;
+        }
+        if (word == "listtext") {
+            s.dest = Dest::ListText;
+            return true;
+        }
+        if (word == "fldinst") {
+            s.dest = Dest::FldInst;
+            m_fieldInst.clear();
+            return true;
+        }
+        if (word == "field")
+            return true;
+        if (word == "fldrslt") {
+            // A link, and nothing else a field may be.
+            const QString inst = m_fieldInst.trimmed();
+            if (!inst.startsWith(u"HYPERLINK \"") || !inst.endsWith(u'"') || inst.size() < 12)
+                return false;
+            const QString url = inst.sliced(11, inst.size() - 12);
+            if (url.contains(u'"') || url.contains(u'\\') || url.trimmed() != url || url.isEmpty())
+                return false;
+            s.href = url;
+            return true;
+        }
+        // The document's own words.
+        if (word == "rtf" || word == "ansi")
+            return true;
+        if (word == "ansicpg")
+            return value == 1252;
+        if (word == "deff") {
+            m_defaultFont = value;
+            return true;
+        }
+        if (word == "uc") {
+            s.uc = std::clamp(value, 0, 8);
+            return true;
+        }
+        // Characters.
+        if (word == "plain") {
+            s.chars = Chars();
+            return true;
+        }
+        if (word == "f") {
+            s.chars.font = value;
+            return true;
+        }
+        if (word == "fs") {
+            s.chars.halfPoints = value > 0 ? std::clamp(value, kMinHalfPoints, kMaxHalfPoints) : 24;
+            return true;
+        }
+        if (word == "b") { s.chars.bold = on; return true; }
+        if (word == "i") { s.chars.italic = on; return true; }
+        if (word == "ul") { s.chars.underline = on; return true; }
+        if (word == "ulnone") { s.chars.underline = false; return true; }
+        if (word == "strike") { s.chars.strike = on; return true; }
+        if (word == "super") { s.chars.valign = 1; return true; }
+        if (word == "sub") { s.chars.valign = 2; return true; }
+        if (word == "nosupersub") { s.chars.valign = 0; return true; }
+        if (word == "tab")
+            return text(QLatin1Char('\t'), false);
+        if (word == "line")
+            return text(QChar(QChar::LineSeparator), false);
+        if (s.dest != Dest::Body)
+            return false;
+        // Paragraphs.
+        if (word == "par")
+            return paragraphBreak();
+        Para& para = s.para;
+        if (word == "pard") para = Para();
+        else if (word == "ql") para.align = 0;
+        else if (word == "qc") para.align = 1;
+        else if (word == "qr") para.align = 2;
+        else if (word == "qj") para.align = 3;
+        else if (word == "li") para.li = value;
+        else if (word == "fi") para.fi = value;
+        else if (word == "ri") para.ri = value;
+        else if (word == "sb") para.sb = value;
+        else if (word == "sa") para.sa = value;
+        else if (word == "ls") para.ls = value;
+        else if (word == "ilvl") para.ilvl = value;
+        else if (word == "tx" || word == "tqr" || word == "tqc" || word == "tqdec") return true;
+        else return false;
+        m_touched = para;
+        return true;
+    }
+
+    static std::string_view wordAt(const char*& p, const char* end)
+    {
+        const char* start = p;
+        while (p < end && ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')) && p - start < 32)
+            ++p;
+        return std::string_view(start, size_t(p - start));
+    }
+
+    static QChar cp1252(int byte)
+    {
+        static const std::array<char16_t, 256> table = [] {
+            std::array<char16_t, 256> chars{};
+            for (int b = 0; b < 256; ++b) {
+                const QByteArray one(1, char(b));
+                QStringDecoder decoder("windows-1252");
+                const QString decoded = decoder.decode(one);
+                chars[size_t(b)] = decoded.size() == 1 && !decoder.hasError() ? decoded[0].unicode() : 0;
+            }
+            return chars;
+        }();
+        if (byte < 0x20 || byte > 0xff)
+            return QChar();
+        const char16_t c = table[size_t(byte)];
+        // Bytes the code page leaves undefined are read in ways not worth copying.
+        return c == 0 || c == 0xFFFD || (c >= 0x80 && c < 0xA0) ? QChar() : QChar(c);
+    }
+
+    bool text(QChar c, bool literal = true)
+    {
+        State& s = m_stack.back();
+        if (literal && m_skip > 0) {
+            --m_skip;
+            return true;
+        }
+        switch (s.dest) {
+        case Dest::Skip:
+        case Dest::ListTable:
+        case Dest::List:
+        case Dest::ListLevel:
+        case Dest::ListOverrideTable:
+        case Dest::ListOverride:
+            return true;
+        case Dest::FontTable:
+            if (c == u';' && !m_fontDone) {
+                m_fontDone = true;
+                m_fontNames[m_fontEntry] = m_fontNames[m_fontEntry].trimmed();
+            }
+            else if (!m_fontDone && c.unicode() < 0x80)
+                m_fontNames[m_fontEntry] += c;
+            else if (!m_fontDone)
+                return false;
+            return true;
+        case Dest::LevelMarker:
+            if (!m_lists.empty() && !m_lists.back().levels.empty())
+                m_lists.back().levels.back().marker += c;
+            return true;
+        case Dest::FldInst:
+            m_fieldInst += c;
+            return m_fieldInst.size() < 4096;
+        case Dest::ListText:
+            m_listText += c;
+            return m_listText.size() < 256;
+        case Dest::Body:
+            break;
+        }
+        if (!m_runs.empty() && m_runs.back().chars == s.chars && m_runs.back().href == s.href)
+            m_runs.back().text += c;
+        else
+            m_runs.push_back({s.chars, s.href, QString(c)});
+        m_touched = s.para;
+        return true;
+    }
+
+    bool textSpan(QLatin1StringView span)
+    {
+        State& s = m_stack.back();
+        if (s.dest != Dest::Body) {
+            for (const QChar c : QString(span)) {
+                if (!text(c, false))
+                    return false;
+            }
+            return true;
+        }
+        if (!m_runs.empty() && m_runs.back().chars == s.chars && m_runs.back().href == s.href)
+            m_runs.back().text += span;
+        else
+            m_runs.push_back({s.chars, s.href, QString(span)});
+        m_touched = s.para;
+        return true;
+    }
+
+    bool paragraphBreak()
+    {
+        const Para para = m_stack.back().para;
+        if (!paragraph(para))
+            return false;
+        ++m_breaks;
+        m_runs.clear();
+        m_marker.reset();
+        m_touched.reset();
+        return true;
+    }
+
+    // Runs repeat a handful of formats.
+    const RunFormat& formatFor(const Chars& chars, const QString& href)
+    {
+        for (const auto& [key, format] : m_formatCache) {
+            if (key.first == chars && key.second == href)
+                return format;
+        }
+        if (m_formatCache.size() >= 32)
+            m_formatCache.erase(m_formatCache.begin());
+        m_formatCache.emplace_back(std::make_pair(chars, href), runFormat(chars, href));
+        return m_formatCache.back().second;
+    }
+
+    RunFormat runFormat(const Chars& chars, const QString& href) const
+    {
+        RunFormat format;
+        format.family = familyOf(chars.font);
+        format.decipoints = chars.halfPoints * 5;
+        format.bold = chars.bold;
+        format.italic = chars.italic;
+        format.underline = chars.underline;
+        format.strike = chars.strike;
+        format.script = chars.valign;
+        format.href = href;
+        return format;
+    }
+
+    bool knownFont(int font) const
+    {
+        const auto it = m_fontNames.constFind(font < 0 ? m_defaultFont : font);
+        return it != m_fontNames.constEnd() && !it->isEmpty() && *it == it->trimmed();
+    }
+
+    bool paragraph(const Para& para)
+    {
+        for (const Run& run : m_runs) {
+            if (!knownFont(run.chars.font))
+                return false;
+        }
+        if (m_marker && !knownFont(m_markerChars.font))
+            return false;
+        QString markerFormat;
+        if (para.ls > 0 || m_marker) {
+            // Only the editor's lists, their markers written out, are read here.
+            if (para.ls <= 0 || !m_marker)
+                return false;
+            const auto override = std::find_if(m_overrides.begin(), m_overrides.end(),
+                                               [&](const auto& o) { return o.first == para.ls; });
+            if (override == m_overrides.end())
+                return false;
+            const auto list = std::find_if(m_lists.begin(), m_lists.end(),
+                                           [&](const List& l) { return l.id == override->second; });
+            if (list == m_lists.end() || list->levels.empty())
+                return false;
+            const QString& marker = list->levels[std::min<size_t>(size_t(std::max(para.ilvl, 0)), list->levels.size() - 1)].marker;
+            const qsizetype open = marker.indexOf(u'{');
+            const qsizetype close = marker.indexOf(u'}', open + 1);
+            if (open < 0 || close < open || !styleForCocoaName(QStringView(marker).sliced(open + 1, close - open - 1)))
+                return false;
+            markerFormat = marker.trimmed();
+        }
+        if (!m_writing) {
+            if (m_marker && !m_marker->isEmpty())
+                count(m_markerChars, m_marker->size() + 2);
+            for (const Run& run : m_runs)
+                count(run.chars, run.text.size());
+            return true;
+        }
+        if (!markerFormat.isEmpty()) {
+            std::optional<int> number;
+            if (!m_marker->isEmpty())
+                number = RichTextLists::markerNumber(markerFormat, *m_marker);
+            m_writer.openItem(std::clamp(para.ilvl, 0, RichTextLists::maxLevel), listStyleOf(markerFormat),
+                              markerFormat, nullptr, number);
+        } else {
+            m_writer.startParagraph(tagsOf(para).first);
+        }
+        bool wrote = false;
+        for (const Run& run : m_runs) {
+            if (run.text.isEmpty())
+                continue;
+            m_writer.run(formatFor(run.chars, run.href), run.text);
+            wrote = true;
+        }
+        m_writer.endBlock(wrote, markerFormat.isEmpty() ? tagsOf(para).second : QString());
+        return true;
+    }
+
+    void count(const Chars& chars, qsizetype characters)
+    {
+        const std::pair<int, int> key(chars.font < 0 ? m_defaultFont : chars.font, chars.halfPoints);
+        for (auto& [known, total] : m_counts) {
+            if (known == key) {
+                total += characters;
+                return;
+            }
+        }
+        m_counts.emplace_back(key, characters);
+    }
+
+    const std::pair<QString, QString>& tagsOf(const Para& para)
+    {
+        for (const auto& [known, tags] : m_tags) {
+            if (known == para)
+                return tags;
+        }
+        QTextBlockFormat format;
+        static constexpr Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify};
+        format.setAlignment(aligns[para.align]);
+        const auto points = [](int twips) { return std::clamp(twips, -31680, 31680) / kTwipsPerPoint; };
+        if (para.li != 0)
+            format.setLeftMargin(points(para.li));
+        if (para.fi != 0)
+            format.setTextIndent(points(para.fi));
+        if (para.sb != 0)
+            format.setTopMargin(points(para.sb));
+        if (para.sa != 0)
+            format.setBottomMargin(points(para.sa));
+        if (m_tags.size() > 64)
+            m_tags.clear();
+        m_tags.emplace_back(para, m_writer.paragraphTags(format));
+        return m_tags.back().second;
+    }
+
+    const QByteArray& m_in;
+    HtmlWriter m_writer;
+    bool m_writing = false;
+    std::vector<State> m_stack;
+    int m_skip = 0;
+    int m_breaks = 0;
+    int m_defaultFont = 0;
+    QHash<int, QString> m_fontNames;
+    int m_fontEntry = 0;
+    bool m_fontDone = false;
+    std::vector<List> m_lists;
+    std::vector<std::pair<int, int>> m_overrides; // \ls, \listid
+    QString m_fieldInst;
+    QString m_listText;
+    std::optional<QString> m_marker;
+    Chars m_markerChars;
+    std::optional<Para> m_touched;
+    std::vector<Run> m_runs;
+    std::vector<std::pair<std::pair<int, int>, qint64>> m_counts; // characters per font and size
+    std::vector<std::pair<std::pair<Chars, QString>, RunFormat>> m_formatCache;
+    std::vector<std::pair<Para, std::pair<QString, QString>>> m_tags;
+};
+
+} // namespace
+
+std::optional<QString> htmlFromOwnRtf(const QByteArray& rtf)
+{
+    return OwnRtfToHtml(rtf).run();
 }
 
 } // namespace RichText::detail

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -13,7 +16,11 @@ namespace RichText::detail {
 // editor's stored markers become the list's own numbering). Never colours. Linear in the
 // document's length.
 QString writeHtml(const QTextDocument& doc);
-// Plain text as HTML of the same form, a paragraph per line: fast enough for any length.
-QString plainTextHtml(QStringView text);
+// The same HTML as writeHtml of the document read from `rtf`, made straight from the bytes of
+// RTF as this program writes it, several times faster; none for RTF it does not know for
+// certain, which is then read as a document.
+std::optional<QString> htmlFromOwnRtf(const QByteArray& rtf);
+// Plain text as HTML (UTF-8) of the same form, a paragraph per line: fast enough for any length.
+QByteArray plainTextHtml(QStringView text);
 
 } // namespace RichText::detail

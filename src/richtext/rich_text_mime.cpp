@@ -85,6 +85,11 @@ RichTextMimeData::RichTextMimeData(const QString& plainText, const QByteArray& r
                 job->finish(QString());
                 return;
             }
+            // Stored RTF is nearly always this program's own, whose HTML is made from the bytes.
+            if (std::optional<QString> html = RichText::detail::htmlFromOwnRtf(rtf)) {
+                job->finish(*std::move(html));
+                return;
+            }
             const std::unique_ptr<QTextDocument> doc = RichText::readRtf(rtf);
             job->finish(doc ? RichText::html(*doc) : QString());
         },
@@ -124,8 +129,11 @@ QVariant RichTextMimeData::retrieveData(const QString& mimeType, QMetaType type)
     if (mimeType == kHtml) {
         // A paste asks on the UI thread: what is not ready soon goes as the plain text.
         const std::optional<QString> made = m_html->wait(kHtmlWaitMs);
-        const QString html = made && !made->isEmpty() ? *made : RichText::detail::plainTextHtml(text());
-        return type.id() == QMetaType::QByteArray ? QVariant(html.toUtf8()) : QVariant(html);
+        const bool bytes = type.id() == QMetaType::QByteArray;
+        if (made && !made->isEmpty())
+            return bytes ? QVariant(made->toUtf8()) : QVariant(*made);
+        const QByteArray plain = RichText::detail::plainTextHtml(text());
+        return bytes ? QVariant(plain) : QVariant(QString::fromUtf8(plain));
     }
     if (mimeType == kRtf)
         return m_rtf;

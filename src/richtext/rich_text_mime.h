@@ -18,7 +18,7 @@ class RichTextMimeData final : public QMimeData
 {
 public:
     // How long a request for the HTML may wait for it before the plain text answers.
-    static constexpr int kHtmlWaitMs = 30;
+    static constexpr int kHtmlWaitMs = 20;
 
     // Made on the thread whose event loop runs the program (the background work reports there).
     RichTextMimeData(const QString& plainText, const QByteArray& rtf);

@@ -1,4 +1,5 @@
 tovra_add_test(html_writer_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/html_writer_test.cpp LIBS tovra_richtext)
+target_compile_definitions(html_writer_test PRIVATE TOVRA_RICH_TEXT_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
 
 # Tovra's HTML as pandoc and LibreOffice read it; skipped where they are not installed.
 add_executable(html_readers_test ${CMAKE_CURRENT_LIST_DIR}/html_readers_test.cpp)

@@ -1,6 +1,9 @@
 #include <memory>
 #include <vector>
 
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -10,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "richtext/html_import.h"
+#include "richtext/html_writer.h"
 #include "richtext/rich_text.h"
 #include "richtext/rich_text_lists.h"
 #include "html_test_documents.h"
@@ -219,4 +224,145 @@ TEST(HtmlWriter, LongDocumentsStaySmall)
     ASSERT_TRUE(doc);
     const QByteArray html = RichText::html(*doc).toUtf8();
     EXPECT_LT(html.size(), rtf.size() * 3 / 2) << html.left(600).toStdString();
+}
+
+// A copy's HTML is made straight from the stored RTF where it is this program's own: it must be
+// the HTML of the document read from that RTF, character for character. Checked over documents
+// of other programs as Tovra stores them, and over the editor's lists and formats.
+TEST(HtmlWriter, OwnRtfGivesTheHtmlOfItsDocument)
+{
+    std::vector<std::pair<QString, QByteArray>> sources;
+    const QDir corpus(QStringLiteral(TOVRA_RICH_TEXT_FIXTURES "/corpus/rtf"));
+    for (const QString& name : corpus.entryList({u"*.rtf"_s}, QDir::Files, QDir::Name)) {
+        QFile file(corpus.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const std::unique_ptr<QTextDocument> doc = RichText::readRtf(file.readAll());
+        ASSERT_TRUE(doc) << qPrintable(name);
+        sources.emplace_back(name, *RichText::rtf(*doc));
+    }
+    const QDir html(QStringLiteral(TOVRA_RICH_TEXT_FIXTURES "/corpus/html"));
+    for (const QString& name : html.entryList({u"*.html"_s}, QDir::Files, QDir::Name)) {
+        QFile file(html.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const std::unique_ptr<QTextDocument> doc = RichText::readHtml(QString::fromUtf8(file.readAll()));
+        ASSERT_TRUE(doc) << qPrintable(name);
+        sources.emplace_back(name, *RichText::rtf(*doc));
+    }
+    const QString decimal = RichTextLists::decimalFormat;
+    sources.emplace_back(u"editor lists"_s, *RichText::rtf(*htmltest::listDocument({
+        {decimal, 0, 3, u"three"_s}, {u"{lower-alpha}."_s, 1, 1, u"a"_s}, {RichTextLists::discFormat, 2, 1, u"dot"_s},
+        {QString(), 0, 0, u"plain"_s}, {decimal, 0, 4, u"four"_s}, {u"({upper-roman})"_s, 0, 9, u"nine"_s}})));
+    {
+        QTextDocument doc;
+        QTextCursor cursor(&doc);
+        QTextCharFormat format;
+        format.setFontFamilies({u"DejaVu Sans"_s});
+        format.setFontPointSize(11);
+        cursor.insertText(u"plain café – “quoted” 日本 😀 <&> "_s, format);
+        QTextCharFormat link = format;
+        link.setAnchor(true);
+        link.setAnchorHref(u"https://example.com/?a=1&b=2#x"_s);
+        link.setFontWeight(QFont::Bold);
+        cursor.insertText(u"link"_s, link);
+        QTextCharFormat up = format;
+        up.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+        cursor.insertText(u"2"_s, up);
+        QTextBlockFormat centred;
+        centred.setAlignment(Qt::AlignHCenter);
+        centred.setTopMargin(6);
+        cursor.insertBlock(centred);
+        QTextCharFormat mono = format;
+        mono.setFontFamilies({u"Courier"_s});
+        mono.setFontPointSize(9);
+        mono.setFontStrikeOut(true);
+        cursor.insertText(u"mono\tstruck"_s + QChar::LineSeparator + u"next"_s, mono);
+        cursor.insertBlock(QTextBlockFormat());
+        cursor.insertBlock(QTextBlockFormat());
+        cursor.insertText(u"after empty"_s, format);
+        sources.emplace_back(u"formats"_s, *RichText::rtf(doc));
+    }
+    // Not written by this program, but in its words: short paragraphs in groups.
+    sources.emplace_back(u"groups"_s, QByteArray("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fnil Helvetica;}}\n"
+                                                 "\\pard{\\b No 1} {\\i caf\\'e9} text\\par\n\\pard{\\b No 2} text\\par\n}"));
+    int direct = 0;
+    for (const auto& [name, rtf] : sources) {
+        SCOPED_TRACE(name.toStdString());
+        const std::unique_ptr<QTextDocument> doc = RichText::readRtf(rtf);
+        ASSERT_TRUE(doc);
+        const std::optional<QString> html = RichText::detail::htmlFromOwnRtf(rtf);
+        if (!html)
+            continue;
+        ++direct;
+        const QString expected = RichText::html(*doc);
+        qsizetype at = 0;
+        while (at < html->size() && at < expected.size() && (*html)[at] == expected[at])
+            ++at;
+        EXPECT_EQ(*html, expected) << "first difference: " << qPrintable(html->mid(std::max<qsizetype>(0, at - 80), 160))
+                                   << "\n  where the document has: " << qPrintable(expected.mid(std::max<qsizetype>(0, at - 80), 160));
+    }
+    // Most of them are read straight from the bytes.
+    EXPECT_GE(direct, int(sources.size()) * 3 / 4) << direct << " of " << sources.size();
+}
+
+// The same over many documents of mixed content, made from a fixed seed: formats, fonts, links,
+// line breaks, tabs, non-Latin text and the editor's lists at every level, in any order.
+TEST(HtmlWriter, OwnRtfGivesTheHtmlOfItsDocumentForMixedContent)
+{
+    QRandomGenerator random(20261217);
+    const QString pieces[] = {u"word"_s, u" "_s, u"café"_s, u"日本語"_s, u"😀"_s, u"<&>\""_s, u"\t"_s,
+                              QString(QChar::LineSeparator), u"{\\}"_s, u"–“”"_s, u"a  b"_s};
+    const QString families[] = {u"DejaVu Sans"_s, u"Courier"_s, u"Liberation Serif"_s};
+    const QString markers[] = {RichTextLists::decimalFormat, RichTextLists::discFormat, u"{lower-alpha}."_s,
+                               u"{upper-roman})"_s, u"{circle}"_s};
+    int direct = 0;
+    for (int n = 0; n < 150; ++n) {
+        QTextDocument doc;
+        QTextCursor cursor(&doc);
+        const int paragraphs = 1 + int(random.bounded(8));
+        for (int p = 0; p < paragraphs; ++p) {
+            QTextBlockFormat block;
+            const int kind = int(random.bounded(4));
+            QString marker;
+            if (kind == 0) {
+                marker = markers[random.bounded(5)];
+                block = RichTextLists::listBlockFormat(marker, int(random.bounded(4)));
+            } else if (kind == 1) {
+                block.setAlignment(random.bounded(2) ? Qt::AlignHCenter : Qt::AlignRight);
+                block.setTopMargin(random.bounded(12));
+                block.setLeftMargin(random.bounded(30));
+            }
+            if (p == 0)
+                cursor.setBlockFormat(block);
+            else
+                cursor.insertBlock(block);
+            QTextCharFormat format;
+            format.setFontFamilies({families[random.bounded(3)]});
+            format.setFontPointSize(9 + random.bounded(6));
+            if (!marker.isEmpty())
+                cursor.insertText(u"\t"_s + RichTextLists::markerText(marker, 1 + int(random.bounded(30))) + u"\t"_s, format);
+            const int runs = int(random.bounded(6));
+            for (int r = 0; r < runs; ++r) {
+                format.setFontWeight(random.bounded(2) ? QFont::Bold : QFont::Normal);
+                format.setFontItalic(random.bounded(2));
+                format.setFontUnderline(random.bounded(3) == 0);
+                format.setFontStrikeOut(random.bounded(4) == 0);
+                format.setVerticalAlignment(random.bounded(5) == 0 ? QTextCharFormat::AlignSuperScript
+                                                                   : QTextCharFormat::AlignNormal);
+                format.setAnchor(random.bounded(5) == 0);
+                format.setAnchorHref(format.isAnchor() ? u"https://example.com/?q=%1&x=y"_s.arg(r) : QString());
+                if (random.bounded(4) == 0)
+                    format.setFontFamilies({families[random.bounded(3)]});
+                cursor.insertText(pieces[random.bounded(11)] + pieces[random.bounded(11)], format);
+            }
+        }
+        const QByteArray rtf = *RichText::rtf(doc);
+        const std::optional<QString> html = RichText::detail::htmlFromOwnRtf(rtf);
+        if (!html)
+            continue;
+        ++direct;
+        const std::unique_ptr<QTextDocument> read = RichText::readRtf(rtf);
+        ASSERT_TRUE(read);
+        ASSERT_EQ(*html, RichText::html(*read)) << "document " << n << ":\n" << rtf.toStdString();
+    }
+    EXPECT_GE(direct, 140);
 }
