@@ -140,23 +140,51 @@ struct ListStart
     int start = 1;
 };
 
-// The lists of `html` in document order with their first numbers: Qt's reader drops `start`.
+// The lists of `html` that have items of their own, in the order of their first items (the
+// order in which Qt's lists appear), with their first numbers: Qt's reader drops `start`. A list
+// with no item of its own (LibreOffice nests "<ul><ul><li>" for a second level) makes no list.
 std::vector<ListStart> listStarts(const QString& html)
 {
-    static const QRegularExpression tag(QStringLiteral("<(ol|ul)\\b([^>]*)>"),
+    static const QRegularExpression tag(QStringLiteral("<(/?)(ol|ul|li)\\b([^>]*)>"),
                                         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression start(QStringLiteral("\\bstart\\s*=\\s*[\"']?\\s*(-?\\d{1,6})"),
                                           QRegularExpression::CaseInsensitiveOption);
-    std::vector<ListStart> lists;
+    struct Found
+    {
+        ListStart list;
+        qsizetype firstItem = -1;
+    };
+    std::vector<Found> found;
+    std::vector<size_t> open;
     for (auto it = tag.globalMatch(html); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        ListStart list;
-        list.ordered = match.capturedView(1).compare(u"ol", Qt::CaseInsensitive) == 0;
-        const QRegularExpressionMatch number = start.match(match.capturedView(2));
-        if (list.ordered && number.hasMatch())
-            list.start = std::max(0, number.capturedView(1).toInt());
-        lists.push_back(list);
+        const bool closing = !match.capturedView(1).isEmpty();
+        const bool item = match.capturedView(2).compare(u"li", Qt::CaseInsensitive) == 0;
+        if (item) {
+            if (!closing && !open.empty() && found[open.back()].firstItem < 0)
+                found[open.back()].firstItem = match.capturedStart();
+            continue;
+        }
+        if (closing) {
+            if (!open.empty())
+                open.pop_back();
+            continue;
+        }
+        Found list;
+        list.list.ordered = match.capturedView(2).compare(u"ol", Qt::CaseInsensitive) == 0;
+        const QRegularExpressionMatch number = start.match(match.capturedView(3));
+        if (list.list.ordered && number.hasMatch())
+            list.list.start = std::max(0, number.capturedView(1).toInt());
+        open.push_back(found.size());
+        found.push_back(list);
     }
+    std::erase_if(found, [](const Found& list) { return list.firstItem < 0; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Found& a, const Found& b) { return a.firstItem < b.firstItem; });
+    std::vector<ListStart> lists;
+    lists.reserve(found.size());
+    for (const Found& list : found)
+        lists.push_back(list.list);
     return lists;
 }
 
