@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string_view>
-#include <map>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include <QFont>
-#include <QStringDecoder>
 #include <QHash>
+#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -749,10 +749,6 @@ QByteArray plainTextHtml(QStringView text)
     out += lineEmpty ? "<br></p></body></html>" : "</p></body></html>";
     return out;
 }
-
-} // namespace RichText::detail
-
-namespace RichText::detail {
 
 namespace {
 
