@@ -97,6 +97,6 @@ int main(int argc, char** argv)
     bench::report(QStringLiteral("html of %1 MB rich text").arg(qRound(megabytes)), copyMs, QStringLiteral("ms"), 100);
 
     // The conversion finishes before the program ends, whoever asked for it.
-    const QString html = data->html();
+    const QString html = data->html(120000).value_or(QString());
     return offers && !html.isEmpty() ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <QTextFragment>
 
 #include "fuzz_support.h"
+#include "richtext/html_writer.h"
 #include "richtext/rich_text.h"
 
 namespace {
@@ -36,9 +37,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(!hasImage(*doc), doc->toHtml());
     const std::optional<QByteArray> written = RichText::rtf(*doc);
     FUZZ_CHECK(written.has_value(), doc->toPlainText());
-    FUZZ_CHECK(RichText::readRtf(*written) != nullptr, QString::fromLatin1(*written));
-    // Copying the item out offers HTML made from the same document.
-    const std::unique_ptr<QTextDocument> again = RichText::readHtml(RichText::html(*doc));
-    FUZZ_CHECK(again != nullptr && !hasImage(*again), QString());
+    const std::unique_ptr<QTextDocument> stored = RichText::readRtf(*written);
+    FUZZ_CHECK(stored != nullptr, QString::fromLatin1(*written));
+    // Copying the item out offers HTML made from the stored text; made straight from the RTF's
+    // bytes where it can be, it is the same.
+    const QString html = RichText::html(*stored);
+    if (const std::optional<QString> direct = RichText::detail::htmlFromOwnRtf(*written))
+        FUZZ_CHECK(*direct == html, *direct);
+    // Other programs read that HTML; so does Qt, without images. Tovra itself never reads it back,
+    // and under the sanitizers Qt takes seconds over the longest seeds' (matching its style sheet
+    // per element), so this is checked on texts of ordinary length.
+    if (stored->characterCount() <= 65536) {
+        const std::unique_ptr<QTextDocument> again = RichText::readHtml(html);
+        FUZZ_CHECK(again != nullptr && !hasImage(*again), QString());
+    }
     return 0;
 }

@@ -1,8 +1,10 @@
 #include "richtext/html_bounds.h"
 
 #include <algorithm>
-#include <QHash>
 #include <vector>
+
+#include <QHash>
+#include <QRegularExpression>
 
 namespace {
 
@@ -58,7 +60,7 @@ public:
         qsizetype i = 0;
         const qsizetype n = m_in.size();
         while (i < n) {
-            if (m_elements > HtmlBounds::kMaxElements || m_listItems > HtmlBounds::kMaxListItems)
+            if (m_elements > HtmlBounds::kMaxElements)
                 return std::nullopt;
             const qsizetype lt = m_in.indexOf(u'<', i);
             const qsizetype textEnd = lt < 0 ? n : lt;
@@ -75,6 +77,10 @@ private:
     {
         QString name;
         bool kept;
+        // A kept list: its start tag, the number its first item shows, and its items so far.
+        QString tag = {};
+        int start = 1;
+        int items = 0;
     };
 
     void text(qsizetype from, qsizetype to)
@@ -202,7 +208,10 @@ private:
         m_lastKept = keep;
         if (keep) {
             ++m_elements;
-            m_listItems += name == u"li";
+            if (name == u"td" || name == u"th")
+                m_elements += HtmlBounds::kTableCellWeight - 1;
+            if (name == u"li")
+                splitLongList();
             m_out += tag;
         } else {
             m_changed = true;
@@ -212,6 +221,10 @@ private:
         if (isVoid(name) || selfClosing)
             return;
         m_stack.push_back({name, keep});
+        if (keep && isList(name)) {
+            m_stack.back().tag = tag.toString();
+            m_stack.back().start = name == u"ol" ? startOf(tag) : 1;
+        }
         ++m_counts[name];
         if (keep) {
             ++m_keptDepth;
@@ -275,6 +288,44 @@ private:
             closeNearest({"option"}, {"select"});
     }
 
+    static bool isList(const QString& name)
+    {
+        return name == u"ul" || name == u"ol" || name == u"menu" || name == u"dir";
+    }
+
+    static int startOf(QStringView tag)
+    {
+        static const QRegularExpression start(QStringLiteral("\\bstart\\s*=\\s*[\"']?\\s*(-?\\d{1,6})"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch match = start.match(tag.toString());
+        return match.hasMatch() ? std::max(0, match.capturedView(1).toInt()) : 1;
+    }
+
+    // Qt's reader takes time in proportion to the items already in a list for each new one: a
+    // long list goes on in a new list of the same kind every kListChunk items, numbered on. The
+    // importer makes one list of them again.
+    void splitLongList()
+    {
+        if (m_stack.empty() || !m_stack.back().kept || !isList(m_stack.back().name))
+            return;
+        Open& list = m_stack.back();
+        if (list.items > 0 && list.items % HtmlBounds::kListChunk == 0) {
+            m_out += u"</" + list.name + u'>';
+            if (list.name == u"ol") {
+                static const QRegularExpression start(QStringLiteral("\\bstart\\s*=\\s*[\"']?\\s*-?\\d*[\"']?"),
+                                                      QRegularExpression::CaseInsensitiveOption);
+                QString tag = list.tag;
+                tag.remove(start);
+                tag.insert(tag.indexOf(u"ol", 0, Qt::CaseInsensitive) + 2, QStringLiteral(" start=\"%1\"").arg(list.start + list.items));
+                m_out += tag;
+            } else {
+                m_out += list.tag;
+            }
+            ++m_elements;
+        }
+        ++list.items;
+    }
+
     Open pop()
     {
         Open top = std::move(m_stack.back());
@@ -309,7 +360,6 @@ private:
     int m_keptTables = 0;
     int m_droppedTables = 0;
     int m_elements = 0;
-    int m_listItems = 0;
     bool m_textSinceBreak = false;
     bool m_lastKept = true;
     bool m_changed = false;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextBlock>
@@ -139,23 +140,51 @@ struct ListStart
     int start = 1;
 };
 
-// The lists of `html` in document order with their first numbers: Qt's reader drops `start`.
+// The lists of `html` that have items of their own, in the order of their first items (the
+// order in which Qt's lists appear), with their first numbers: Qt's reader drops `start`. A list
+// with no item of its own (LibreOffice nests "<ul><ul><li>" for a second level) makes no list.
 std::vector<ListStart> listStarts(const QString& html)
 {
-    static const QRegularExpression tag(QStringLiteral("<(ol|ul)\\b([^>]*)>"),
+    static const QRegularExpression tag(QStringLiteral("<(/?)(ol|ul|li)\\b([^>]*)>"),
                                         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression start(QStringLiteral("\\bstart\\s*=\\s*[\"']?\\s*(-?\\d{1,6})"),
                                           QRegularExpression::CaseInsensitiveOption);
-    std::vector<ListStart> lists;
+    struct Found
+    {
+        ListStart list;
+        qsizetype firstItem = -1;
+    };
+    std::vector<Found> found;
+    std::vector<size_t> open;
     for (auto it = tag.globalMatch(html); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        ListStart list;
-        list.ordered = match.capturedView(1).compare(u"ol", Qt::CaseInsensitive) == 0;
-        const QRegularExpressionMatch number = start.match(match.capturedView(2));
-        if (list.ordered && number.hasMatch())
-            list.start = std::max(0, number.capturedView(1).toInt());
-        lists.push_back(list);
+        const bool closing = !match.capturedView(1).isEmpty();
+        const bool item = match.capturedView(2).compare(u"li", Qt::CaseInsensitive) == 0;
+        if (item) {
+            if (!closing && !open.empty() && found[open.back()].firstItem < 0)
+                found[open.back()].firstItem = match.capturedStart();
+            continue;
+        }
+        if (closing) {
+            if (!open.empty())
+                open.pop_back();
+            continue;
+        }
+        Found list;
+        list.list.ordered = match.capturedView(2).compare(u"ol", Qt::CaseInsensitive) == 0;
+        const QRegularExpressionMatch number = start.match(match.capturedView(3));
+        if (list.list.ordered && number.hasMatch())
+            list.list.start = std::max(0, number.capturedView(1).toInt());
+        open.push_back(found.size());
+        found.push_back(list);
     }
+    std::erase_if(found, [](const Found& list) { return list.firstItem < 0; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Found& a, const Found& b) { return a.firstItem < b.firstItem; });
+    std::vector<ListStart> lists;
+    lists.reserve(found.size());
+    for (const Found& list : found)
+        lists.push_back(list.list);
     return lists;
 }
 
@@ -163,16 +192,16 @@ std::vector<ListStart> listStarts(const QString& html)
 // list keys work on them and the numbers (also from `start`) stay what the page showed.
 void storeListMarkers(QTextDocument& doc, const QString& html)
 {
-    std::vector<QTextList*> lists;
+    QHash<QTextList*, qsizetype> lists; // each list's place in document order
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-        if (QTextList* list = block.textList(); list && std::find(lists.begin(), lists.end(), list) == lists.end())
-            lists.push_back(list);
+        if (QTextList* list = block.textList(); list && !lists.contains(list))
+            lists.insert(list, lists.size());
     }
     if (lists.empty())
         return;
     const std::vector<ListStart> starts = listStarts(html);
     // Lists Qt made are matched to the tags only when every tag made one.
-    const bool matched = starts.size() == lists.size();
+    const bool matched = qsizetype(starts.size()) == lists.size();
     struct Item
     {
         QTextBlock block;
@@ -187,7 +216,7 @@ void storeListMarkers(QTextDocument& doc, const QString& html)
         if (!list)
             continue;
         const QTextListFormat listFormat = list->format();
-        const size_t index = size_t(std::find(lists.begin(), lists.end(), list) - lists.begin());
+        const size_t index = size_t(lists.value(list));
         const int start = matched ? starts[index].start : 1;
         const QString suffix = listFormat.hasProperty(QTextFormat::ListNumberSuffix) ? listFormat.numberSuffix()
                                                                                         : QStringLiteral(".");
@@ -230,7 +259,7 @@ public:
     QString run()
     {
         scan();
-        if (m_items.empty() || m_listItems + qsizetype(m_items.size()) > HtmlBounds::kMaxListItems)
+        if (m_items.empty())
             return m_in;
         return rebuild();
     }
@@ -379,8 +408,6 @@ private:
                 }
                 continue;
             }
-            if (name.compare(u"li", Qt::CaseInsensitive) == 0)
-                ++m_listItems;
             if (open && isBlockName(name))
                 endOpen(lt, lt);
             const QStringView tag = QStringView(m_in).sliced(lt, stop - lt);
@@ -578,14 +605,18 @@ private:
         }
         qsizetype pos = 0;
         bool inList = false;
+        int listItems = 0; // in the list open now
         for (size_t k = 0; k < m_items.size(); ++k) {
             const Item& item = m_items[k];
             const std::optional<Marker>& marker = markers[k];
             if (!marker)
                 continue;
             out += QStringView(m_in).sliced(pos, item.tagStart - pos);
-            if (!inList)
+            if (!inList) {
                 out += openTag(*marker, item.level);
+                listItems = 0;
+            }
+            ++listItems;
             out += QStringLiteral("<li");
             out += QStringView(m_in).sliced(item.nameEnd, item.tagEnd - item.nameEnd);
             out += QStringView(m_in).sliced(item.tagEnd, item.markerStart - item.tagEnd);
@@ -602,7 +633,9 @@ private:
                 inList = next.list == item.list && next.level == item.level && following.style == marker->style
                     && following.prefix == marker->prefix && following.suffix == marker->suffix
                     && (isBullet(marker->style) || following.number == marker->number + 1)
-                    && between.trimmed().isEmpty();
+                    && between.trimmed().isEmpty()
+                    // Long lists go on in a new one, as HtmlBounds splits them for Qt's reader.
+                    && listItems < HtmlBounds::kListChunk;
             }
             if (!inList)
                 out += isBullet(marker->style) ? QStringLiteral("</ul>") : QStringLiteral("</ol>");
@@ -613,7 +646,6 @@ private:
 
     const QString& m_in;
     std::vector<Item> m_items;
-    qsizetype m_listItems = 0;
 };
 
 } // namespace

@@ -5,7 +5,7 @@
 #include <QTextDocument>
 
 #include "richtext/html_import.h"
-#include "richtext/rich_text_colours.h"
+#include "richtext/html_writer.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
 
@@ -66,7 +66,8 @@ std::unique_ptr<QTextDocument> readHtml(const QString& html)
 
 QString html(const QTextDocument& text)
 {
-    return withoutColours(text)->toHtml();
+    // The writer never writes colours, so the text needs no colourless copy first.
+    return detail::writeHtml(text);
 }
 
 } // namespace RichText

@@ -1267,13 +1267,18 @@ private:
         }
         flushRun();
         const QTextCharFormat chars = charFormat(top().chars);
-        if (cursor().block().length() <= 1)
+        // An empty paragraph made by the last break already has that break's format, which in a
+        // run of empty paragraphs is this one's: the call into the document is then skipped.
+        const bool madeWithChars = m_breakBlocks == m_doc->blockCount() && m_breakChars == chars;
+        if (!madeWithChars && cursor().block().length() <= 1)
             cursor().setBlockCharFormat(chars);
         applyParagraph(top().para);
         // The next paragraph starts with the last plain one's format, which it most likely
         // keeps: then it needs no change of its own.
         m_blockHasLastPlainFormat = m_lastPlainPara.has_value();
         m_appender->insertBlock(m_blockHasLastPlainFormat ? m_lastPlainFormat : QTextBlockFormat(), chars);
+        m_breakChars = chars;
+        m_breakBlocks = m_doc->blockCount();
         m_paraTouched = false;
         m_paraListText = false;
         m_paraEmptyListText = false;
@@ -1568,6 +1573,9 @@ private:
     std::vector<std::pair<CharProps, QTextCharFormat>> m_charFormats;
     std::optional<ParaProps> m_lastPlainPara;
     bool m_blockHasLastPlainFormat = false;
+    // The character format of the last paragraph break and the block count it left.
+    QTextCharFormat m_breakChars;
+    int m_breakBlocks = -1;
     QTextBlockFormat m_lastPlainFormat;
     QTextCharFormat m_paraListTextFormat;
     // Item numbers per list and level, for markers made from the list table.

@@ -94,3 +94,9 @@ set_tests_properties(download_e2e PROPERTIES LABELS e2e TIMEOUT 180 SKIP_RETURN_
 add_test(NAME drops_e2e
     COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/drops.sh $<TARGET_FILE:tovra> $<TARGET_FILE:drag_source> ${CMAKE_BINARY_DIR})
 set_tests_properties(drops_e2e PROPERTIES LABELS e2e TIMEOUT 240 RUN_SERIAL TRUE SKIP_RETURN_CODE ${tovra_e2e_skip})
+
+# A long rich text pasted as HTML by another program right after the copy (Xvfb + xclip).
+add_executable(rich_paste_helper ${CMAKE_CURRENT_LIST_DIR}/rich_paste_helper.cpp)
+target_link_libraries(rich_paste_helper PRIVATE tovra_library Qt6::Gui)
+add_test(NAME rich_paste_e2e COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/rich_paste.sh $<TARGET_FILE:rich_paste_helper>)
+set_tests_properties(rich_paste_e2e PROPERTIES LABELS e2e TIMEOUT 180 SKIP_RETURN_CODE ${tovra_e2e_skip})

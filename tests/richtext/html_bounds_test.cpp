@@ -10,6 +10,7 @@
 
 #include "richtext/html_bounds.h"
 #include "richtext/rich_text.h"
+#include "richtext/rich_text_lists.h"
 
 using namespace Qt::StringLiterals;
 
@@ -94,16 +95,53 @@ TEST(HtmlBounds, TooLargeOrTooBusyHasNoRichForm)
 {
     const QString cases[] = {
         QStringLiteral("<p>") + QString(HtmlBounds::kMaxChars, u'x'),
-        QStringLiteral("<span>x</span>").repeated(HtmlBounds::kMaxElements + 1),
-        QStringLiteral("<ul>") + QStringLiteral("<li>item</li>").repeated(HtmlBounds::kMaxListItems + 1) + u"</ul>"_s,
+        QStringLiteral("<i></i>").repeated(HtmlBounds::kMaxElements + 1),
+        QStringLiteral("<td></td>").repeated(HtmlBounds::kMaxElements / HtmlBounds::kTableCellWeight + 1),
         // Each flattened level with text of its own becomes a line break, an element too.
         QStringLiteral("<ul><li>item").repeated(HtmlBounds::kMaxElements),
     };
-    for (const QString& html : cases) {
+    for (const QString& html : cases)
         EXPECT_FALSE(HtmlBounds::bounded(html));
-        EXPECT_FALSE(readPasted(html));
+    EXPECT_FALSE(readPasted(cases[0]));
+    EXPECT_TRUE(HtmlBounds::bounded(QStringLiteral("<i></i>").repeated(HtmlBounds::kMaxElements)));
+}
+
+// Large but ordinary HTML keeps its formatting: a long document of headings, bold and links,
+// and lists far longer than Qt reads quickly in one piece, numbered on without a break.
+TEST(HtmlBounds, LargeOrdinaryHtmlKeepsItsFormatting)
+{
+    const int items = 3 * HtmlBounds::kListChunk + 7;
+    QString html = u"<h1>Decision</h1>"_s;
+    html += u"<p>The <b>court</b> finds, as the <a href=\"https://example.com/r\">record</a> shows, that the "
+            u"parties agreed on the terms and that the later letters changed none of them.</p>"_s.repeated(12000);
+    html += u"<ol start=\"4\" type=\"a\">"_s + u"<li>item <i>point</i></li>"_s.repeated(items) + u"</ol>"_s;
+    html += u"<ul>"_s + u"<li>dot</li>"_s.repeated(items) + u"</ul><p>end</p>"_s;
+    ASSERT_GT(html.size(), 2 * 1024 * 1024);
+    const std::unique_ptr<QTextDocument> doc = readPasted(html);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->begin().blockFormat().headingLevel(), 1);
+    QTextBlock block = doc->begin().next();
+    ASSERT_TRUE(block.text().startsWith(u"The court finds"_s));
+    QTextCursor at(block);
+    at.setPosition(block.position() + 5);
+    EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold);
+    at.setPosition(block.position() + int(block.text().indexOf(u"record"_s)) + 1);
+    EXPECT_EQ(at.charFormat().anchorHref(), u"https://example.com/r"_s);
+    int lettered = 0;
+    int dots = 0;
+    for (; block.isValid(); block = block.next()) {
+        const QString format = block.blockFormat().stringProperty(RichText::listMarkerFormatProperty);
+        if (format.startsWith(u"{lower-alpha}"_s)) {
+            // The numbers go on across the places where the list was split for Qt's reader.
+            EXPECT_EQ(block.text(), u"\t"_s + RichTextLists::markerText(format, 4 + lettered) + u"\titem point"_s);
+            ++lettered;
+        } else if (format == RichTextLists::discFormat) {
+            ++dots;
+        }
     }
-    EXPECT_TRUE(HtmlBounds::bounded(QStringLiteral("<span>x</span>").repeated(HtmlBounds::kMaxElements)));
+    EXPECT_EQ(lettered, items);
+    EXPECT_EQ(dots, items);
+    EXPECT_EQ(doc->lastBlock().text(), u"end"_s);
 }
 
 // Stray and mismatched end tags, unterminated tags and comments never throw the count off.

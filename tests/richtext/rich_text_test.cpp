@@ -878,7 +878,7 @@ TEST(RichTextHtml, WritesHtmlWithoutColours)
     const QString html = RichText::html(*doc);
     EXPECT_FALSE(html.contains(QStringLiteral("color:"))) << html.toStdString();
     EXPECT_FALSE(html.contains(QStringLiteral("bgcolor"))) << html.toStdString();
-    EXPECT_TRUE(html.contains(QStringLiteral("font-weight")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<b>"))) << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("href=\"https://example.com/a?b=1&amp;c=2#top\"")));
     // The argument keeps its colours.
     EXPECT_EQ(formatOf(*doc, QStringLiteral("red bold")).foreground().color(), QColor(Qt::red));
