@@ -399,18 +399,6 @@ void AppDelegate::addFiles(const QList<QUrl>& files)
         });
 }
 
-void AppDelegate::addItems(const std::function<std::vector<ItemPtr>(Library&)>& operation)
-{
-    if (!m_library || !m_popup)
-        return;
-    try {
-        const std::vector<ItemPtr> added = operation(*m_library);
-        m_popup->show(added.empty() ? std::nullopt : std::optional<QUuid>(added.back()->id()));
-    } catch (const LibraryError& error) {
-        showPopupNotice(error.description());
-    }
-}
-
 void AppDelegate::showPopupNotice(const QString& message)
 {
     m_popup->show(std::nullopt);

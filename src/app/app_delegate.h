@@ -88,7 +88,6 @@ private:
     void reportOpenFailure(const QString& description);
     void registerHotKeys();
     void unregisterHotKeys();
-    void addItems(const std::function<std::vector<ItemPtr>(Library&)>& operation);
     // Shows the popup, if hidden, with `message` as its notice once it has appeared.
     void showPopupNotice(const QString& message);
 

@@ -139,7 +139,7 @@ void ItemRow::paint(QPainter& painter, const QRect& rect, qreal copiedProgress) 
     painter.setFont(subtitleFont);
     painter.setPen(isSelected ? Palette::white(0.9) : Palette::secondaryText());
     painter.drawText(QRect(textLeft, top + tm.height() + 2, textWidth, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     sm.elidedText(oneLine(item->subtitle()), Qt::ElideRight, textWidth));
+                     sm.elidedText(DisplayText::line(oneLine(item->subtitle())), Qt::ElideRight, textWidth));
     painter.restore();
 }
 
