@@ -12,7 +12,7 @@
 #include <QTextDocument>
 #include <QUrl>
 
-#include "library/item_arena.h"
+#include "library/memory/item_arena.h"
 #include "library/text_finder.h"
 #include "library/library.h"
 #include "richtext/rich_text.h"

@@ -6,12 +6,8 @@
 #include <limits>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include <malloc.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <QCollator>
 #include <QDir>
@@ -21,13 +17,15 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QThread>
 
 #include "library/file_io.h"
-#include "library/item_arena.h"
-#include "library/large_page_heap.h"
+#include "library/memory/item_arena.h"
+#include "library/memory/large_page_heap.h"
 #include "richtext/rich_text.h"
 #include "library/side_by_side.h"
 #include "library/store.h"
+#include "platform/background.h"
 #include "platform/log.h"
 #include "platform/pasteboard.h"
 
@@ -139,6 +137,8 @@ struct Library::Opening::State
     std::condition_variable changed;
     bool storeOpen = false; // or failed to open
     bool readOnly = false;
+    bool started = false; // the read began; until then the pool may still drop it at quit
+    bool abandoned = false; // its Opening went before it began
     bool done = false;
     std::optional<QString> error;
     Opened opened;
@@ -160,10 +160,16 @@ void postLoaded(Library* library)
 
 Library::Opening::Opening(const QString& folder) : m_state(std::make_shared<State>())
 {
-    m_thread = std::thread([state = m_state, folder] {
-        // The reading threads (this one and those it starts inherit it) give way to the
+    Background::pool().start([state = m_state, folder] {
+        {
+            const std::lock_guard lock(state->mutex);
+            if (state->abandoned)
+                return;
+            state->started = true;
+        }
+        // The reading threads (this one and those it starts follow it) give way to the
         // interface: on a busy machine the popup answers its hot key before the items are in.
-        ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), ::getpriority(PRIO_PROCESS, 0) + kReaderNiceness);
+        const GiveWay giveWay(GiveWay::interfaceNicenessPlus(kReaderNiceness));
         Opened opened;
         std::optional<QString> error;
         try {
@@ -176,7 +182,7 @@ Library::Opening::Opening(const QString& folder) : m_state(std::make_shared<Stat
             state->changed.notify_all();
             // Half the cores at most: the interface is starting at the same time, and the
             // hot key and the tray icon come first.
-            opened.items = readAll(*opened.d, std::max(1u, std::thread::hardware_concurrency() / 2));
+            opened.items = readAll(*opened.d, unsigned(std::max(1, QThread::idealThreadCount() / 2)));
         } catch (const StoreOpenError& e) {
             error = e.description();
         } catch (const std::exception& e) {
@@ -197,8 +203,12 @@ Library::Opening::Opening(const QString& folder) : m_state(std::make_shared<Stat
 
 Library::Opening::~Opening()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    std::unique_lock lock(m_state->mutex);
+    if (!m_state->started) {
+        m_state->abandoned = true;
+        return;
+    }
+    m_state->changed.wait(lock, [this] { return m_state->done; });
 }
 
 bool Library::Opening::waitForStore()
@@ -428,7 +438,7 @@ std::vector<ItemPtr> Library::readAll(Private& data, unsigned maxReaders)
         longTexts = std::size_t(fileBytes / kBytesPerReader) > count / kRowsPerReader;
         const std::size_t readers = std::clamp<std::size_t>(
             std::max(count / kRowsPerReader, std::size_t(fileBytes / kBytesPerReader)), 1,
-            std::min<std::size_t>(std::max<std::size_t>(count, 1), std::clamp(std::thread::hardware_concurrency(), 1u, maxReaders)));
+            std::min<std::size_t>(std::max<std::size_t>(count, 1), std::clamp(unsigned(QThread::idealThreadCount()), 1u, maxReaders)));
         const std::vector<Store::RowRange> ranges = places.ranges(readers);
 
         placed.resize(count);

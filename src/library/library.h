@@ -4,7 +4,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include <QObject>
@@ -112,13 +111,13 @@ public:
         std::unique_ptr<Private> d;
         std::vector<ItemPtr> items;
     };
-    // Start-up's read of the store, on a thread of its own from construction on, so the hot key
-    // and the tray icon need not wait for the items.
+    // Start-up's read of the store, on a background thread from construction on, so the hot key
+    // and the tray icon need not wait for the items. Gives up once the program stops.
     class Opening final
     {
     public:
         explicit Opening(const QString& folder);
-        ~Opening(); // waits for the thread
+        ~Opening(); // waits for the read
         Opening(const Opening&) = delete;
         Opening& operator=(const Opening&) = delete;
 
@@ -130,7 +129,6 @@ public:
         friend class Library;
         struct State;
         std::shared_ptr<State> m_state;
-        std::thread m_thread;
     };
     // A library whose items are still being read: `opening` must have passed waitForStore().
     // Its items arrive on the event loop (loaded(), after itemsChanged()); until then items() is

@@ -16,9 +16,10 @@
 #include <unistd.h>
 
 #include "library/file_io.h"
-#include "library/large_page_heap.h"
+#include "library/memory/large_page_heap.h"
 #include "library/library.h"
 #include "library/side_by_side.h"
+#include "platform/background.h"
 
 namespace {
 
@@ -154,7 +155,12 @@ Store::Store(const QString& path, QString blobFolder) : m_path(path.toStdString(
     }
 }
 
-Store::~Store() = default;
+Store::~Store()
+{
+    // The check's connection must be closed before anyone else opens the file for writing.
+    if (m_check.valid())
+        m_check.wait();
+}
 
 void Store::checkOrCreateSchema()
 {
@@ -197,7 +203,16 @@ void Store::checkOrCreateSchema()
         // changes would vanish at quit; such a file is refused, untouched, like an unreadable one.
         // The check reads the whole file, so it runs on a connection of its own while the rows are
         // read; finishOpening() waits for it.
-        m_check = std::async(std::launch::async, quickCheck, m_readerName, m_readerFlags);
+        auto check = std::make_shared<std::promise<std::string>>();
+        m_check = check->get_future();
+        Background::pool().start([check, name = m_readerName, flags = m_readerFlags, niceness = GiveWay::current()] {
+            const GiveWay giveWay(niceness);
+            try {
+                check->set_value(quickCheck(name, flags));
+            } catch (...) {
+                check->set_exception(std::current_exception());
+            }
+        });
     }
     m_db->exec("PRAGMA synchronous = NORMAL");
 }

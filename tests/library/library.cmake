@@ -16,3 +16,6 @@ tovra_add_test(parallel_slices_test
 tovra_add_test(text_finder_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_finder_test.cpp
     LIBS tovra_library)
+tovra_add_test(background_reads_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/background_reads_test.cpp
+    LIBS tovra_library)
