@@ -12,6 +12,7 @@
 #include "app/about_box.h"
 #include "app/app_delegate.h"
 #include "library/library.h"
+#include "platform/background.h"
 #include "platform/log.h"
 #include "platform/single_instance.h"
 #include "platform/store_lock.h"
@@ -20,6 +21,9 @@
 #include "ui/dark_look.h"
 
 namespace {
+
+// How long a quit waits for background work that does not look at Background::stopping().
+constexpr int kBackgroundGraceMs = 200;
 
 void nameApplication()
 {
@@ -141,5 +145,7 @@ int main(int argc, char** argv)
 
     QTimer::singleShot(0, &delegate, [&delegate, arguments] { delegate.applicationDidFinishLaunching(arguments); });
     app.exec();
+    // Everything acknowledged is saved by now (aboutToQuit); background work only delays the end.
+    Background::stop(kBackgroundGraceMs);
     return 0;
 }

@@ -249,7 +249,9 @@ void Library::waitUntilLoaded()
         // As when the store can't be opened at all: go on in memory, keep the file untouched.
         d = std::make_unique<Private>();
         d->store = memoryStore(d->tempDir);
-        Q_EMIT openFailed(*state.error);
+        // A read given up because the program quits is no failure to tell anyone about.
+        if (!Background::stopping())
+            Q_EMIT openFailed(*state.error);
     } else {
         d = std::move(state.opened.d);
         m_items = std::move(state.opened.items);

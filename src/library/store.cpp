@@ -54,6 +54,9 @@ Connection openReader(const std::string& name, int flags)
         throw std::runtime_error(db ? sqlite3_errmsg(db) : "out of memory");
     // One pass over the rows gains nothing from a cache; a full one per thread would add megabytes.
     sqlite3_exec(db, "PRAGMA cache_size = 16", nullptr, nullptr, nullptr);
+    // A quit does not wait for a whole read (the integrity check reads the whole file); these
+    // connections only ever read.
+    sqlite3_progress_handler(db, 10000, [](void*) { return Background::stopping() ? 1 : 0; }, nullptr);
     return connection;
 }
 
@@ -75,6 +78,9 @@ template <typename Row>
 void forEachRow(sqlite3* db, sqlite3_stmt* st, const Row& row)
 {
     for (;;) {
+        // A read at start is worth nothing to a program that is quitting.
+        if (Background::stopping())
+            throw std::runtime_error("stopped");
         const int step = sqlite3_step(st);
         if (step == SQLITE_DONE)
             return;
@@ -157,7 +163,8 @@ Store::Store(const QString& path, QString blobFolder) : m_path(path.toStdString(
 
 Store::~Store()
 {
-    // The check's connection must be closed before anyone else opens the file for writing.
+    // The check's connection must be closed before anyone else opens the file for writing; at
+    // quit it gives up at once.
     if (m_check.valid())
         m_check.wait();
 }

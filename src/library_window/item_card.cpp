@@ -178,7 +178,9 @@ void drawOneLine(QPainter& painter, const QRectF& rect, const QString& text, con
                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
 {
     const QFontMetricsF fm(font);
-    QString line = text;
+    // Only the start can ever show: a title that is a whole long text must not be shaped whole
+    // on each paint.
+    QString line = text.left(600);
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     painter.setFont(font);
     painter.setPen(color);

@@ -5,12 +5,18 @@
 #include <stdexcept>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QSignalSpy>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include "library/library.h"
 #include "library/side_by_side.h"
 #include "platform/background.h"
+#include "support/test_support.h"
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -51,6 +57,41 @@ TEST(SideBySide, RunsEveryTaskOnceWithOrWithoutFreeThreads)
         release.release(blockers);
         Background::pool().waitForDone();
     }
+}
+
+// Quitting while the store is read: the read gives up, nothing is said about it, and every item
+// is there for the next start.
+TEST(Opening, AReadGivenUpAtQuitLeavesTheStoreAsItWas)
+{
+    testsupport::IsolatedHome home;
+    const QString folder = home.dataHome() + u"/store"_s;
+    QList<QUuid> stored;
+    {
+        auto lib = Library::openAt(folder);
+        for (int i = 0; i < 300; ++i)
+            lib->add(ItemKind::text, QString(), u"text %1"_s.arg(i));
+        for (const ItemPtr& item : lib->items())
+            stored << item->id();
+    }
+
+    Background::stop(0);
+    {
+        auto opening = std::make_unique<Library::Opening>(folder);
+        opening->waitForStore();
+        auto library = Library::whileOpening(std::move(opening));
+        QSignalSpy failed(library.get(), &Library::openFailed);
+        library->waitUntilLoaded();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(failed.count(), 0);
+        EXPECT_TRUE(library->items().empty()) << "nothing was read";
+    }
+    Background::resetForTests();
+
+    auto reopened = Library::openAt(folder);
+    QList<QUuid> ids;
+    for (const ItemPtr& item : reopened->items())
+        ids << item->id();
+    EXPECT_EQ(ids, stored);
 }
 
 } // namespace
