@@ -18,6 +18,7 @@
 #include "platform/store_lock.h"
 #include "platform/unix_signals.h"
 #include "platform/window_activation.h"
+#include "platform/x11/x11_backend.h"
 #include "ui/dark_look.h"
 
 namespace {
@@ -79,6 +80,7 @@ int main(int argc, char** argv)
         opening = std::make_unique<Library::Opening>(storeFolder);
 
     QApplication app(argc, argv);
+    X11::installBackend();
     DarkLook::install();
     nameApplication();
     QApplication::setDesktopFileName(QStringLiteral("tovra"));

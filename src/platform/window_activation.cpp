@@ -21,3 +21,23 @@ QString UserActivation::launchTokenFromEnvironment()
     const QString startupId = qEnvironmentVariable("DESKTOP_STARTUP_ID");
     return startupId.isEmpty() ? qEnvironmentVariable("XDG_ACTIVATION_TOKEN") : startupId;
 }
+
+namespace {
+
+class NoWindowActivator final : public WindowActivator
+{
+public:
+    void activate(QWindow*, const UserActivation&) override {}
+};
+
+WindowActivator* g_activator = nullptr;
+
+} // namespace
+
+WindowActivator& WindowActivator::current()
+{
+    static NoWindowActivator none;
+    return g_activator ? *g_activator : none;
+}
+
+void WindowActivator::setCurrent(WindowActivator* activator) { g_activator = activator; }

@@ -16,7 +16,7 @@
 #include "popup/popup_panel.h"
 #include "popup/popup_view.h"
 #include "popup/preview_window.h"
-#include "platform/x11/pointer.h"
+#include "platform/pointer.h"
 #include "ui/look.h"
 
 QPoint centredOrigin(const QRectF& visibleFrame, const QSizeF& panelSize)
@@ -201,7 +201,7 @@ void PopupController::pollMove(qint64 move)
         return;
     // The window manager holds the pointer while it moves the panel, so no release reaches
     // us: ask the server until the button is up.
-    if (m_isVisible && X11::pointerButtonDown().value_or(false)) {
+    if (m_isVisible && Pointer::current().buttonDown().value_or(false)) {
         Clock::current().schedule(kMovePollMs, this, [this, move] { pollMove(move); });
         return;
     }
