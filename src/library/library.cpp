@@ -209,6 +209,10 @@ Library::Opening::~Opening()
         return;
     }
     m_state->changed.wait(lock, [this] { return m_state->done; });
+    // What was read goes here, not later on the pool thread: its connection to the file must be
+    // closed when this returns, before anyone opens the store again.
+    const Opened unused = std::move(m_state->opened);
+    lock.unlock();
 }
 
 bool Library::Opening::waitForStore()
