@@ -29,8 +29,6 @@
 #include "platform/log.h"
 #include "platform/pasteboard.h"
 
-// MARK: - Errors
-
 LibraryError::LibraryError(Kind kind, QString name, QString reason)
     : m_kind(kind), m_name(std::move(name)), m_reason(std::move(reason))
 {
@@ -56,8 +54,6 @@ StoreOpenError::StoreOpenError(QString description) : m_description(std::move(de
     m_what = m_description.toUtf8();
 }
 
-// MARK: - Private state
-
 struct Library::Private
 {
     std::unique_ptr<QTemporaryDir> tempDir; // blobs of an in-memory library
@@ -81,8 +77,6 @@ std::vector<ItemPtr>::iterator placeFor(std::vector<ItemPtr>& items, Timestamp k
 }
 
 } // namespace
-
-// MARK: - Opening
 
 namespace {
 
@@ -538,8 +532,6 @@ std::vector<ItemPtr> Library::readAll(Private& data, unsigned maxReaders)
     return placed;
 }
 
-// MARK: - Saving and ordering
-
 void Library::setSaveFailureForTesting(const QString& reason)
 {
     ensureLoaded();
@@ -668,8 +660,6 @@ void Library::insert(const ItemPtr& item)
     d->membershipChanged = true;
 }
 
-// MARK: - Reading
-
 ItemPtr Library::item(const QUuid& id) const
 {
     ensureLoaded();
@@ -693,8 +683,6 @@ QStringList Library::allTags() const
                      [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
     return tags;
 }
-
-// MARK: - Links
 
 namespace {
 
@@ -733,8 +721,6 @@ std::optional<QString> Library::linkAddress(const QString& text)
 {
     return linkText(text);
 }
-
-// MARK: - Adding
 
 namespace {
 
@@ -864,8 +850,6 @@ ItemPtr Library::add(ItemKind kind, const QString& title, const QString& content
     return item;
 }
 
-// MARK: - Changing
-
 void Library::update(Item& item, const QString& title, const QString& content, const std::optional<QUrl>& newFile)
 {
     ensureLoaded();
@@ -914,9 +898,7 @@ void Library::commitChanges()
 Library::Snapshot Library::deleteItem(Item& item)
 {
     ensureLoaded();
-    const Item::Stored v = item.stored();
-    Snapshot snapshot{v.id,       v.kindRaw,  v.title,   v.content,  v.fileName,  v.fileSize,
-                      v.fileData, v.isPinned, v.tagsRaw, v.richText, v.createdAt, v.lastUsedAt};
+    Snapshot snapshot{item.stored()};
     if (item.m_deleted || item.m_library != this || refusedAsReadOnly())
         return snapshot;
     item.m_deleted = true;
@@ -924,7 +906,7 @@ Library::Snapshot Library::deleteItem(Item& item)
     if (at != m_items.end())
         m_items.erase(at);
     d->toPlace.erase(std::remove(d->toPlace.begin(), d->toPlace.end(), &item), d->toPlace.end());
-    d->dirty.insert(v.id);
+    d->dirty.insert(snapshot.id);
     d->membershipChanged = true;
     save();
     return snapshot;
@@ -933,19 +915,8 @@ Library::Snapshot Library::deleteItem(Item& item)
 ItemPtr Library::restore(const Snapshot& snapshot)
 {
     ensureLoaded();
-    Item::Stored v;
-    v.id = snapshot.id;
+    Item::Stored v = snapshot;
     v.kindRaw = rawValue(itemKindFromRaw(snapshot.kindRaw).value_or(ItemKind::text));
-    v.title = snapshot.title;
-    v.content = snapshot.content;
-    v.fileName = snapshot.fileName;
-    v.fileSize = snapshot.fileSize;
-    v.fileData = snapshot.fileData;
-    v.isPinned = snapshot.isPinned;
-    v.tagsRaw = snapshot.tagsRaw;
-    v.richText = snapshot.richText;
-    v.createdAt = snapshot.createdAt;
-    v.lastUsedAt = snapshot.lastUsedAt;
 
     ItemPtr item = d->known.value(snapshot.id);
     if (item && !item->m_deleted)
@@ -963,8 +934,6 @@ ItemPtr Library::restore(const Snapshot& snapshot)
     save();
     return item;
 }
-
-// MARK: - Snapshot
 
 QString Library::Snapshot::displayTitle() const
 {

@@ -62,21 +62,8 @@ class Library final : public QObject
 
 public:
     // A full copy of a deleted item, enough to re-create it with the same id and dates.
-    struct Snapshot
+    struct Snapshot : Item::Stored
     {
-        QUuid id;
-        QString kindRaw;
-        QString title;
-        QString content;
-        std::optional<QString> fileName;
-        qint64 fileSize = 0;
-        BlobPtr fileData;
-        bool isPinned = false;
-        QString tagsRaw;
-        std::optional<QByteArray> richText;
-        Timestamp createdAt = 0;
-        Timestamp lastUsedAt = 0;
-
         QString displayTitle() const;
     };
 

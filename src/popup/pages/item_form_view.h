@@ -10,11 +10,12 @@
 #include "library/item.h"
 #include "popup/model/item_draft.h"
 #include "ui/icons.h"
+#include "popup/pages/key_hint_footer.h"
 
 class ElidedLabel;
 class FileDropZone;
 class FormatBar;
-class KeyHint;
+class KeyHintFooter;
 class PopupModel;
 class QAbstractButton;
 class QLabel;
@@ -42,12 +43,7 @@ QString fileZoneHint(const ItemDraft& draft);
 
 QString titlePlaceholder(ItemKind kind);
 
-struct Hint
-{
-    QString key;
-    QString caption;
-    bool operator==(const Hint&) const = default;
-};
+using Hint = PageHint;
 QList<Hint> hints(bool canSave);
 
 enum class Field { content, title };
@@ -130,5 +126,5 @@ private:
     bool m_followsEditor = false;
     QLineEdit* m_title = nullptr;
     QLabel* m_error = nullptr;
-    QList<KeyHint*> m_hints;
+    KeyHintFooter* m_footer = nullptr;
 };
