@@ -17,7 +17,7 @@ class BackwardsClock final : public Clock
 {
 public:
     Timestamp now() const override { return m_now -= 1000; }
-    void schedule(int, std::function<void()>) override {}
+    void schedule(int, const QObject*, std::function<void()>) override {}
 
 private:
     mutable Timestamp m_now = 1'700'000'000'000'000;

@@ -360,12 +360,12 @@ void AppDelegate::addFiles(const QList<QUrl>& files)
     const qsizetype total = files.size();
     QPointer<AppDelegate> self(this);
     // A quick import just shows its result; a longer one shows the popup with its progress meanwhile.
-    Clock::current().schedule(kImportProgressDelayMs, [self, state, total] {
-        if (!self || state->done)
+    Clock::current().schedule(kImportProgressDelayMs, this, [this, state, total] {
+        if (state->done)
             return;
         state->shown = true;
         state->said = Clock::current().now();
-        self->showPopupNotice(importProgressText(state->stored, total));
+        showPopupNotice(importProgressText(state->stored, total));
     });
     m_library->importFiles(
         files,
@@ -404,11 +404,8 @@ void AppDelegate::showPopupNotice(const QString& message)
     m_popup->show(std::nullopt);
     // A popup that appears repeats what could not be saved; this notice (a file that could not be
     // added, in its own words) is said after that, so it is the last thing shown.
-    QPointer<PopupController> popup(m_popup.get());
-    Clock::current().schedule(0, [popup, message] {
-        if (popup)
-            popup->model().showNotice(message);
-    });
+    PopupController* popup = m_popup.get();
+    Clock::current().schedule(0, popup, [popup, message] { popup->model().showNotice(message); });
 }
 
 void AppDelegate::openLibraryWindow(const UserActivation& activation)

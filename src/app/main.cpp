@@ -12,15 +12,20 @@
 #include "app/about_box.h"
 #include "app/app_delegate.h"
 #include "library/library.h"
+#include "platform/background.h"
 #include "platform/log.h"
 #include "platform/single_instance.h"
 #include "platform/store_lock.h"
 #include "platform/unix_signals.h"
 #include "platform/window_activation.h"
 #include "platform/x11/copy_drops.h"
+#include "platform/x11/x11_backend.h"
 #include "ui/dark_look.h"
 
 namespace {
+
+// How long a quit waits for background work that does not look at Background::stopping().
+constexpr int kBackgroundGraceMs = 200;
 
 void nameApplication()
 {
@@ -76,6 +81,7 @@ int main(int argc, char** argv)
         opening = std::make_unique<Library::Opening>(storeFolder);
 
     QApplication app(argc, argv);
+    X11::installBackend();
     DarkLook::install();
     CopyDrops::install();
     nameApplication();
@@ -143,5 +149,7 @@ int main(int argc, char** argv)
 
     QTimer::singleShot(0, &delegate, [&delegate, arguments] { delegate.applicationDidFinishLaunching(arguments); });
     app.exec();
+    // Everything acknowledged is saved by now (aboutToQuit); background work only delays the end.
+    Background::stop(kBackgroundGraceMs);
     return 0;
 }

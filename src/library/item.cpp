@@ -12,7 +12,7 @@
 #include <QTextDocument>
 #include <QUrl>
 
-#include "library/item_arena.h"
+#include "library/memory/item_arena.h"
 #include "library/text_finder.h"
 #include "library/library.h"
 #include "richtext/rich_text.h"
@@ -166,8 +166,6 @@ bool includes(ItemFilter filter, ItemKind kind)
     return false;
 }
 
-// MARK: - Text helpers
-
 namespace ItemText {
 
 QStringList splitLines(const QString& text)
@@ -239,8 +237,6 @@ QString byteCount(qint64 bytes)
 
 } // namespace ItemText
 
-// MARK: - Checklist
-
 namespace Checklist {
 
 QList<ChecklistEntry> parse(const QString& text)
@@ -280,8 +276,6 @@ QString serialize(const QList<ChecklistEntry>& entries)
 }
 
 } // namespace Checklist
-
-// MARK: - Item
 
 namespace {
 

@@ -6,12 +6,8 @@
 #include <limits>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include <malloc.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <QCollator>
 #include <QDir>
@@ -21,19 +17,19 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QThread>
 
 #include "library/clipboard_import.h"
 #include "library/file_import.h"
 #include "library/file_io.h"
-#include "library/item_arena.h"
-#include "library/large_page_heap.h"
+#include "library/memory/item_arena.h"
+#include "library/memory/large_page_heap.h"
 #include "richtext/rich_text.h"
 #include "library/side_by_side.h"
 #include "library/store.h"
+#include "platform/background.h"
 #include "platform/log.h"
 #include "platform/pasteboard.h"
-
-// MARK: - Errors
 
 LibraryError::LibraryError(Kind kind, QString name, QString reason)
     : m_kind(kind), m_name(std::move(name)), m_reason(std::move(reason))
@@ -60,8 +56,6 @@ StoreOpenError::StoreOpenError(QString description) : m_description(std::move(de
     m_what = m_description.toUtf8();
 }
 
-// MARK: - Private state
-
 struct Library::Private
 {
     std::unique_ptr<QTemporaryDir> tempDir; // blobs of an in-memory library
@@ -86,8 +80,6 @@ std::vector<ItemPtr>::iterator placeFor(std::vector<ItemPtr>& items, Timestamp k
 }
 
 } // namespace
-
-// MARK: - Opening
 
 namespace {
 
@@ -143,6 +135,8 @@ struct Library::Opening::State
     bool storeOpen = false; // or failed to open
     bool readOnly = false;
     bool newer = false;
+    bool started = false; // the read began; until then the pool may still drop it at quit
+    bool abandoned = false; // its Opening went before it began
     bool done = false;
     std::optional<QString> error;
     Opened opened;
@@ -165,10 +159,16 @@ void postLoaded(Library* library)
 Library::Opening::Opening(const QString& folder, std::function<void()> beforeReading)
     : m_state(std::make_shared<State>())
 {
-    m_thread = std::thread([state = m_state, folder, beforeReading = std::move(beforeReading)] {
-        // The reading threads (this one and those it starts inherit it) give way to the
+    Background::pool().start([state = m_state, folder, beforeReading = std::move(beforeReading)] {
+        {
+            const std::lock_guard lock(state->mutex);
+            if (state->abandoned)
+                return;
+            state->started = true;
+        }
+        // The reading threads (this one and those it starts follow it) give way to the
         // interface: on a busy machine the popup answers its hot key before the items are in.
-        ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), ::getpriority(PRIO_PROCESS, 0) + kReaderNiceness);
+        const GiveWay giveWay(GiveWay::interfaceNicenessPlus(kReaderNiceness));
         Opened opened;
         std::optional<QString> error;
         try {
@@ -184,7 +184,7 @@ Library::Opening::Opening(const QString& folder, std::function<void()> beforeRea
                 beforeReading();
             // Half the cores at most: the interface is starting at the same time, and the
             // hot key and the tray icon come first.
-            opened.items = readAll(*opened.d, std::max(1u, std::thread::hardware_concurrency() / 2));
+            opened.items = readAll(*opened.d, unsigned(std::max(1, QThread::idealThreadCount() / 2)));
         } catch (const StoreOpenError& e) {
             error = e.description();
         } catch (const std::exception& e) {
@@ -205,8 +205,16 @@ Library::Opening::Opening(const QString& folder, std::function<void()> beforeRea
 
 Library::Opening::~Opening()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    std::unique_lock lock(m_state->mutex);
+    if (!m_state->started) {
+        m_state->abandoned = true;
+        return;
+    }
+    m_state->changed.wait(lock, [this] { return m_state->done; });
+    // What was read goes here, not later on the pool thread: its connection to the file must be
+    // closed when this returns, before anyone opens the store again.
+    const Opened unused = std::move(m_state->opened);
+    lock.unlock();
 }
 
 bool Library::Opening::waitForStore()
@@ -248,7 +256,9 @@ void Library::waitUntilLoaded()
         // As when the store can't be opened at all: go on in memory, keep the file untouched.
         d = std::make_unique<Private>();
         d->store = memoryStore(d->tempDir);
-        Q_EMIT openFailed(*state.error);
+        // A read given up because the program quits is no failure to tell anyone about.
+        if (!Background::stopping())
+            Q_EMIT openFailed(*state.error);
     } else {
         d = std::move(state.opened.d);
         m_items = std::move(state.opened.items);
@@ -439,7 +449,7 @@ std::vector<ItemPtr> Library::readAll(Private& data, unsigned maxReaders)
         longTexts = std::size_t(fileBytes / kBytesPerReader) > count / kRowsPerReader;
         const std::size_t readers = std::clamp<std::size_t>(
             std::max(count / kRowsPerReader, std::size_t(fileBytes / kBytesPerReader)), 1,
-            std::min<std::size_t>(std::max<std::size_t>(count, 1), std::clamp(std::thread::hardware_concurrency(), 1u, maxReaders)));
+            std::min<std::size_t>(std::max<std::size_t>(count, 1), std::clamp(unsigned(QThread::idealThreadCount()), 1u, maxReaders)));
         const std::vector<Store::RowRange> ranges = places.ranges(readers);
 
         placed.resize(count);
@@ -532,8 +542,6 @@ std::vector<ItemPtr> Library::readAll(Private& data, unsigned maxReaders)
         d->unlisted = d->store->sweepBlobs(blobs);
     return placed;
 }
-
-// MARK: - Saving and ordering
 
 void Library::setSaveFailureForTesting(const QString& reason)
 {
@@ -663,8 +671,6 @@ void Library::insert(const ItemPtr& item)
     d->membershipChanged = true;
 }
 
-// MARK: - Reading
-
 ItemPtr Library::item(const QUuid& id) const
 {
     ensureLoaded();
@@ -688,8 +694,6 @@ QStringList Library::allTags() const
                      [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
     return tags;
 }
-
-// MARK: - Links
 
 namespace {
 
@@ -728,8 +732,6 @@ std::optional<QString> Library::linkAddress(const QString& text)
 {
     return linkText(text);
 }
-
-// MARK: - Adding
 
 namespace {
 
@@ -888,8 +890,6 @@ ItemPtr Library::add(ItemKind kind, const QString& title, const QString& content
     return item;
 }
 
-// MARK: - Changing
-
 void Library::update(Item& item, const QString& title, const QString& content, const std::optional<QUrl>& newFile)
 {
     ensureLoaded();
@@ -938,9 +938,7 @@ void Library::commitChanges()
 Library::Snapshot Library::deleteItem(Item& item)
 {
     ensureLoaded();
-    const Item::Stored v = item.stored();
-    Snapshot snapshot{v.id,       v.kindRaw,  v.title,   v.content,  v.fileName,  v.fileSize,
-                      v.fileData, v.isPinned, v.tagsRaw, v.richText, v.createdAt, v.lastUsedAt};
+    Snapshot snapshot{item.stored()};
     if (item.m_deleted || item.m_library != this || refusedAsReadOnly())
         return snapshot;
     item.m_deleted = true;
@@ -948,7 +946,7 @@ Library::Snapshot Library::deleteItem(Item& item)
     if (at != m_items.end())
         m_items.erase(at);
     d->toPlace.erase(std::remove(d->toPlace.begin(), d->toPlace.end(), &item), d->toPlace.end());
-    d->dirty.insert(v.id);
+    d->dirty.insert(snapshot.id);
     d->membershipChanged = true;
     save();
     return snapshot;
@@ -957,19 +955,8 @@ Library::Snapshot Library::deleteItem(Item& item)
 ItemPtr Library::restore(const Snapshot& snapshot)
 {
     ensureLoaded();
-    Item::Stored v;
-    v.id = snapshot.id;
+    Item::Stored v = snapshot;
     v.kindRaw = rawValue(itemKindFromRaw(snapshot.kindRaw).value_or(ItemKind::text));
-    v.title = snapshot.title;
-    v.content = snapshot.content;
-    v.fileName = snapshot.fileName;
-    v.fileSize = snapshot.fileSize;
-    v.fileData = snapshot.fileData;
-    v.isPinned = snapshot.isPinned;
-    v.tagsRaw = snapshot.tagsRaw;
-    v.richText = snapshot.richText;
-    v.createdAt = snapshot.createdAt;
-    v.lastUsedAt = snapshot.lastUsedAt;
 
     ItemPtr item = d->known.value(snapshot.id);
     if (item && !item->m_deleted)
@@ -987,8 +974,6 @@ ItemPtr Library::restore(const Snapshot& snapshot)
     save();
     return item;
 }
-
-// MARK: - Snapshot
 
 QString Library::Snapshot::displayTitle() const
 {

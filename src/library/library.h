@@ -4,7 +4,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include <QObject>
@@ -64,21 +63,8 @@ class Library final : public QObject
 
 public:
     // A full copy of a deleted item, enough to re-create it with the same id and dates.
-    struct Snapshot
+    struct Snapshot : Item::Stored
     {
-        QUuid id;
-        QString kindRaw;
-        QString title;
-        QString content;
-        std::optional<QString> fileName;
-        qint64 fileSize = 0;
-        BlobPtr fileData;
-        bool isPinned = false;
-        QString tagsRaw;
-        std::optional<QByteArray> richText;
-        Timestamp createdAt = 0;
-        Timestamp lastUsedAt = 0;
-
         QString displayTitle() const;
     };
 
@@ -112,15 +98,15 @@ public:
         std::unique_ptr<Private> d;
         std::vector<ItemPtr> items;
     };
-    // Start-up's read of the store, on a thread of its own from construction on, so the hot key
-    // and the tray icon need not wait for the items.
+    // Start-up's read of the store, on a background thread from construction on, so the hot key
+    // and the tray icon need not wait for the items. Gives up once the program stops.
     class Opening final
     {
     public:
         // `beforeReading`, for tests, runs on the reading thread once the store is open and
         // waitForStore() has its answer, before the rows are read.
         explicit Opening(const QString& folder, std::function<void()> beforeReading = {});
-        ~Opening(); // waits for the thread
+        ~Opening(); // waits for the read
         Opening(const Opening&) = delete;
         Opening& operator=(const Opening&) = delete;
 
@@ -132,7 +118,6 @@ public:
         friend class Library;
         struct State;
         std::shared_ptr<State> m_state;
-        std::thread m_thread;
     };
     // A library whose items are still being read: `opening` must have passed waitForStore().
     // Its items arrive on the event loop (loaded(), after itemsChanged()); until then items() is

@@ -16,9 +16,10 @@
 #include <unistd.h>
 
 #include "library/file_io.h"
-#include "library/large_page_heap.h"
+#include "library/memory/large_page_heap.h"
 #include "library/library.h"
 #include "library/side_by_side.h"
+#include "platform/background.h"
 
 namespace {
 
@@ -53,6 +54,9 @@ Connection openReader(const std::string& name, int flags)
         throw std::runtime_error(db ? sqlite3_errmsg(db) : "out of memory");
     // One pass over the rows gains nothing from a cache; a full one per thread would add megabytes.
     sqlite3_exec(db, "PRAGMA cache_size = 16", nullptr, nullptr, nullptr);
+    // A quit does not wait for a whole read (the integrity check reads the whole file); these
+    // connections only ever read.
+    sqlite3_progress_handler(db, 10000, [](void*) { return Background::stopping() ? 1 : 0; }, nullptr);
     return connection;
 }
 
@@ -74,6 +78,9 @@ template <typename Row>
 void forEachRow(sqlite3* db, sqlite3_stmt* st, const Row& row)
 {
     for (;;) {
+        // A read at start is worth nothing to a program that is quitting.
+        if (Background::stopping())
+            throw std::runtime_error("stopped");
         const int step = sqlite3_step(st);
         if (step == SQLITE_DONE)
             return;
@@ -178,7 +185,13 @@ Store::Store(const QString& path, QString blobFolder) : m_path(path.toStdString(
     }
 }
 
-Store::~Store() = default;
+Store::~Store()
+{
+    // The check's connection must be closed before anyone else opens the file for writing; at
+    // quit it gives up at once.
+    if (m_check.valid())
+        m_check.wait();
+}
 
 void Store::checkOrCreateSchema()
 {
@@ -223,7 +236,16 @@ void Store::checkOrCreateSchema()
         // changes would vanish at quit; such a file is refused, untouched, like an unreadable one.
         // The check reads the whole file, so it runs on a connection of its own while the rows are
         // read; finishOpening() waits for it.
-        m_check = std::async(std::launch::async, quickCheck, m_readerName, m_readerFlags);
+        auto check = std::make_shared<std::promise<std::string>>();
+        m_check = check->get_future();
+        Background::pool().start([check, name = m_readerName, flags = m_readerFlags, niceness = GiveWay::current()] {
+            const GiveWay giveWay(niceness);
+            try {
+                check->set_value(quickCheck(name, flags));
+            } catch (...) {
+                check->set_exception(std::current_exception());
+            }
+        });
     }
     m_db->exec("PRAGMA synchronous = NORMAL");
 }

@@ -14,9 +14,9 @@ public:
         return std::chrono::duration_cast<std::chrono::microseconds>(since).count();
     }
 
-    void schedule(int delayMs, std::function<void()> task) override
+    void schedule(int delayMs, const QObject* context, std::function<void()> task) override
     {
-        QTimer::singleShot(std::max(0, delayMs), Qt::PreciseTimer, std::move(task));
+        QTimer::singleShot(std::max(0, delayMs), Qt::PreciseTimer, context, std::move(task));
     }
 };
 

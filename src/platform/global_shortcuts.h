@@ -26,8 +26,8 @@ public:
     // have the focus.
     quint32 lastEventTime() const { return m_lastEventTime; }
 
-    // The shortcuts the program uses (X11 when Qt runs on xcb, otherwise one that refuses);
-    // tests may swap in a fake (nullptr puts the real one back).
+    // The shortcuts the app installed at start-up (X11 when Qt runs on xcb), otherwise one that
+    // refuses; tests may swap in a fake (nullptr: none again).
     static GlobalShortcuts& current();
     static void setCurrent(GlobalShortcuts* shortcuts);
 

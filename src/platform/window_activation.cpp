@@ -25,6 +25,15 @@ QString UserActivation::launchTokenFromEnvironment()
 namespace {
 // Main thread only, as are the windows it is for.
 UserActivation g_currentAction;
+
+class NoWindowActivator final : public WindowActivator
+{
+public:
+    void activate(QWindow*, const UserActivation&) override {}
+};
+
+WindowActivator* g_activator = nullptr;
+
 } // namespace
 
 UserActivation UserActivation::orCurrentAction() const
@@ -47,3 +56,11 @@ UserActivation UserActionScope::current()
 {
     return g_currentAction;
 }
+
+WindowActivator& WindowActivator::current()
+{
+    static NoWindowActivator none;
+    return g_activator ? *g_activator : none;
+}
+
+void WindowActivator::setCurrent(WindowActivator* activator) { g_activator = activator; }

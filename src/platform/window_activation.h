@@ -50,8 +50,8 @@ public:
     virtual ~WindowActivator() = default;
     virtual void activate(QWindow* window, const UserActivation& activation) = 0;
 
-    // X11 where Qt runs on xcb, otherwise one that does nothing; tests may swap in a fake
-    // (nullptr puts the real one back).
+    // The one the app installed at start-up (X11 where Qt runs on xcb), otherwise one that does
+    // nothing; tests may swap in a fake (nullptr: none again).
     static WindowActivator& current();
     static void setCurrent(WindowActivator* activator);
 };

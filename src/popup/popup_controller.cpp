@@ -17,7 +17,7 @@
 #include "popup/popup_panel.h"
 #include "popup/popup_view.h"
 #include "popup/preview_window.h"
-#include "platform/x11/pointer.h"
+#include "platform/pointer.h"
 #include "ui/look.h"
 
 QPoint centredOrigin(const QRectF& visibleFrame, const QSizeF& panelSize)
@@ -115,12 +115,11 @@ void PopupController::show(const std::optional<QUuid>& selecting, const UserActi
     activatePanel(activation);
     // Let the card lay out in its hidden state first, then spring in.
     const qint64 transition = m_transitionID;
-    QPointer<PopupController> self(this);
-    Clock::current().schedule(0, [self, transition] {
-        if (!self || self->m_transitionID != transition || !self->m_isVisible)
+    Clock::current().schedule(0, this, [this, transition] {
+        if (m_transitionID != transition || !m_isVisible)
             return;
-        self->m_model->setPresented(true);
-        self->m_view->animateIn();
+        m_model->setPresented(true);
+        m_view->animateIn();
     });
 }
 
@@ -152,12 +151,9 @@ void PopupController::hide()
     m_model->setPresented(false);
     if (m_view)
         m_view->animateOut();
-    QPointer<PopupController> self(this);
-    Clock::current().schedule(kOrderOutDelayMs, [self, transition] {
-        if (!self || self->m_transitionID != transition)
-            return;
-        if (self->m_panel)
-            self->m_panel->hide();
+    Clock::current().schedule(kOrderOutDelayMs, this, [this, transition] {
+        if (m_transitionID == transition && m_panel)
+            m_panel->hide();
     });
 }
 
@@ -200,11 +196,7 @@ void PopupController::beginMove()
 {
     m_isMoving = true;
     const qint64 move = ++m_moveID;
-    QPointer<PopupController> self(this);
-    Clock::current().schedule(kMovePollMs, [self, move] {
-        if (self)
-            self->pollMove(move);
-    });
+    Clock::current().schedule(kMovePollMs, this, [this, move] { pollMove(move); });
 }
 
 void PopupController::pollMove(qint64 move)
@@ -213,12 +205,8 @@ void PopupController::pollMove(qint64 move)
         return;
     // The window manager holds the pointer while it moves the panel, so no release reaches
     // us: ask the server until the button is up.
-    if (m_isVisible && X11::pointerButtonDown().value_or(false)) {
-        QPointer<PopupController> self(this);
-        Clock::current().schedule(kMovePollMs, [self, move] {
-            if (self)
-                self->pollMove(move);
-        });
+    if (m_isVisible && Pointer::current().buttonDown().value_or(false)) {
+        Clock::current().schedule(kMovePollMs, this, [this, move] { pollMove(move); });
         return;
     }
     m_isMoving = false;
@@ -236,14 +224,13 @@ void PopupController::reclaimFocus()
     const qint64 reclaim = ++m_reclaimID;
     // Also when the panel looks active: a deactivation may be on its way already.
     activatePanel();
-    QPointer<PopupController> self(this);
-    Clock::current().schedule(kFocusReturnMs, [self, reclaim] {
-        if (!self || self->m_reclaimID != reclaim || !self->m_reclaimingFocus)
+    Clock::current().schedule(kFocusReturnMs, this, [this, reclaim] {
+        if (m_reclaimID != reclaim || !m_reclaimingFocus)
             return;
-        self->m_reclaimingFocus = false;
+        m_reclaimingFocus = false;
         // The window manager never gave the keyboard back: treat it as losing activation.
-        if (self->m_isVisible && self->m_panel && !self->m_panel->isActiveWindow())
-            self->windowDidResignKey();
+        if (m_isVisible && m_panel && !m_panel->isActiveWindow())
+            windowDidResignKey();
     });
 }
 

@@ -17,7 +17,7 @@
 #include <QStyleOptionButton>
 #include <QWindow>
 
-#include "platform/x11/compositor.h"
+#include "platform/compositor.h"
 
 namespace {
 
@@ -79,9 +79,7 @@ bool compositorRunning()
     if (g_compositorOverride)
         return *g_compositorOverride;
     CompositorState::instance(); // starts following the compositor
-    if (const X11::CompositorWatcher* watcher = X11::CompositorWatcher::instance())
-        return watcher->isRunning();
-    return false;
+    return Compositor::current().isRunning();
 }
 
 void setCompositorOverride(std::optional<bool> running)
@@ -100,12 +98,10 @@ CompositorState& CompositorState::instance()
 
 CompositorState::CompositorState()
 {
-    if (X11::CompositorWatcher* watcher = X11::CompositorWatcher::instance()) {
-        connect(watcher, &X11::CompositorWatcher::runningChanged, this, [this](bool running) {
-            if (!g_compositorOverride)
-                Q_EMIT changed(running);
-        });
-    }
+    connect(&Compositor::current(), &Compositor::runningChanged, this, [this](bool running) {
+        if (!g_compositorOverride)
+            Q_EMIT changed(running);
+    });
 }
 
 void prepareWindow(QWidget* window)

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/background.h"
 #include "richtext/rich_text.h"
 #include "richtext/rich_text_colours.h"
 #include "richtext/rich_text_lists.h"
@@ -406,33 +407,32 @@ void RichTextView::pasteLater(const QList<std::pair<QString, QByteArray>>& rich,
 {
     // The cursor follows the edits made meanwhile; it goes null with its document.
     QTextCursor at = textCursor();
-    auto read = std::make_shared<std::unique_ptr<QTextDocument>>();
     QThread* here = thread();
-    QThread* worker = QThread::create([rich, read, here] {
-        QMimeData data;
-        for (const auto& [format, bytes] : rich)
-            data.setData(format, bytes);
-        std::unique_ptr<QTextDocument> doc = RichText::read(data);
-        if (doc) {
-            RichText::removeColours(*doc);
-            doc->moveToThread(here);
-        }
-        *read = std::move(doc);
-    });
-    connect(worker, &QThread::finished, this, [this, at, read, plain]() mutable {
-        if (at.isNull() || at.document() != document() || isReadOnly())
-            return;
-        if (*read)
-            at.insertFragment(QTextDocumentFragment(read->get()));
-        else if (!plain.isEmpty())
-            at.insertText(plain);
-        else
-            return;
-        setTextCursor(at);
-        ensureCursorVisible();
-    });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
+    runInBackground(
+        this,
+        [rich, here] {
+            QMimeData data;
+            for (const auto& [format, bytes] : rich)
+                data.setData(format, bytes);
+            std::unique_ptr<QTextDocument> doc = RichText::read(data);
+            if (doc) {
+                RichText::removeColours(*doc);
+                doc->moveToThread(here);
+            }
+            return doc;
+        },
+        [this, at, plain](std::unique_ptr<QTextDocument> read) mutable {
+            if (at.isNull() || at.document() != document() || isReadOnly())
+                return;
+            if (read)
+                at.insertFragment(QTextDocumentFragment(read.get()));
+            else if (!plain.isEmpty())
+                at.insertText(plain);
+            else
+                return;
+            setTextCursor(at);
+            ensureCursorVisible();
+        });
 }
 
 QMimeData* RichTextView::createMimeDataFromSelection() const

@@ -18,9 +18,9 @@
 #include "popup/model/popup_model.h"
 #include "popup/pages/item_list_view.h"
 #include "popup/popup_panel.h"
-#include "platform/global_shortcuts_fake.h"
-#include "platform/window_activation_fake.h"
 #include "support/fake_clock.h"
+#include "support/fake_global_shortcuts.h"
+#include "support/fake_window_activation.h"
 #include "support/test_support.h"
 
 namespace {

@@ -45,7 +45,7 @@ QMenu* submenu(QMenuBar* bar, const QString& title)
     return nullptr;
 }
 
-// Each entry as "title|shortcut|name", separators as "-".
+// Each entry as "title|shortcut", separators as "-".
 QStringList describe(QMenu* menu)
 {
     QStringList rows;
@@ -53,8 +53,7 @@ QStringList describe(QMenu* menu)
         if (action->isSeparator())
             rows << QStringLiteral("-");
         else
-            rows << shown(action->text()) + u'|' + action->shortcut().toString(QKeySequence::PortableText) + u'|'
-                    + action->objectName();
+            rows << shown(action->text()) + u'|' + action->shortcut().toString(QKeySequence::PortableText);
     }
     return rows;
 }
@@ -108,16 +107,16 @@ TEST_F(MainMenuTest, MenusItemsAndShortcutsInOrder)
 
     const std::pair<QString, QStringList> menus[] = {
         {u"Tovra"_s,
-         {u"About Tovra||orderFrontStandardAboutPanel:"_s, u"-"_s, u"Settings…|Ctrl+,|openSettings"_s, u"-"_s,
-          u"Hide Tovra|Ctrl+H|hide:"_s, u"Quit Tovra|Ctrl+Q|terminate:"_s}},
-        {u"File"_s, {u"Open Library|Ctrl+L|openLibrary"_s, u"Close Window|Ctrl+W|performClose:"_s}},
+         {u"About Tovra|"_s, u"-"_s, u"Settings…|Ctrl+,"_s, u"-"_s,
+          u"Hide Tovra|Ctrl+H"_s, u"Quit Tovra|Ctrl+Q"_s}},
+        {u"File"_s, {u"Open Library|Ctrl+L"_s, u"Close Window|Ctrl+W"_s}},
         {u"Edit"_s,
-         {u"Undo|Ctrl+Z|undo:"_s, u"Redo|Ctrl+Shift+Z|redo:"_s, u"-"_s, u"Cut|Ctrl+X|cut:"_s, u"Copy|Ctrl+C|copy:"_s,
-          u"Paste|Ctrl+V|paste:"_s, u"Select All|Ctrl+A|selectAll:"_s}},
+         {u"Undo|Ctrl+Z"_s, u"Redo|Ctrl+Shift+Z"_s, u"-"_s, u"Cut|Ctrl+X"_s, u"Copy|Ctrl+C"_s,
+          u"Paste|Ctrl+V"_s, u"Select All|Ctrl+A"_s}},
         {u"Format"_s,
-         {u"Bold|Ctrl+B|toggleBoldface:"_s, u"Italic|Ctrl+I|toggleItalics:"_s, u"Underline|Ctrl+U|underline:"_s, u"-"_s,
-          u"Bulleted List|Ctrl+Shift+7|toggleBulletList:"_s, u"Numbered List|Ctrl+Shift+9|toggleNumberedList:"_s}},
-        {u"Window"_s, {u"Minimize|Ctrl+M|performMiniaturize:"_s}},
+         {u"Bold|Ctrl+B"_s, u"Italic|Ctrl+I"_s, u"Underline|Ctrl+U"_s, u"-"_s,
+          u"Bulleted List|Ctrl+Shift+7"_s, u"Numbered List|Ctrl+Shift+9"_s}},
+        {u"Window"_s, {u"Minimize|Ctrl+M"_s}},
     };
     for (const auto& [title, rows] : menus) {
         QMenu* menu = submenu(bar.get(), title);

@@ -12,7 +12,7 @@
 
 #include "settings/model/app_settings.h"
 #include "app/status_item_controller.h"
-#include "platform/status_icon_fake.h"
+#include "support/fake_status_icon.h"
 #include "platform/window_activation.h"
 #include "support/test_support.h"
 

@@ -25,3 +25,6 @@ tovra_add_test(newer_store_test
 tovra_add_test(clipboard_import_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/clipboard_import_test.cpp
     LIBS tovra_library)
+tovra_add_test(background_reads_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/background_reads_test.cpp
+    LIBS tovra_library)

@@ -483,8 +483,8 @@ TEST_F(LibraryTest, ReopenedStoreHasEveryField)
         const ItemPtr t = lib->add(ItemKind::text, u""_s, u"multi\nline 'quote' \"q\" ; DROP TABLE items; --"_s);
         t->setRichText(QByteArray("{\\rtf1\0binary", 14));
         const ItemPtr empty = lib->addFile(QUrl::fromLocalFile(file(u"empty"_s, "")));
-        const ItemPtr odd = lib->restore({QUuid::createUuid(), u"list"_s, u""_s, u"- [x] a"_s, u""_s, 0, nullptr, false,
-                                          u""_s, QByteArray(), 7, 8});
+        const ItemPtr odd = lib->restore({{QUuid::createUuid(), u"list"_s, u""_s, u"- [x] a"_s, u""_s, 0, nullptr, false,
+                                           QByteArray(), u""_s, 7, 8}});
         lib->commitChanges();
         for (const ItemPtr& item : lib->items())
             expected.append(item->stored());

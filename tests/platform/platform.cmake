@@ -13,3 +13,6 @@ tovra_add_test(window_activation_test
 tovra_add_test(background_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/background_test.cpp
     LIBS tovra_platform)
+tovra_add_test(clock_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/clock_test.cpp
+    LIBS tovra_platform)

@@ -4,6 +4,9 @@
 #include <functional>
 #include <vector>
 
+#include <QObject>
+#include <QPointer>
+
 #include "platform/clock.h"
 
 // A clock that only moves when told; scheduled tasks run in due order as time advances.
@@ -14,9 +17,9 @@ public:
 
     Timestamp now() const override { return m_now; }
 
-    void schedule(int delayMs, std::function<void()> task) override
+    void schedule(int delayMs, const QObject* context, std::function<void()> task) override
     {
-        m_tasks.push_back({m_now + qint64(std::max(0, delayMs)) * 1000, m_seq++, std::move(task)});
+        m_tasks.push_back({m_now + qint64(std::max(0, delayMs)) * 1000, m_seq++, context, std::move(task)});
     }
 
     // Moves time forward by `ms`, running every task that falls due, in order.
@@ -34,7 +37,8 @@ public:
             Task task = std::move(*next);
             m_tasks.erase(next);
             m_now = std::max(m_now, task.due);
-            task.run();
+            if (task.context)
+                task.run();
         }
         m_now = std::max(m_now, target);
     }
@@ -46,6 +50,7 @@ private:
     {
         Timestamp due;
         qint64 seq;
+        QPointer<const QObject> context;
         std::function<void()> run;
     };
     Timestamp m_now;

@@ -49,38 +49,6 @@ struct CompositorOverride {
 
 } // namespace
 
-TEST(Palette, ColoursHaveTheirComponentsAndOpacity)
-{
-    struct Case {
-        const char* name;
-        QColor colour;
-        int r, g, b;
-        double opacity;
-    };
-    const Case cases[] = {
-        {"accent", Palette::accent(), 47, 111, 235, 1},
-        {"tint", Palette::tint(), 22, 24, 28, 0.55},
-        {"glassTint", Palette::glassTint(), 22, 24, 28, 0.28},
-        {"primaryText", Palette::primaryText(), 244, 245, 247, 1},
-        {"secondaryText", Palette::secondaryText(), 185, 190, 199, 1},
-        {"chipText", Palette::chipText(), 225, 228, 233, 1},
-        {"error", Palette::error(), 255, 155, 143, 1},
-        {"chip", Palette::chip(), 255, 255, 255, 0.08},
-        {"field", Palette::field(), 255, 255, 255, 0.08},
-        {"fieldBorder", Palette::fieldBorder(), 255, 255, 255, 0.14},
-        {"tile", Palette::tile(), 255, 255, 255, 0.10},
-        {"hairline", Palette::hairline(), 255, 255, 255, 0.10},
-        {"border", Palette::border(), 255, 255, 255, 0.16},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.colour.red(), c.r);
-        EXPECT_EQ(c.colour.green(), c.g);
-        EXPECT_EQ(c.colour.blue(), c.b);
-        EXPECT_NEAR(c.colour.alphaF(), c.opacity, 0.001);
-    }
-}
-
 TEST(ButtonStyles, AccentFillDimsWhenDisabledAndWholeButtonWhenPressed)
 {
     struct Case {

@@ -5,8 +5,10 @@
 
 #include <QCoreApplication>
 #include <QImageReader>
+#include <QThread>
 
 #include "library/item.h"
+#include "platform/background.h"
 
 namespace {
 
@@ -30,14 +32,6 @@ ThumbnailCache::ThumbnailCache(QObject* parent)
     : QObject(parent)
     , m_images(kCacheKiB)
 {
-    m_pool.setMaxThreadCount(std::max(1, std::min(4, QThread::idealThreadCount() - 1)));
-}
-
-ThumbnailCache::~ThumbnailCache()
-{
-    // Jobs post back to this object; none may outlive it.
-    m_pool.clear();
-    m_pool.waitForDone();
 }
 
 ThumbnailCache& ThumbnailCache::shared()
@@ -64,17 +58,16 @@ ThumbnailCache::Result ThumbnailCache::thumbnail(const Item& item, const QSize& 
         ++m_started;
         const QString path = blob->path;
         const QUuid id = item.id();
-        m_pool.start([this, key, path, size, id] {
-            QImage image = makeThumbnail(path, size);
-            QMetaObject::invokeMethod(this, [this, key, id, image = std::move(image)] {
+        runInBackground(
+            this, [path, size] { return makeThumbnail(path, size); },
+            [this, key, id](QImage image) {
                 m_pending.remove(key);
                 if (image.isNull())
                     m_notPictures.insert(key);
                 else
                     m_images.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
                 Q_EMIT thumbnailReady(id);
-            }, Qt::QueuedConnection);
-        });
+            });
     }
     return {State::pending, {}};
 }
@@ -111,6 +104,9 @@ QImage ThumbnailCache::makeThumbnail(const QString& path, const QSize& size)
 
 void ThumbnailCache::waitForDone()
 {
-    m_pool.waitForDone();
-    QCoreApplication::sendPostedEvents(this);
+    while (!m_pending.isEmpty() && !Background::stopping()) {
+        QCoreApplication::sendPostedEvents();
+        if (!m_pending.isEmpty())
+            QThread::msleep(1);
+    }
 }

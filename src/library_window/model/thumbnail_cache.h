@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QSet>
 #include <QSize>
-#include <QThreadPool>
 #include <QUuid>
 
 class Item;
@@ -25,7 +24,6 @@ public:
     };
 
     explicit ThumbnailCache(QObject* parent = nullptr);
-    ~ThumbnailCache() override;
 
     // The item's picture cropped to fill `size` (device pixels). The first ask starts the work
     // and answers pending; thumbnailReady follows. Items without bytes answer none at once.
@@ -37,7 +35,7 @@ public:
     // How many decodes were started so far.
     int decodesStarted() const { return m_started; }
 
-    // Waits for work in flight (tests, shutdown).
+    // Waits until every decode started so far has reported (tests); gives up once the program stops.
     void waitForDone();
 
     // The one cache the cards share unless given their own.
@@ -50,6 +48,5 @@ private:
     QCache<QString, QImage> m_images;
     QSet<QString> m_notPictures;
     QSet<QString> m_pending;
-    QThreadPool m_pool;
     int m_started = 0;
 };

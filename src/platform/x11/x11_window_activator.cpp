@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include "platform/window_activation.h"
+#include "platform/x11/x11_backend.h"
 #include "platform/x11/xcb_support.h"
 
 namespace {
@@ -100,29 +101,11 @@ public:
     }
 };
 
-class NoWindowActivator final : public WindowActivator
-{
-public:
-    void activate(QWindow*, const UserActivation&) override {}
-};
-
-WindowActivator* g_override = nullptr;
-
 } // namespace
 
-WindowActivator& WindowActivator::current()
+std::unique_ptr<WindowActivator> X11::makeWindowActivator()
 {
-    if (g_override)
-        return *g_override;
-    static std::unique_ptr<WindowActivator> real = []() -> std::unique_ptr<WindowActivator> {
-        if (X11::connection())
-            return std::make_unique<X11WindowActivator>();
-        return std::make_unique<NoWindowActivator>();
-    }();
-    return *real;
-}
-
-void WindowActivator::setCurrent(WindowActivator* activator)
-{
-    g_override = activator;
+    if (!X11::connection())
+        return nullptr;
+    return std::make_unique<X11WindowActivator>();
 }

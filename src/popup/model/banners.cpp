@@ -1,7 +1,5 @@
 #include "popup/model/banners.h"
 
-#include <QPointer>
-
 #include "platform/clock.h"
 #include "popup/model/animation_scope.h"
 
@@ -50,11 +48,10 @@ void Banners::clear()
 void Banners::startLifetime()
 {
     const qint64 token = ++m_token;
-    QPointer<Banners> self(this);
-    Clock::current().schedule(kLifetimeMs, [self, token] {
-        if (!self || self->m_token != token)
+    Clock::current().schedule(kLifetimeMs, this, [this, token] {
+        if (m_token != token)
             return;
-        AnimationScope animation(self->m_animationMs, kDismissAnimationMs);
-        self->clear();
+        AnimationScope animation(m_animationMs, kDismissAnimationMs);
+        clear();
     });
 }

@@ -46,10 +46,9 @@ PopupModel::PopupModel(Library& library, QString shortcutLabel, QObject* parent)
     });
     // Shown once the operation that failed has finished with its own banners.
     connect(&m_library, &Library::changeNotSaved, this, [this](const QString& message) {
-        QPointer<PopupModel> self(this);
-        Clock::current().schedule(0, [self, message] {
-            if (self && self->m_isPresented)
-                self->showNotice(message);
+        Clock::current().schedule(0, this, [this, message] {
+            if (m_isPresented)
+                showNotice(message);
         });
     });
 }
@@ -390,9 +389,9 @@ void PopupModel::activateSelected()
 
 void PopupModel::scheduleMarkUsed(const ItemPtr& item, int delayMs)
 {
-    QPointer<Library> library(&m_library);
-    Clock::current().schedule(delayMs, [library, item] {
-        if (library && !item->isDeleted())
+    Library* library = &m_library;
+    Clock::current().schedule(delayMs, library, [library, item] {
+        if (!item->isDeleted())
             library->markUsed(*item);
     });
 }
@@ -414,12 +413,9 @@ void PopupModel::activate(const ItemPtr& item)
         AnimationScope animation(m_animationMs, kCopyFlashAnimationMs);
         setCopiedID(item->id());
     }
-    QPointer<PopupModel> self(this);
-    Clock::current().schedule(kCloseAfterCopyMs, [self, item] {
-        if (!self)
-            return;
-        self->requestClose();
-        self->scheduleMarkUsed(item, kMarkUsedDelayMs);
+    Clock::current().schedule(kCloseAfterCopyMs, this, [this, item] {
+        requestClose();
+        scheduleMarkUsed(item, kMarkUsedDelayMs);
     });
 }
 

@@ -650,18 +650,9 @@ QWidget* ItemFormView::makeTextBlock()
 
 QWidget* ItemFormView::makeFooter()
 {
-    auto* footer = new QWidget(this);
-    footer->setFixedHeight(40);
-    auto* row = new QHBoxLayout(footer);
-    row->setContentsMargins(16, 0, 16, 0);
-    row->setSpacing(14);
-    for (const ItemFormPage::Hint& hint : ItemFormPage::hints(false)) {
-        auto* view = new KeyHint(hint.key, hint.caption, footer);
-        m_hints.append(view);
-        row->addWidget(view);
-    }
-    row->addStretch(1);
-    return footer;
+    m_footer = new KeyHintFooter(this);
+    m_footer->setHints(ItemFormPage::hints(false));
+    return m_footer;
 }
 
 void ItemFormView::refresh()
@@ -692,11 +683,7 @@ void ItemFormView::refresh()
     m_error->setText(draft.error.value_or(QString()));
     m_error->setVisible(draft.error.has_value());
 
-    const QList<ItemFormPage::Hint> hints = ItemFormPage::hints(m_model.canSave());
-    for (int i = 0; i < hints.size() && i < m_hints.size(); ++i) {
-        m_hints[i]->setKey(hints[i].key);
-        m_hints[i]->setAction(hints[i].caption);
-    }
+    m_footer->setHints(ItemFormPage::hints(m_model.canSave()));
 }
 
 void ItemFormView::refreshRichText()
@@ -835,8 +822,5 @@ QString ItemFormView::errorText() const
 
 QList<ItemFormPage::Hint> ItemFormView::shownHints() const
 {
-    QList<ItemFormPage::Hint> result;
-    for (KeyHint* hint : m_hints)
-        result.append({hint->key(), hint->action()});
-    return result;
+    return m_footer->hints();
 }

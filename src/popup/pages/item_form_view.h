@@ -12,11 +12,12 @@ class QTextDocument;
 #include "library/item.h"
 #include "popup/model/item_draft.h"
 #include "ui/icons.h"
+#include "popup/pages/key_hint_footer.h"
 
 class ElidedLabel;
 class FileDropZone;
 class FormatBar;
-class KeyHint;
+class KeyHintFooter;
 class PopupModel;
 class QAbstractButton;
 class QLabel;
@@ -44,12 +45,7 @@ QString fileZoneHint(const ItemDraft& draft);
 
 QString titlePlaceholder(ItemKind kind);
 
-struct Hint
-{
-    QString key;
-    QString caption;
-    bool operator==(const Hint&) const = default;
-};
+using Hint = PageHint;
 QList<Hint> hints(bool canSave);
 
 enum class Field { content, title };
@@ -149,5 +145,5 @@ private:
     ItemFormPage::DisplayFit m_fit;
     QLineEdit* m_title = nullptr;
     QLabel* m_error = nullptr;
-    QList<KeyHint*> m_hints;
+    KeyHintFooter* m_footer = nullptr;
 };

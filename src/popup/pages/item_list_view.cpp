@@ -536,19 +536,9 @@ QWidget* ItemListView::makeBanner()
 
 QWidget* ItemListView::makeFooter()
 {
-    auto* footer = new QWidget(this);
-    footer->setFixedHeight(40);
-    auto* row = new QHBoxLayout(footer);
-    row->setContentsMargins(16, 0, 16, 0);
-    row->setSpacing(14);
-    m_hintLayout = new QHBoxLayout;
-    m_hintLayout->setContentsMargins(0, 0, 0, 0);
-    m_hintLayout->setSpacing(14);
-    row->addLayout(m_hintLayout);
-    row->addStretch(1);
-    m_position = PageParts::label({}, 12, QFont::Normal, Palette::secondaryText(), footer);
-    row->addWidget(m_position);
-    return footer;
+    m_position = PageParts::label({}, 12, QFont::Normal, Palette::secondaryText(), this);
+    m_footer = new KeyHintFooter(this, m_position);
+    return m_footer;
 }
 
 void ItemListView::refreshContent()
@@ -641,20 +631,7 @@ void ItemListView::animateBanner(int fromHeight, int toHeight, qreal fromOpacity
 
 void ItemListView::refreshFooter()
 {
-    const QList<ItemListPage::Hint> hints = ItemListPage::hints(m_model);
-    bool same = hints.size() == m_hints.size();
-    for (int i = 0; same && i < hints.size(); ++i)
-        same = m_hints[i]->key() == hints[i].key && m_hints[i]->action() == hints[i].caption;
-    if (!same) {
-        for (KeyHint* hint : std::as_const(m_hints))
-            delete hint;
-        m_hints.clear();
-        for (const ItemListPage::Hint& hint : hints) {
-            auto* view = new KeyHint(hint.key, hint.caption, m_position->parentWidget());
-            m_hintLayout->addWidget(view);
-            m_hints.append(view);
-        }
-    }
+    m_footer->setHints(ItemListPage::hints(m_model));
     const auto position = ItemListPage::positionText(m_model);
     m_position->setText(position.value_or(QString()));
     m_position->setVisible(position.has_value());
@@ -850,10 +827,7 @@ QAbstractButton* ItemListView::undoButton() const
 
 QList<ItemListPage::Hint> ItemListView::shownHints() const
 {
-    QList<ItemListPage::Hint> result;
-    for (KeyHint* hint : m_hints)
-        result.append({hint->key(), hint->action()});
-    return result;
+    return m_footer->hints();
 }
 
 QString ItemListView::shownPositionText() const

@@ -11,12 +11,13 @@
 #include <QWidget>
 
 #include "library/item.h"
+#include "popup/pages/key_hint_footer.h"
 
 class ElidedLabel;
 class ItemListModel;
 class ItemListTable;
 class ItemRowDelegate;
-class KeyHint;
+class KeyHintFooter;
 class PopupModel;
 class QAbstractButton;
 class QGraphicsOpacityEffect;
@@ -42,12 +43,7 @@ QString noMatchesHeading(const QString& query, ItemFilter filter);
 // "Add “term”"; none when the term is empty (then neither the button nor "or press Return" shows).
 std::optional<QString> addButtonText(const QString& query);
 
-struct Hint
-{
-    QString key;
-    QString caption;
-    bool operator==(const Hint&) const = default;
-};
+using Hint = PageHint;
 // The footer's key hints for the selected visible item (or for none).
 QList<Hint> hints(const PopupModel& model);
 // "3 of 12" when the selected item is visible, else none.
@@ -169,8 +165,7 @@ private:
     ElidedLabel* m_undoText = nullptr;
     QPushButton* m_undoButton = nullptr;
     QLabel* m_notice = nullptr;
-    QHBoxLayout* m_hintLayout = nullptr;
-    QList<KeyHint*> m_hints;
+    KeyHintFooter* m_footer = nullptr;
     QLabel* m_position = nullptr;
     bool m_scrollQueued = false;
     QList<int> m_sizedRows;

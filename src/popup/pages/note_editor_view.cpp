@@ -303,17 +303,7 @@ QWidget* NoteEditorView::makeChecklist()
 
 QWidget* NoteEditorView::makeFooter()
 {
-    m_footer = new QWidget(this);
-    m_footer->setFixedHeight(40);
-    auto* row = new QHBoxLayout(m_footer);
-    row->setContentsMargins(16, 0, 16, 0);
-    row->setSpacing(14);
-    for (int i = 0; i < 2; ++i) {
-        auto* hint = new KeyHint({}, {}, m_footer);
-        m_hints.append(hint);
-        row->addWidget(hint);
-    }
-    row->addStretch(1);
+    m_footer = new KeyHintFooter(this);
     return m_footer;
 }
 
@@ -391,15 +381,7 @@ void NoteEditorView::syncChecklist()
 
 void NoteEditorView::refreshFooter()
 {
-    const QList<NoteEditorPage::Hint> hints = NoteEditorPage::hints(m_model.draft());
-    for (int i = 0; i < m_hints.size(); ++i) {
-        const bool shown = i < hints.size();
-        m_hints[i]->setVisible(shown);
-        if (shown) {
-            m_hints[i]->setKey(hints[i].key);
-            m_hints[i]->setAction(hints[i].caption);
-        }
-    }
+    m_footer->setHints(NoteEditorPage::hints(m_model.draft()));
 }
 
 void NoteEditorView::entryReturn(const QUuid& id)
@@ -522,9 +504,5 @@ QAbstractButton* NoteEditorView::entryRemoveButton(const QUuid& id) const
 
 QList<NoteEditorPage::Hint> NoteEditorView::shownHints() const
 {
-    QList<NoteEditorPage::Hint> result;
-    for (KeyHint* hint : m_hints)
-        if (!hint->isHidden())
-            result.append({hint->key(), hint->action()});
-    return result;
+    return m_footer->hints();
 }

@@ -10,10 +10,11 @@
 
 #include "library/item.h"
 #include "ui/icons.h"
+#include "popup/pages/key_hint_footer.h"
 
 struct ItemDraft;
 class EntryRow;
-class KeyHint;
+class KeyHintFooter;
 class PopupModel;
 class QAbstractButton;
 class QLabel;
@@ -48,12 +49,7 @@ QString headerTitle(const ItemDraft& draft);
 QString doneCount(const QList<ChecklistEntry>& entries);
 QString titlePlaceholder(const ItemDraft& draft);
 
-struct Hint
-{
-    QString key;
-    QString caption;
-    bool operator==(const Hint&) const = default;
-};
+using Hint = PageHint;
 QList<Hint> hints(const ItemDraft& draft);
 
 // Where the keyboard goes when the page is shown.
@@ -125,7 +121,6 @@ private:
     QAbstractButton* m_addEntry = nullptr;
     QHash<QUuid, EntryRow*> m_rows;
     QList<EntryRow*> m_order;
-    QWidget* m_footer = nullptr;
-    QList<KeyHint*> m_hints;
+    KeyHintFooter* m_footer = nullptr;
     QMetaObject::Connection m_focusConnection;
 };

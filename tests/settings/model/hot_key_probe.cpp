@@ -16,8 +16,9 @@
 
 #include <xcb/xcb.h>
 
-#include "settings/model/hot_key.h"
 #include "platform/global_shortcuts.h"
+#include "platform/x11/x11_backend.h"
+#include "settings/model/hot_key.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ public:
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    // The real X grabs, as the app installs them.
+    X11::installBackend();
     const QStringList args = app.arguments();
     const bool grabOnly = args.contains(QStringLiteral("--grab-only"));
     const bool duplicate = args.contains(QStringLiteral("--duplicate"));

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/global_shortcuts_fake.h"
 #include "settings/model/hot_key.h"
+#include "support/fake_global_shortcuts.h"
 #include "support/test_support.h"
 
 namespace {

@@ -4,7 +4,7 @@ tovra_add_test(app_settings_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_settings_
 
 # End-to-end: real X grabs under Xvfb, driven by xdotool.
 add_executable(hot_key_probe ${CMAKE_CURRENT_LIST_DIR}/hot_key_probe.cpp)
-target_link_libraries(hot_key_probe PRIVATE tovra_settings_model Qt6::Gui PkgConfig::XCB)
+target_link_libraries(hot_key_probe PRIVATE tovra_settings_model tovra_platform_x11 Qt6::Gui PkgConfig::XCB)
 add_test(NAME e2e_hot_keys
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/under_xvfb.sh
             bash ${CMAKE_SOURCE_DIR}/tests/e2e/hot_keys.sh $<TARGET_FILE:hot_key_probe>)

@@ -1,4 +1,4 @@
-#include "library/large_page_heap.h"
+#include "library/memory/large_page_heap.h"
 
 #include <atomic>
 #include <cstdint>
@@ -29,7 +29,7 @@ std::uintptr_t pageSize()
 
 } // namespace
 
-LargePageHeap::LargePageHeap() : m_owner(std::this_thread::get_id())
+LargePageHeap::LargePageHeap() : m_owner(::pthread_self())
 {
     ++g_active;
     ::mallopt(M_TOP_PAD, kStep);
@@ -56,7 +56,7 @@ LargePageHeap::~LargePageHeap()
 
 void LargePageHeap::poll()
 {
-    if (std::this_thread::get_id() != m_owner)
+    if (!::pthread_equal(::pthread_self(), m_owner))
         return;
     char* top = static_cast<char*>(::sbrk(0));
     if (top <= m_advised || m_advised == reinterpret_cast<char*>(-1))

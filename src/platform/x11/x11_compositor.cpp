@@ -1,13 +1,13 @@
-#include "platform/x11/compositor.h"
+#include "platform/x11/x11_compositor.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QPointer>
 
 #include <X11/Xlib.h>
 #include <xcb/xfixes.h>
 
+#include "platform/x11/x11_backend.h"
 #include "platform/x11/xcb_support.h"
 
 namespace X11 {
@@ -52,16 +52,11 @@ bool compositorRunning()
     return selection != XCB_ATOM_NONE && hasOwner(c, selection);
 }
 
-CompositorWatcher* CompositorWatcher::instance()
+std::unique_ptr<X11Compositor> X11Compositor::create()
 {
-    static QPointer<CompositorWatcher> watcher;
-    static bool made = false;
-    if (made || !QCoreApplication::instance())
-        return watcher;
     xcb_connection_t* c = connection();
-    if (!c)
+    if (!c || !QCoreApplication::instance())
         return nullptr;
-    made = true;
     const xcb_window_t root = rootWindow(c);
     // Made, not only looked up: the selection must have a name before anyone can own it.
     const xcb_atom_t selection = internAtom(c, selectionName());
@@ -77,14 +72,13 @@ CompositorWatcher* CompositorWatcher::instance()
         xcb_flush(c);
         notifyEvent = quint8(xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
     }
-    watcher = new CompositorWatcher(root, selection, notifyEvent);
+    std::unique_ptr<X11Compositor> watcher(new X11Compositor(root, selection, notifyEvent));
     // Asked after selecting, so a change in between is not missed.
     watcher->m_running = selection != XCB_ATOM_NONE && hasOwner(c, selection);
-    watcher->setParent(QCoreApplication::instance());
     return watcher;
 }
 
-CompositorWatcher::CompositorWatcher(quint32 root, quint32 selection, quint8 notifyEvent)
+X11Compositor::X11Compositor(quint32 root, quint32 selection, quint8 notifyEvent)
     : m_root(root)
     , m_selection(selection)
     , m_notifyEvent(notifyEvent)
@@ -93,13 +87,13 @@ CompositorWatcher::CompositorWatcher(quint32 root, quint32 selection, quint8 not
         QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
-CompositorWatcher::~CompositorWatcher()
+X11Compositor::~X11Compositor()
 {
     if (m_notifyEvent && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
-bool CompositorWatcher::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+bool X11Compositor::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
     if (eventType != "xcb_generic_event_t")
         return false;
@@ -119,3 +113,5 @@ bool CompositorWatcher::nativeEventFilter(const QByteArray& eventType, void* mes
 }
 
 } // namespace X11
+
+std::unique_ptr<Compositor> X11::makeCompositor() { return X11Compositor::create(); }

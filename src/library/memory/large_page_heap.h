@@ -1,6 +1,6 @@
 #pragma once
 
-#include <thread>
+#include <pthread.h>
 
 // While a large store is read, malloc's heaps grow in big steps backed by large pages: the
 // strings of 100k rows would otherwise cost tens of thousands of page faults, which dominate
@@ -23,6 +23,6 @@ public:
     static void adviseThisThread();
 
 private:
-    std::thread::id m_owner;
+    pthread_t m_owner;
     char* m_advised = nullptr;
 };

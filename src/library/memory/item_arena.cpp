@@ -1,4 +1,4 @@
-#include "library/item_arena.h"
+#include "library/memory/item_arena.h"
 
 #include <algorithm>
 
