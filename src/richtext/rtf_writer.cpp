@@ -217,11 +217,31 @@ private:
             out += wanted.underline ? "\\ul" : "\\ulnone";
         if (wanted.strike != current.strike)
             out += wanted.strike ? "\\strike" : "\\strike0";
-        if (wanted.valign != current.valign)
-            out += wanted.valign == 1 ? "\\super" : wanted.valign == 2 ? "\\sub" : "\\nosupersub";
         if (out.size() != start)
             out += ' ';
+        const int valign = current.valign;
         current = wanted;
+        current.valign = valign;
+    }
+
+    // A raised or lowered run is a group of its own: readers that keep the script on past a
+    // paragraph's end (LibreOffice drops or moves the text then) or do not know \nosupersub
+    // (pandoc) see it end with the run.
+    void writeRun(const RunProps& props, QStringView text)
+    {
+        if (props.valign == 0) {
+            writeDiff(m_body, m_state, props);
+            appendEscaped(m_body, text);
+            return;
+        }
+        m_body += props.valign == 1 ? "{\\super" : "{\\sub";
+        RunProps inner = m_state;
+        const qsizetype words = m_body.size();
+        writeDiff(m_body, inner, props);
+        if (m_body.size() == words)
+            m_body += ' ';
+        appendEscaped(m_body, text);
+        m_body += '}';
     }
 
     // Qt lists are one RTF list each. The editor's paragraphs with stored markers form one
@@ -381,8 +401,7 @@ private:
                 if (!format.href.isEmpty())
                     openField(format.href);
             }
-            writeDiff(m_body, m_state, format.props);
-            appendEscaped(m_body, QStringView(text).sliced(from, end - from));
+            writeRun(format.props, QStringView(text).sliced(from, end - from));
             wroteText = true;
         }
         closeField();

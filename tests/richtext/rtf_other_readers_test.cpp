@@ -1,0 +1,225 @@
+// The RTF Tovra writes, as LibreOffice and pandoc read it: each case's input is read as Tovra
+// reads a paste, written as Tovra writes the clipboard, and the written file converted by
+// `soffice --convert-to txt` (one start for all cases) and `pandoc -t markdown`.
+//
+// LibreOffice's text shows a list paragraph's level as four spaces per level before its marker.
+// Skipped (exit code 77) when soffice or pandoc is not installed.
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "richtext/rich_text.h"
+#include "richtext/rich_text_lists.h"
+
+namespace {
+
+const QString kFixtures = QStringLiteral(TOVRA_RICH_TEXT_FIXTURES);
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+enum class Input { rtf, html, file };
+
+struct Case
+{
+    const char* name;
+    Input kind;
+    const char* input; // RTF or HTML text, or a path below the fixtures folder
+    // Lines LibreOffice's text must hold, in this order (other lines may come between), and
+    // lines it must not hold anywhere.
+    std::vector<const char*> office;
+    std::vector<const char*> notOffice;
+    // The same for pandoc's Markdown.
+    std::vector<const char*> pandoc;
+    std::vector<const char*> notPandoc;
+    // Makes the document from what was read, as an edit in the editor would; none: as read.
+    std::function<void(QTextDocument&)> edit = {};
+};
+
+// Character-level header shared by the hand-written inputs.
+#define RTF_HEAD "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}"
+
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> all = {
+        // A citation or exponent ending its paragraph stays in it and keeps its text.
+        {"script-at-paragraph-end", Input::rtf,
+         RTF_HEAD "\\pard Residents.{\\super [2]}\\par\\pard E = mc{\\super 2}\\par\\pard H{\\sub 2}\\par"
+                  "\\pard Next paragraph.}",
+         {"Residents.[2]", "E = mc2", "H2", "Next paragraph."},
+         {},
+         {"Residents.^\\[2\\]^", "E = mc^2^", "H~2~", "Next paragraph."},
+         {}},
+        {"script-in-pasted-html", Input::html,
+         "<p>Residents.<sup>[2]</sup></p><p>E = mc<sup>2</sup></p><p>Water is H<sub>2</sub>O</p>",
+         {"Residents.[2]", "E = mc2", "Water is H2O"},
+         {},
+         {"Residents.^\\[2\\]^", "E = mc^2^", "Water is H~2~O"},
+         {}},
+    };
+    return all;
+}
+
+struct Result
+{
+    QByteArray rtf;
+    QString office;
+    QString pandoc;
+};
+
+QString run(const QString& program, const QStringList& args, int timeoutMs)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(program, args);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return QStringLiteral("(%1 did not finish)").arg(program);
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+class RtfOtherReadersTest : public testing::TestWithParam<Case>
+{
+public:
+    static void SetUpTestSuite()
+    {
+        const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        const QString pandoc = QStandardPaths::findExecutable(QStringLiteral("pandoc"));
+        if (soffice.isEmpty() || pandoc.isEmpty()) {
+            std::fprintf(stderr, "soffice or pandoc is not installed: skipped\n");
+            std::exit(77);
+        }
+        s_dir = std::make_unique<QTemporaryDir>();
+        const QString in = s_dir->filePath(QStringLiteral("in"));
+        const QString out = s_dir->filePath(QStringLiteral("out"));
+        QDir().mkpath(in);
+        QDir().mkpath(out);
+        QStringList files;
+        for (const Case& c : cases()) {
+            std::unique_ptr<QTextDocument> doc;
+            switch (c.kind) {
+            case Input::rtf:
+                doc = RichText::readRtf(QByteArray(c.input));
+                break;
+            case Input::html:
+                doc = RichText::readHtml(QString::fromUtf8(c.input));
+                break;
+            case Input::file: {
+                const QString path = kFixtures + QLatin1Char('/') + QLatin1String(c.input);
+                doc = path.endsWith(QLatin1String(".rtf")) ? RichText::readRtf(readAll(path))
+                                                            : RichText::readHtml(QString::fromUtf8(readAll(path)));
+                break;
+            }
+            }
+            if (!doc)
+                continue;
+            // Pasted lists become the editor's own before they are stored or copied again.
+            RichTextLists::adoptLists(*doc);
+            if (c.edit)
+                c.edit(*doc);
+            Result& result = s_results[c.name];
+            result.rtf = RichText::rtf(*doc).value_or(QByteArray());
+            const QString file = in + QLatin1Char('/') + QLatin1String(c.name) + QStringLiteral(".rtf");
+            QFile f(file);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(result.rtf);
+            files.append(file);
+        }
+        // LibreOffice takes seconds to start: once for every file.
+        QStringList args = {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(s_dir->filePath(QStringLiteral("profile"))).toString(),
+                            QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                            QStringLiteral("--convert-to"), QStringLiteral("txt:Text (encoded):UTF8"),
+                            QStringLiteral("--outdir"), out};
+        run(soffice, args + files, 240000);
+        for (const Case& c : cases()) {
+            Result& result = s_results[c.name];
+            QString text = QString::fromUtf8(readAll(out + QLatin1Char('/') + QLatin1String(c.name) + QStringLiteral(".txt")));
+            if (text.startsWith(QChar(0xFEFF)))
+                text.remove(0, 1);
+            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            result.office = text;
+            result.pandoc = run(pandoc, {QStringLiteral("-f"), QStringLiteral("rtf"), QStringLiteral("-t"),
+                                         QStringLiteral("markdown"), QStringLiteral("--wrap=none"),
+                                         in + QLatin1Char('/') + QLatin1String(c.name) + QStringLiteral(".rtf")},
+                                60000);
+        }
+    }
+
+    static void TearDownTestSuite() { s_dir.reset(); }
+
+protected:
+    static inline std::unique_ptr<QTemporaryDir> s_dir;
+    static inline std::map<std::string, Result> s_results;
+};
+
+// Each of `lines` is a whole line of `text`, in order.
+testing::AssertionResult holdsInOrder(const QString& text, const std::vector<const char*>& lines)
+{
+    const QStringList have = text.split(QLatin1Char('\n'));
+    qsizetype at = 0;
+    for (const char* line : lines) {
+        const QString wanted = QString::fromUtf8(line);
+        while (at < have.size() && have[at] != wanted)
+            ++at;
+        if (at == have.size())
+            return testing::AssertionFailure() << "no line \"" << line << "\" (in order) in:\n" << text.toStdString();
+        ++at;
+    }
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult holdsNone(const QString& text, const std::vector<const char*>& lines)
+{
+    const QStringList have = text.split(QLatin1Char('\n'));
+    for (const char* line : lines) {
+        if (have.contains(QString::fromUtf8(line)))
+            return testing::AssertionFailure() << "line \"" << line << "\" in:\n" << text.toStdString();
+    }
+    return testing::AssertionSuccess();
+}
+
+TEST_P(RtfOtherReadersTest, readsAsWritten)
+{
+    const Case& c = GetParam();
+    const auto it = s_results.find(c.name);
+    ASSERT_NE(it, s_results.end()) << "the input was not read";
+    const Result& result = it->second;
+    ASSERT_FALSE(result.rtf.isEmpty());
+    SCOPED_TRACE(result.rtf.toStdString());
+    EXPECT_TRUE(holdsInOrder(result.office, c.office)) << "LibreOffice";
+    EXPECT_TRUE(holdsNone(result.office, c.notOffice)) << "LibreOffice";
+    EXPECT_TRUE(holdsInOrder(result.pandoc, c.pandoc)) << "pandoc";
+    EXPECT_TRUE(holdsNone(result.pandoc, c.notPandoc)) << "pandoc";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RtfOtherReadersTest, testing::ValuesIn(cases()),
+                         [](const testing::TestParamInfo<Case>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             }
+                             return name;
+                         });
+
+} // namespace
