@@ -49,6 +49,8 @@ struct ListEntry
 {
     std::array<LevelEntry, 9> levels;
     std::array<bool, 9> used{};
+    // The number readers give the last item at each level; 0 before the first.
+    std::array<int, 9> counters{};
     int indent = 1;
 };
 
@@ -269,8 +271,11 @@ private:
             result.level = std::clamp(list->format().indent() - 1, 0, 8);
         } else if (!markerFormat.isEmpty()) {
             const int level = std::clamp(format.intProperty(RichText::listLevelProperty), 0, 8);
-            if (m_runListId == 0 || (m_entries[size_t(m_runListId - 1)].used[size_t(level)]
-                                     && m_entries[size_t(m_runListId - 1)].levels[size_t(level)].markerFormat != markerFormat)) {
+            const QString text = block.text();
+            const qsizetype length = storedMarkerLength(text);
+            const std::optional<int> number = length > 2
+                ? RichTextLists::markerNumber(markerFormat, text.mid(1, length - 2)) : std::nullopt;
+            if (m_runListId == 0 || !continuesRun(level, markerFormat, number)) {
                 m_entries.emplace_back();
                 m_runListId = int(m_entries.size());
             }
@@ -278,13 +283,13 @@ private:
             if (!entry.used[size_t(level)]) {
                 entry.used[size_t(level)] = true;
                 entry.levels[size_t(level)] = entryOf(markerFormat);
-                const QString text = block.text();
-                const qsizetype length = storedMarkerLength(text);
-                if (length > 2) {
-                    entry.levels[size_t(level)].startAt = RichTextLists::markerNumber(
-                        markerFormat, text.mid(1, length - 2)).value_or(1);
-                }
+                entry.levels[size_t(level)].startAt = number.value_or(1);
             }
+            // Counted as readers count: a level goes on from its last item, deeper ones start again.
+            int& counter = entry.counters[size_t(level)];
+            counter = counter == 0 ? entry.levels[size_t(level)].startAt : counter + 1;
+            std::fill(entry.counters.begin() + level + 1, entry.counters.end(), 0);
+            m_runLevel = level;
             result.id = m_runListId;
             result.level = level;
             result.storedMarker = true;
@@ -292,6 +297,25 @@ private:
             m_runListId = 0;
         }
         return result;
+    }
+
+    // Whether a stored-marker paragraph goes on in the list of the paragraphs before it. It
+    // starts a list of its own where a level changes its format, where its number is not the one
+    // readers would count (a separate list, or one started again), and where a numbered level
+    // comes back after deeper items: pandoc starts such a level again from its first number.
+    bool continuesRun(int level, const QString& markerFormat, std::optional<int> number) const
+    {
+        const ListEntry& entry = m_entries[size_t(m_runListId - 1)];
+        if (!entry.used[size_t(level)])
+            return true;
+        if (entry.levels[size_t(level)].markerFormat != markerFormat)
+            return false;
+        if (!number)
+            return true;
+        if (level < m_runLevel)
+            return false;
+        const int counter = entry.counters[size_t(level)];
+        return (counter == 0 ? entry.levels[size_t(level)].startAt : counter + 1) == *number;
     }
 
     void writeParagraphProps(const QTextBlock& block, const BlockList& list)
@@ -476,6 +500,7 @@ private:
     std::vector<ListEntry> m_entries;
     QHash<QTextList*, int> m_listIds;
     int m_runListId = 0; // the list of the current run of stored-marker paragraphs
+    int m_runLevel = 0; // the level of the run's last paragraph
 
     std::vector<FormatEntry> m_formats;
     FormatEntry m_scratch;

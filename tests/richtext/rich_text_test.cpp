@@ -933,11 +933,14 @@ TEST(RichTextLists, NestingAndNumbersSurviveRtfBothWays)
     EXPECT_EQ(doc->begin().blockFormat().tabPositions(), editorTabs);
     EXPECT_TRUE(doc->lastBlock().blockFormat().tabPositions().isEmpty()) << "a plain paragraph gets none";
 
-    // Written back as one list with a level per nesting, so other programs number 1, 2, 3.
+    // Written back with a level per nesting, so other programs number 1, 2, 3: the items after
+    // the nested ones go on in a list that starts at 2, as pandoc starts a level again there.
     const QByteArray rtf = *RichText::rtf(*doc);
-    EXPECT_EQ(rtf.count("\\listoverride\\listid"), 1) << rtf.toStdString();
+    EXPECT_EQ(rtf.count("\\listoverride\\listid"), 2) << rtf.toStdString();
     EXPECT_EQ(rtf.count("\\ls1\\ilvl1"), 2);
-    EXPECT_EQ(rtf.count("\\ls1\\ilvl0"), 3);
+    EXPECT_EQ(rtf.count("\\ls1\\ilvl0"), 1);
+    EXPECT_EQ(rtf.count("\\ls2\\ilvl0"), 2);
+    EXPECT_TRUE(rtf.contains("\\levelstartat2"));
     EXPECT_TRUE(rtf.contains("{\\listlevel\\levelnfc0\\levelnfcn0\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1"));
     EXPECT_TRUE(rtf.contains("{\\listlevel\\levelnfc23\\levelnfcn23\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1"));
     EXPECT_TRUE(rtf.contains("{\\listtext\\tab 2.\\tab }")) << "the fallback for readers without lists";

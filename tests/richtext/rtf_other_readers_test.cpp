@@ -74,8 +74,39 @@ const std::vector<Case>& cases()
          {},
          {"Residents.^\\[2\\]^", "E = mc^2^", "Water is H~2~O"},
          {}},
+        // Two lists of their own, the second between the first's items: each keeps its numbers.
+        {"separate-lists", Input::rtf,
+         RTF_HEAD "{\\*\\listtable"
+                  "{\\list{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid10}"
+                  "{\\list{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid20}}"
+                  "{\\*\\listoverridetable{\\listoverride\\listid10\\ls1}{\\listoverride\\listid20\\ls2}}"
+                  "\\pard\\ls1\\ilvl0 {\\listtext 1.\\tab}a\\par"
+                  "\\pard\\ls2\\ilvl0 {\\listtext 1.\\tab}aa\\par"
+                  "\\pard\\ls2\\ilvl0 {\\listtext 2.\\tab}ab\\par"
+                  "\\pard\\ls1\\ilvl0 {\\listtext 2.\\tab}b\\par"
+                  "\\pard\\ls1\\ilvl0 {\\listtext 3.\\tab}c}",
+         {"    1. a", "    1. aa", "    2. ab", "    2. b", "    3. c"},
+         {},
+         {"1.  a", "1.  aa", "2.  ab", "2.  b", "3.  c"},
+         {}},
+        // A numbered list going on after a nested one, and one that starts at 5.
+        {"numbers-after-nested-items", Input::file, "corpus/html/pandoc-nested-lists.html",
+         {"    1. a", "        ◦ aa", "        ◦ ab", "    2. b", "    3. c", "    5. five", "    6. six",
+          "        1. six point one", "        2. six point two", "    7. seven", "    • back to top"},
+         {},
+         {"1.  a", "    -   aa", "2.  b", "3.  c", "5.  five", "6.  six", "    1.  six point one",
+          "    2.  six point two", "7.  seven", "-   back to top"},
+         {}},
+        {"libreoffice-nested-lists-html", Input::file, "corpus/html/libreoffice-nested-lists.html", {}, {}, {}, {}},
+        {"word-nested-lists-html", Input::file, "corpus/html/word-nested-lists.html", {}, {}, {}, {}},
+        {"word-html-nested-lists-rtf", Input::file, "corpus/rtf/libreoffice-word-html-nested-lists.rtf", {}, {}, {}, {}},
     };
     return all;
+}
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
 }
 
 struct Result
@@ -172,10 +203,21 @@ protected:
     static inline std::map<std::string, Result> s_results;
 };
 
+// The lines of `text` without the spaces LibreOffice leaves at their ends.
+QStringList linesOf(const QString& text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+    }
+    return lines;
+}
+
 // Each of `lines` is a whole line of `text`, in order.
 testing::AssertionResult holdsInOrder(const QString& text, const std::vector<const char*>& lines)
 {
-    const QStringList have = text.split(QLatin1Char('\n'));
+    const QStringList have = linesOf(text);
     qsizetype at = 0;
     for (const char* line : lines) {
         const QString wanted = QString::fromUtf8(line);
@@ -190,7 +232,7 @@ testing::AssertionResult holdsInOrder(const QString& text, const std::vector<con
 
 testing::AssertionResult holdsNone(const QString& text, const std::vector<const char*>& lines)
 {
-    const QStringList have = text.split(QLatin1Char('\n'));
+    const QStringList have = linesOf(text);
     for (const char* line : lines) {
         if (have.contains(QString::fromUtf8(line)))
             return testing::AssertionFailure() << "line \"" << line << "\" in:\n" << text.toStdString();
@@ -206,6 +248,9 @@ TEST_P(RtfOtherReadersTest, readsAsWritten)
     const Result& result = it->second;
     ASSERT_FALSE(result.rtf.isEmpty());
     SCOPED_TRACE(result.rtf.toStdString());
+    if (qEnvironmentVariableIsSet("TOVRA_SHOW_READERS"))
+        std::printf("=== %s\n%s\n--- LibreOffice\n%s\n--- pandoc\n%s\n", c.name, result.rtf.constData(),
+                    result.office.toUtf8().constData(), result.pandoc.toUtf8().constData());
     EXPECT_TRUE(holdsInOrder(result.office, c.office)) << "LibreOffice";
     EXPECT_TRUE(holdsNone(result.office, c.notOffice)) << "LibreOffice";
     EXPECT_TRUE(holdsInOrder(result.pandoc, c.pandoc)) << "pandoc";
