@@ -108,6 +108,8 @@ public:
             out += ";}";
         }
         out += "}\n";
+        if (!m_lastItemStyle.isEmpty())
+            out += "{\\stylesheet{\\s0 Normal;}{\\s1" + m_lastItemStyle + " List Item;}}\n";
         writeListTables(out);
         out += m_body;
         out += "}\n";
@@ -349,6 +351,12 @@ private:
         twips("\\sb", format.topMargin());
         twips("\\sa", format.bottomMargin());
         if (list.id > 0) {
+            // LibreOffice shows the document's last paragraph at its list's first level unless a
+            // paragraph style gives the level as well.
+            if (list.level > 0 && !block.next().isValid()) {
+                m_lastItemStyle = "\\ls" + QByteArray::number(list.id) + "\\ilvl" + QByteArray::number(list.level);
+                m_body += "\\s1";
+            }
             m_body += "\\ls" + QByteArray::number(list.id);
             m_body += "\\ilvl" + QByteArray::number(list.level);
         }
@@ -501,6 +509,7 @@ private:
     QHash<QTextList*, int> m_listIds;
     int m_runListId = 0; // the list of the current run of stored-marker paragraphs
     int m_runLevel = 0; // the level of the run's last paragraph
+    QByteArray m_lastItemStyle; // the list and level of a nested last paragraph
 
     std::vector<FormatEntry> m_formats;
     FormatEntry m_scratch;

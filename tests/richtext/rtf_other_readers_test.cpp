@@ -97,6 +97,19 @@ const std::vector<Case>& cases()
          {"1.  a", "    -   aa", "2.  b", "3.  c", "5.  five", "6.  six", "    1.  six point one",
           "    2.  six point two", "7.  seven", "-   back to top"},
          {}},
+        // The document's last paragraph, nested, keeps its level.
+        {"nested-last-paragraph-html", Input::html,
+         "<ul><li>top<ul><li>nested one</li><li>nested last</li></ul></li></ul>",
+         {"    • top", "        ◦ nested one", "        ◦ nested last"},
+         {"    ◦ nested last", "    • nested last"},
+         {"-   top", "    -   nested one", "    -   nested last"},
+         {}},
+        {"nested-last-paragraph-numbered", Input::html,
+         "<ol><li>one<ol><li>one point one<ol><li>deepest</li></ol></li></ol></li></ol>",
+         {"    1. one", "        1. one point one", "            1. deepest"},
+         {},
+         {"1.  one", "    1.  one point one", "        1.  deepest"},
+         {}},
         {"libreoffice-nested-lists-html", Input::file, "corpus/html/libreoffice-nested-lists.html", {}, {}, {}, {}},
         {"word-nested-lists-html", Input::file, "corpus/html/word-nested-lists.html", {}, {}, {}, {}},
         {"word-html-nested-lists-rtf", Input::file, "corpus/rtf/libreoffice-word-html-nested-lists.rtf", {}, {}, {}, {}},
@@ -112,6 +125,8 @@ void PrintTo(const Case& c, std::ostream* os)
 struct Result
 {
     QByteArray rtf;
+    // Tovra's own reading of what it wrote: the same paragraphs and text, none added.
+    bool readsBack = false;
     QString office;
     QString pandoc;
 };
@@ -170,6 +185,8 @@ public:
                 c.edit(*doc);
             Result& result = s_results[c.name];
             result.rtf = RichText::rtf(*doc).value_or(QByteArray());
+            if (const std::unique_ptr<QTextDocument> back = RichText::readRtf(result.rtf))
+                result.readsBack = back->blockCount() == doc->blockCount() && back->toPlainText() == doc->toPlainText();
             const QString file = in + QLatin1Char('/') + QLatin1String(c.name) + QStringLiteral(".rtf");
             QFile f(file);
             if (f.open(QIODevice::WriteOnly))
@@ -251,6 +268,7 @@ TEST_P(RtfOtherReadersTest, readsAsWritten)
     if (qEnvironmentVariableIsSet("TOVRA_SHOW_READERS"))
         std::printf("=== %s\n%s\n--- LibreOffice\n%s\n--- pandoc\n%s\n", c.name, result.rtf.constData(),
                     result.office.toUtf8().constData(), result.pandoc.toUtf8().constData());
+    EXPECT_TRUE(result.readsBack) << "Tovra";
     EXPECT_TRUE(holdsInOrder(result.office, c.office)) << "LibreOffice";
     EXPECT_TRUE(holdsNone(result.office, c.notOffice)) << "LibreOffice";
     EXPECT_TRUE(holdsInOrder(result.pandoc, c.pandoc)) << "pandoc";
