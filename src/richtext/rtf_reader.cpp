@@ -11,6 +11,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QSet>
 #include <QStringConverter>
 #include <QStringDecoder>
 #include <QTextBlock>
@@ -41,7 +42,7 @@ enum class Word {
     LevelText, LevelMarker, ListOverride, ListText, PnText, Pn, TovraIndent, Footnote, NestTableProps,
     // font table and lists
     FCharset, Cpg, ListId, LevelNfc, LevelStartAt, Ls, Ilvl,
-    PnLvlBlt, PnLvlBody, PnLvl, PnDec, PnLcLtr, PnUcLtr, PnLcRm, PnUcRm,
+    PnLvlBlt, PnLvlBody, PnLvl, PnStart, PnDec, PnLcLtr, PnUcLtr, PnLcRm, PnUcRm,
     // characters
     Plain, F, Fs, B, I, Ul, UlNone, Strike, Super, Sub, NoSuperSub, V,
     // paragraphs
@@ -71,7 +72,7 @@ const QHash<QByteArray, Word>& wordTable()
             {"fcharset", Word::FCharset}, {"cpg", Word::Cpg}, {"listid", Word::ListId},
             {"levelnfc", Word::LevelNfc}, {"levelnfcn", Word::LevelNfc}, {"ls", Word::Ls},
             {"ilvl", Word::Ilvl}, {"pnlvlblt", Word::PnLvlBlt}, {"pnlvlbody", Word::PnLvlBody},
-            {"pnlvl", Word::PnLvl}, {"pndec", Word::PnDec}, {"pnlcltr", Word::PnLcLtr},
+            {"pnlvl", Word::PnLvl}, {"pnstart", Word::PnStart}, {"pndec", Word::PnDec}, {"pnlcltr", Word::PnLcLtr},
             {"pnucltr", Word::PnUcLtr}, {"pnlcrm", Word::PnLcRm}, {"pnucrm", Word::PnUcRm},
             {"plain", Word::Plain}, {"f", Word::F}, {"fs", Word::Fs}, {"b", Word::B},
             {"i", Word::I}, {"ul", Word::Ul}, {"uld", Word::Ul}, {"uldash", Word::Ul},
@@ -280,6 +281,7 @@ private:
         int ilvl = 0;
         int pnStyle = 0;
         int pnLevel = 0;
+        int pnStart = 1;
 
         bool operator==(const ParaProps&) const = default;
     };
@@ -450,6 +452,7 @@ private:
         case Dest::Pn:
             top().para.pnStyle = popped.para.pnStyle;
             top().para.pnLevel = popped.para.pnLevel;
+            top().para.pnStart = popped.para.pnStart;
             break;
         default:
             break;
@@ -723,6 +726,7 @@ private:
         case Word::Pn:
             s.para.pnStyle = 0;
             s.para.pnLevel = 0;
+            s.para.pnStart = 1;
             setDest(Dest::Pn);
             return;
         case Word::FCharset:
@@ -792,6 +796,9 @@ private:
             s.para.pnLevel = std::clamp(value - 1, 0, 8);
             if (s.para.pnStyle == 0)
                 s.para.pnStyle = QTextListFormat::ListDecimal;
+            return;
+        case Word::PnStart:
+            s.para.pnStart = std::clamp(value, 0, 32767);
             return;
         case Word::PnDec:
             s.para.pnStyle = QTextListFormat::ListDecimal;
@@ -1371,13 +1378,24 @@ private:
             const int level = key->second;
             numbers[size_t(level)] = numbers[size_t(level)] == 0 ? list->startAt : numbers[size_t(level)] + 1;
             std::fill(numbers.begin() + level + 1, numbers.end(), 0);
-            if (m_paraEmptyListText && !m_paraListText && list->visible) {
+            // A list whose markers came as text gets them as text in each paragraph, also where
+            // the file leaves one to the list (old-style numbering gives only the first item's).
+            if (!m_paraListText && list->visible
+                && (m_paraEmptyListText || m_textMarkerLists.contains(key->first))) {
                 QTextCursor start(cursor().block());
+                QTextCharFormat markerFormat = m_paraListTextFormat;
+                if (!m_paraEmptyListText) {
+                    QTextCursor first(start);
+                    first.movePosition(QTextCursor::NextCharacter);
+                    markerFormat = first.charFormat();
+                }
                 start.insertText(QLatin1Char('\t') + RichTextLists::markerText(list->markerFormat, numbers[size_t(level)])
                                      + QLatin1Char('\t'),
-                                 m_paraListTextFormat);
+                                 markerFormat);
                 m_paraListText = true;
             }
+            if (m_paraListText)
+                m_textMarkerLists.insert(key->first);
         }
         // A paragraph whose marker arrived as text must not get a second, drawn one.
         if (list && m_paraListText) {
@@ -1415,7 +1433,8 @@ private:
 
     std::optional<std::pair<int, int>> listKey(const ParaProps& p) const
     {
-        if (p.ls > 0)
+        // A \ls that no list table describes leaves the paragraph to its old-style description.
+        if (p.ls > 0 && (p.pnStyle == 0 || listDefFor(p.ls)))
             return std::make_pair(p.ls, p.ilvl);
         if (p.pnStyle != 0)
             return std::make_pair(-100 + p.pnStyle, p.pnLevel); // apart from every \ls number
@@ -1450,12 +1469,14 @@ private:
     std::optional<ListStyle> listStyleFor(const ParaProps& p) const
     {
         QTextListFormat format;
-        if (p.ls <= 0) {
+        const ListDef* list = p.ls > 0 ? listDefFor(p.ls) : nullptr;
+        if (!list && p.pnStyle != 0) {
             format.setStyle(QTextListFormat::Style(p.pnStyle));
             format.setIndent(p.pnLevel + 1);
-            return withMarkerFormat(format);
+            ListStyle result = withMarkerFormat(format);
+            result.startAt = p.pnStart;
+            return result;
         }
-        const ListDef* list = listDefFor(p.ls);
         if (!list)
             return std::nullopt;
         format.setIndent(list->indent >= 0 ? list->indent : p.ilvl + 1);
@@ -1572,6 +1593,8 @@ private:
     QTextCharFormat m_paraListTextFormat;
     // Item numbers per list and level, for markers made from the list table.
     std::map<int, std::array<int, 9>> m_itemNumbers;
+    // Lists some of whose paragraphs had their marker as text.
+    QSet<int> m_textMarkerLists;
 };
 
 } // namespace

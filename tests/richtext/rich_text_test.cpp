@@ -907,6 +907,29 @@ QStringList listLines(const QTextDocument& doc)
 
 } // namespace
 
+TEST(RichTextLists, OldStyleNumberingWithoutListTableNumbersEveryItem)
+{
+    // Only the first item brings its marker; a \\ls that no list table describes leaves the
+    // paragraphs to their \\pn description.
+    const QByteArray legacy =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Helvetica;}}"
+        "\\pard{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody\\pnstart1\\pndec\\ls3\\ilvl0\\pnhang{\\pntxta .}}"
+        "\\ls3\\ilvl0\\fi-360\\li360 One\\par Two\\par Three\\par"
+        "\\pard{\\*\\pn\\pnlvlbody\\pnstart4\\pnlcltr\\ls7\\ilvl0{\\pntxta )}}\\ls7\\ilvl0 Four\\par Five\\par"
+        "\\pard after}";
+    const auto doc = RichText::readRtf(legacy);
+    ASSERT_TRUE(doc);
+    const QStringList expected{QStringLiteral("0 {decimal}. | \t1.\tOne"), QStringLiteral("0 {decimal}. | \t2.\tTwo"),
+                               QStringLiteral("0 {decimal}. | \t3.\tThree")};
+    EXPECT_EQ(listLines(*doc).mid(0, 3), expected);
+    // Without any marker text the old-style list is one of Qt's, of the style it names.
+    const std::vector<QTextBlock> all = blocks(*doc);
+    ASSERT_GE(all.size(), 5u);
+    ASSERT_TRUE(all[3].textList());
+    EXPECT_EQ(all[3].textList()->format().style(), QTextListFormat::ListLowerAlpha);
+    EXPECT_EQ(all[4].textList(), all[3].textList());
+}
+
 TEST(RichTextLists, NestingAndNumbersSurviveRtfBothWays)
 {
     // As Word and LibreOffice write "1. a / • aa / • ab / 2. b / 3. c": one list, two levels.

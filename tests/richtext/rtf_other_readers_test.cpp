@@ -110,6 +110,18 @@ const std::vector<Case>& cases()
          {},
          {"1.  one", "    1.  one point one", "        1.  deepest"},
          {}},
+        // Old-style numbering (\pn) with a \ls that no list table describes, as some converters
+        // write it: only the first item of each list carries its marker as text.
+        {"legacy-numbering", Input::rtf,
+         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Helvetica;}{\\f2 Symbol;}}"
+         "\\pard{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody\\pnstart1\\pndec\\ls3\\ilvl0\\pnhang{\\pntxta .}}"
+         "\\ls3\\ilvl0\\fi-360\\li360 One\\par Two\\par Three\\par"
+         "\\pard{\\pntext\\f2 \\'b7\\tab}{\\*\\pn\\pnlvlblt\\ls5\\ilvl0\\pnhang\\pnf2{\\pntxtb \\'b7}}"
+         "\\ls5\\ilvl0\\fi-360\\li360 Red\\par Green\\par Blue\\par}",
+         {"    1. One", "    2. Two", "    3. Three", "    • Red", "    • Green", "    • Blue"},
+         {},
+         {"1.  One", "2.  Two", "3.  Three", "-   Red", "-   Green", "-   Blue"},
+         {}},
         {"libreoffice-nested-lists-html", Input::file, "corpus/html/libreoffice-nested-lists.html", {}, {}, {}, {}},
         {"word-nested-lists-html", Input::file, "corpus/html/word-nested-lists.html", {}, {}, {}, {}},
         {"word-html-nested-lists-rtf", Input::file, "corpus/rtf/libreoffice-word-html-nested-lists.rtf", {}, {}, {}, {}},
