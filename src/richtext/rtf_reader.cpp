@@ -161,13 +161,81 @@ int codepageForCharset(int charset)
     }
 }
 
+// Fonts whose characters are pictures, not the letters of their code points.
+enum class SymbolFont : quint8 { none, symbol, wingdings };
+
+SymbolFont symbolFontNamed(QStringView name)
+{
+    const QStringView trimmed = name.trimmed();
+    if (trimmed.compare(u"Symbol", Qt::CaseInsensitive) == 0)
+        return SymbolFont::symbol;
+    if (trimmed.startsWith(u"Wingdings", Qt::CaseInsensitive))
+        return SymbolFont::wingdings;
+    return SymbolFont::none;
+}
+
+// What a symbol font's character stands for, by its code (also at U+F0xx, where Word puts
+// them); 0 where it has no well-known meaning.
+char16_t symbolMeaning(SymbolFont font, char16_t code)
+{
+    if (code >= 0xF000 && code <= 0xF0FF)
+        code -= 0xF000;
+    if (font == SymbolFont::symbol) {
+        switch (code) {
+        case 0xB7: return 0x2022;
+        case 0xA7: return 0x2663;
+        case 0xA8: return 0x2666;
+        case 0xA9: return 0x2665;
+        case 0xAA: return 0x2660;
+        case 0xAB: return 0x2194;
+        case 0xAC: return 0x2190;
+        case 0xAD: return 0x2191;
+        case 0xAE: return 0x2192;
+        case 0xAF: return 0x2193;
+        case 0xA3: return 0x2264;
+        case 0xB3: return 0x2265;
+        case 0xA5: return 0x221E;
+        case 0xB4: return 0x00D7;
+        case 0xB8: return 0x00F7;
+        case 0xB9: return 0x2260;
+        case 0xBA: return 0x2261;
+        case 0xBB: return 0x2248;
+        case 0xD6: return 0x221A;
+        case 0xE0: return 0x25CA;
+        // Its letters are Greek, but text pasted as Unicode may name the font too: left as is.
+        default: return 0;
+        }
+    }
+    switch (code) {
+    case 0x6C: return 0x25CF;
+    case 0x6E: return 0x25A0;
+    case 0x6F: return 0x25A1;
+    case 0x71: return 0x2751;
+    case 0x75: return 0x25C6;
+    case 0x76: return 0x2756;
+    case 0x77: return 0x2B25;
+    case 0x9F: return 0x2022;
+    case 0xA1: return 0x25CB;
+    case 0xA7: return 0x25AA;
+    case 0xA8: return 0x25FB;
+    case 0xD8: return 0x27A2;
+    case 0xE8: return 0x2794;
+    case 0xF0: return 0x21E8;
+    case 0xFB: return 0x2718;
+    case 0xFC: return 0x2714;
+    case 0xFD: return 0x2612;
+    case 0xFE: return 0x2611;
+    default: return 0;
+    }
+}
+
 QTextListFormat::Style bulletStyleFor(QStringView text)
 {
     for (const QChar c : text) {
         switch (c.unicode()) {
         case 0x25E6: case 0x25CB: case 'o':
             return QTextListFormat::ListCircle;
-        case 0x25AA: case 0x25A0: case 0xF0A7: case 0x00A7:
+        case 0x25AA: case 0x25A0: case 0xF0A7: case 0x00A7: case 0x25FB: case 0x25A1: case 0x2751:
             return QTextListFormat::ListSquare;
         default:
             if (c.unicode() > 0x20)
@@ -307,6 +375,7 @@ private:
         QString name;
         int codepage = 0;
         bool named = false;
+        SymbolFont symbol = SymbolFont::none;
     };
 
     struct LevelDef
@@ -754,6 +823,7 @@ private:
             if (s.dest == Dest::Body) {
                 flushRun();
                 m_footnotes.emplace_back();
+                m_footnoteNumberEnds = false;
                 setDest(Dest::Footnote);
             } else {
                 setDest(Dest::Skip);
@@ -763,9 +833,10 @@ private:
             // Its group holds the nested row's properties and end; the cells came before it.
             return;
         case Word::Chftn:
-            if (s.dest == Dest::Footnote)
+            if (s.dest == Dest::Footnote) {
                 emitText(QString::number(m_footnotes.size()));
-            else
+                m_footnoteNumberEnds = true;
+            } else
                 emitText(QString::number(m_footnotes.size() + 1));
             return;
         case Word::LevelNfc:
@@ -978,13 +1049,37 @@ private:
 
     // --- text ---
 
-    int codepageOfFont(int id) const
+    const FontDef* fontDef(int id) const
     {
         const auto it = m_fontIds.constFind(id < 0 ? m_defaultFont : id);
-        if (it == m_fontIds.constEnd())
-            return 0;
-        return m_fonts[size_t(*it)].codepage;
+        return it == m_fontIds.constEnd() ? nullptr : &m_fonts[size_t(*it)];
     }
+
+    int codepageOfFont(int id) const
+    {
+        const FontDef* font = fontDef(id);
+        return font ? font->codepage : 0;
+    }
+
+    // Text in a symbol font, or Word's private-use copies of symbol characters in any font, as
+    // the characters they show: "•" rather than "·" or U+F0B7.
+    static QString withSymbolsMapped(QString text, SymbolFont font)
+    {
+        for (QChar& c : text) {
+            const char16_t code = c.unicode();
+            char16_t meaning = 0;
+            if (font != SymbolFont::none)
+                meaning = symbolMeaning(font, code);
+            else if (code >= 0xF020 && code <= 0xF0FF)
+                meaning = code == 0xF0B7 ? char16_t(0x2022) : symbolMeaning(SymbolFont::wingdings, code);
+            if (meaning != 0)
+                c = QChar(meaning);
+        }
+        return text;
+    }
+
+    // Where text is the person's: the body, footnotes and list markers.
+    static bool isTextDest(Dest dest) { return dest == Dest::Body || dest == Dest::Footnote || dest == Dest::ListText; }
 
     // Code pages whose bytes below 0x80 always stand for ASCII (not the ISO-2022 family,
     // whose escape sequences are ASCII bytes too).
@@ -1040,6 +1135,15 @@ private:
             codepage = codepageOfFont(s.chars.font);
         if (codepage == 0)
             codepage = m_docCodepage;
+        if (isTextDest(s.dest)) {
+            if (const FontDef* font = fontDef(s.chars.font); font && font->symbol != SymbolFont::none) {
+                // A symbol font's bytes are its own codes, whatever the code page.
+                const QString text = withSymbolsMapped(QString::fromLatin1(m_bytes), font->symbol);
+                m_bytes.resize(0);
+                emitText(text);
+                return;
+            }
+        }
         if (s.dest == Dest::Body && readsAsLatin1(m_bytes, codepage)) {
             appendBodyLatin1(m_bytes);
             m_bytes.resize(0);
@@ -1063,9 +1167,14 @@ private:
         if (code > 0xFFFF) {
             const char32_t ucs4 = char32_t(code);
             emitText(QString::fromUcs4(&ucs4, 1));
-        } else {
-            emitText(QString(QChar(char16_t(code))));
+            return;
         }
+        QString text = QString(QChar(char16_t(code)));
+        if (!m_stack.empty() && isTextDest(top().dest) && (code < 0x100 || (code >= 0xF020 && code <= 0xF0FF))) {
+            const FontDef* font = fontDef(top().chars.font);
+            text = withSymbolsMapped(std::move(text), font ? font->symbol : SymbolFont::none);
+        }
+        emitText(text);
     }
 
     void emitText(const QString& text)
@@ -1085,10 +1194,14 @@ private:
             if (s.fontEntry >= 0) {
                 FontDef& font = m_fonts[size_t(s.fontEntry)];
                 for (const QChar c : text) {
-                    if (c == QLatin1Char(';'))
+                    if (c == QLatin1Char(';')) {
                         font.named = true;
-                    else if (!font.named && font.name.size() < 256)
+                        font.symbol = symbolFontNamed(font.name);
+                        if (font.symbol == SymbolFont::none && font.codepage == kSymbolCodepage)
+                            font.symbol = SymbolFont::symbol;
+                    } else if (!font.named && font.name.size() < 256) {
                         font.name += c;
+                    }
                 }
             }
             break;
@@ -1147,9 +1260,12 @@ private:
         const State& s = top();
         if (s.chars.hidden || m_footnotes.empty())
             return;
-        const QString clean = cleaned(text);
+        QString clean = cleaned(text);
         if (clean.isEmpty())
             return;
+        // The note's number and its text are apart, however the file wrote them.
+        if (std::exchange(m_footnoteNumberEnds, false) && !clean.front().isSpace())
+            clean.prepend(QLatin1Char(' '));
         std::vector<FootnoteRun>& runs = m_footnotes.back();
         if (!runs.empty() && runs.back().chars == s.chars)
             runs.back().text += clean;
@@ -1577,6 +1693,7 @@ private:
         CharProps chars;
     };
     std::vector<std::vector<FootnoteRun>> m_footnotes;
+    bool m_footnoteNumberEnds = false; // the footnote's text so far ends with its number
     QString m_listText;
     std::map<std::pair<int, int>, QTextList*> m_textLists;
 

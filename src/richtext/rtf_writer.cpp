@@ -10,7 +10,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
-#include <QUrl>
 
 #include "richtext/rich_text.h"
 #include "richtext/rich_text_lists.h"
@@ -374,8 +373,9 @@ private:
 
     void openField(const QString& href)
     {
-        const QUrl url(href);
-        QString target = url.isValid() ? QString::fromLatin1(url.toEncoded()) : href;
+        // The target as it came, so that a relative or Windows path ("..\\x.doc") is the same
+        // after any number of copies; only a quote would end the field's argument.
+        QString target = href;
         target.replace(QLatin1Char('"'), QLatin1String("%22"));
         m_body += "{\\field{\\*\\fldinst{HYPERLINK \"";
         appendEscaped(m_body, target);

@@ -484,6 +484,67 @@ TEST(RichTextRtfReader, ReadsCharacterFormats)
     }
 }
 
+TEST(RichTextRtfReader, SymbolFontCharactersReadAsWhatTheyShow)
+{
+    struct Case
+    {
+        const char* rtf;
+        QString text;
+    };
+    const QString head = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}{\\f2\\fnil Symbol;}"
+                                        "{\\f3\\fnil\\fcharset0 Wingdings;}{\\f4\\fcharset2 Wingdings 2;}}");
+    const std::vector<Case> cases = {
+        {"{\\f1 \\'b7}\\tab a}", u"•\ta"_s},
+        {"{\\f2 \\u183\\'b7}\\tab b}", u"•\tb"_s},           // LibreOffice: Symbol, Windows-1252
+        {"{\\f3 \\'a7}\\tab c}", u"▪\tc"_s},
+        {"{\\f3 \\u-3844 ?}\\tab d}", u"✔\td"_s},             // U+F0FC
+        {"{\\f0 \\u-3913 ?}\\tab e}", u"•\te"_s},             // U+F0B7 in a text font
+        {"{\\f3 \\'d8 \\'76 \\'6e}}", u"➢ ❖ ■"_s},
+        {"{\\f2 A\\'a7}}", u"A♣"_s},                           // letters stay as pasted text has them
+        {"{\\f0 \\'b7 \\'a7 l}}", u"· § l"_s},                 // a text font's characters are its own
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rtf);
+        const auto doc = RichText::readRtf((head + QString::fromLatin1(c.rtf)).toLatin1());
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->toPlainText(), c.text);
+    }
+    // A marker in a symbol font is the bullet it shows, of the style it shows.
+    const auto list = RichText::readRtf(
+        (head + QStringLiteral("{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3929 ?;}\\f3}\\listid1}}"
+                               "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+                               "\\pard\\ls1{\\listtext\\f3 \\'a7\\tab}item\\par\\pard after}")).toLatin1());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->begin().text(), u"\t▪\titem"_s);
+    EXPECT_EQ(list->begin().blockFormat().stringProperty(RichText::listMarkerFormatProperty), u"{square}"_s);
+}
+
+TEST(RichTextRtfReader, FootnoteNumberIsApartFromItsText)
+{
+    const auto doc = RichText::readRtf(
+        "{\\rtf1 Body{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn}See the notes.}"
+        " more{\\super\\chftn}{\\footnote\\pard\\plain\\chftn\\tab Second.}"
+        " end{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn}{\\i Third}.}}");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->toPlainText(), u"Body1 more2 end3\n1 See the notes.\n2\tSecond.\n3 Third."_s);
+}
+
+TEST(RichTextRoundTrip, LinkTargetsGoOutAsTheyCameIn)
+{
+    for (const char* target : {"..\\\\\\\\..\\\\\\\\docs\\\\\\\\plan.doc", "C:\\\\\\\\My Files\\\\\\\\a b.pdf", "docs/a%20b.html",
+                               "https://example.com/a b?q=\\u252\\'fc", "mailto:someone@example.com"}) {
+        SCOPED_TRACE(target);
+        const QByteArray field = QByteArray("{\\field{\\*\\fldinst{HYPERLINK \"") + target + "\"}}{\\fldrslt ";
+        const auto doc = RichText::readRtf("{\\rtf1\\ansi " + field + "link}} after}");
+        ASSERT_TRUE(doc);
+        QByteArray rtf = *RichText::rtf(*doc);
+        // Copied again and again, the field stays the same.
+        for (int i = 0; i < 3; ++i)
+            rtf = *RichText::rtf(*RichText::readRtf(rtf));
+        EXPECT_TRUE(rtf.contains(field)) << rtf.toStdString();
+    }
+}
+
 TEST(RichTextRtfReader, ReadsParagraphFormats)
 {
     const auto doc = RichText::readRtf(

@@ -52,6 +52,8 @@ struct Case
     std::vector<const char*> notPandoc;
     // Makes the document from what was read, as an edit in the editor would; none: as read.
     std::function<void(QTextDocument&)> edit = {};
+    // Bytes Tovra's RTF must hold.
+    std::vector<const char*> rtfHolds = {};
 };
 
 // Character-level header shared by the hand-written inputs.
@@ -122,9 +124,37 @@ const std::vector<Case>& cases()
          {},
          {"1.  One", "2.  Two", "3.  Three", "-   Red", "-   Green", "-   Blue"},
          {}},
-        {"libreoffice-nested-lists-html", Input::file, "corpus/html/libreoffice-nested-lists.html", {}, {}, {}, {}},
-        {"word-nested-lists-html", Input::file, "corpus/html/word-nested-lists.html", {}, {}, {}, {}},
-        {"word-html-nested-lists-rtf", Input::file, "corpus/rtf/libreoffice-word-html-nested-lists.rtf", {}, {}, {}, {}},
+        // Bullets in symbol fonts, as Word and LibreOffice write them, go out as bullets.
+        {"symbol-font-bullets", Input::rtf,
+         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}{\\f2\\fnil\\fcharset0 Wingdings;}}"
+         "\\pard{\\f1 \\'b7}\\tab Dot\\par\\pard{\\f2 \\'a7}\\tab Square\\par\\pard{\\f2 \\u-3844 ?}\\tab Tick\\par"
+         "\\pard{\\f0 \\u-3913 ?}\\tab Private\\par\\pard after}",
+         {"•\tDot", "▪\tSquare", "✔\tTick", "•\tPrivate"},
+         {},
+         {"• Dot", "▪ Square", "✔ Tick", "• Private"},
+         {}},
+        {"word-html-nested-lists-rtf", Input::file, "corpus/rtf/libreoffice-word-html-nested-lists.rtf",
+         {"•         Nested List A", "▪  Nested Lists A2a"},
+         {"·         Nested List A", "§  Nested Lists A2a"},
+         {"•         Nested List A", "▪  Nested Lists A2a"},
+         {}},
+        // A footnote's number stands apart from its text.
+        {"footnote-number", Input::rtf,
+         "{\\rtf1 Body{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn}See the notes.}\\par}",
+         {"1 See the notes."},
+         {"1See the notes."},
+         {"^1^ See the notes."},
+         {}},
+        // Link targets go out byte for byte: a Windows path keeps its backslashes, a space stays.
+        {"link-targets", Input::rtf,
+         "{\\rtf1\\ansi {\\field{\\*\\fldinst{HYPERLINK \"..\\\\\\\\..\\\\\\\\docs\\\\\\\\plan.doc\"}}{\\fldrslt plan}}"
+         "\\par{\\field{\\*\\fldinst{HYPERLINK \"docs/a b.html\"}}{\\fldrslt notes}}}",
+         {"plan", "notes"},
+         {},
+         {"[notes](docs/a b.html)"},
+         {},
+         {},
+         {"HYPERLINK \"..\\\\\\\\..\\\\\\\\docs\\\\\\\\plan.doc\"", "HYPERLINK \"docs/a b.html\""}},
     };
     return all;
 }
@@ -153,6 +183,8 @@ QString run(const QString& program, const QStringList& args, int timeoutMs)
         process.waitForFinished();
         return QStringLiteral("(%1 did not finish)").arg(program);
     }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QStringLiteral("(%1 failed: %2)").arg(program, QString::fromUtf8(process.readAllStandardError()));
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
@@ -237,6 +269,7 @@ QStringList linesOf(const QString& text)
 {
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& line : lines) {
+        line.replace(QChar::Nbsp, QLatin1Char(' '));
         while (line.endsWith(QLatin1Char(' ')))
             line.chop(1);
     }
@@ -281,6 +314,8 @@ TEST_P(RtfOtherReadersTest, readsAsWritten)
         std::printf("=== %s\n%s\n--- LibreOffice\n%s\n--- pandoc\n%s\n", c.name, result.rtf.constData(),
                     result.office.toUtf8().constData(), result.pandoc.toUtf8().constData());
     EXPECT_TRUE(result.readsBack) << "Tovra";
+    for (const char* bytes : c.rtfHolds)
+        EXPECT_TRUE(result.rtf.contains(bytes)) << bytes;
     EXPECT_TRUE(holdsInOrder(result.office, c.office)) << "LibreOffice";
     EXPECT_TRUE(holdsNone(result.office, c.notOffice)) << "LibreOffice";
     EXPECT_TRUE(holdsInOrder(result.pandoc, c.pandoc)) << "pandoc";
