@@ -155,6 +155,21 @@ const std::vector<Case>& cases()
          {},
          {},
          {"HYPERLINK \"..\\\\\\\\..\\\\\\\\docs\\\\\\\\plan.doc\"", "HYPERLINK \"docs/a b.html\""}},
+        // A list pasted into a bulleted line joins it, one marker per item.
+        {"list-pasted-into-bulleted-line", Input::html, "<ul><li>alpha</li><li>beta</li></ul>",
+         {"    • alpha", "    • beta"},
+         {"    • • alpha", "    • \t• alpha"},
+         {"-   alpha", "-   beta"},
+         {},
+         [](QTextDocument& doc) {
+             std::unique_ptr<QTextDocument> pasted(doc.clone());
+             doc.clear();
+             QTextCursor cursor(&doc);
+             RichTextLists lists(doc);
+             lists.toggleList(cursor, RichTextLists::discFormat, QTextCharFormat());
+             cursor.movePosition(QTextCursor::End);
+             lists.insertPasted(cursor, *pasted);
+         }},
     };
     return all;
 }
