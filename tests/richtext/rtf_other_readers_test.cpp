@@ -5,6 +5,7 @@
 // LibreOffice's text shows a list paragraph's level as four spaces per level before its marker.
 // Skipped (exit code 77) when soffice or pandoc is not installed.
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -54,14 +55,19 @@ struct Case
     std::function<void(QTextDocument&)> edit = {};
     // Bytes Tovra's RTF must hold.
     std::vector<const char*> rtfHolds = {};
+    // LibreOffice reads the same words from Tovra's RTF as from the input file.
+    bool sameWordsAsInput = false;
 };
 
 // Character-level header shared by the hand-written inputs.
 #define RTF_HEAD "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}"
 
+std::vector<Case> corpusCases();
+
 const std::vector<Case>& cases()
 {
-    static const std::vector<Case> all = {
+    static const std::vector<Case> all = [] {
+    std::vector<Case> fixed = {
         // A citation or exponent ending its paragraph stays in it and keeps its text.
         {"script-at-paragraph-end", Input::rtf,
          RTF_HEAD "\\pard Residents.{\\super [2]}\\par\\pard E = mc{\\super 2}\\par\\pard H{\\sub 2}\\par"
@@ -171,7 +177,33 @@ const std::vector<Case>& cases()
              lists.insertPasted(cursor, *pasted);
          }},
     };
+    for (Case& c : corpusCases())
+        fixed.push_back(std::move(c));
+    return fixed;
+    }();
     return all;
+}
+
+// Every RTF file of the corpus, written again by Tovra: LibreOffice finds the same words in it.
+std::vector<Case> corpusCases()
+{
+    // Known differences: text in drawing shapes is not read; endnote marks are numbered 1, 2
+    // where LibreOffice shows i, ii.
+    const QStringList differ{QStringLiteral("libreoffice-text-box.rtf"), QStringLiteral("libreoffice-endnotes.rtf")};
+    static std::vector<QByteArray> names;
+    std::vector<Case> result;
+    const QDir dir(kFixtures + QStringLiteral("/corpus/rtf"));
+    for (const QString& file : dir.entryList({QStringLiteral("*.rtf")}, QDir::Files, QDir::Name)) {
+        names.push_back(QByteArray("corpus/rtf/") + file.toUtf8());
+        Case c{nullptr, Input::file, names.back().constData(), {}, {}, {}, {}};
+        c.sameWordsAsInput = !differ.contains(file);
+        result.push_back(std::move(c));
+    }
+    for (Case& c : result) {
+        names.push_back(QByteArray("corpus-") + QByteArray(c.input).mid(11).chopped(4));
+        c.name = names.back().constData();
+    }
+    return result;
 }
 
 void PrintTo(const Case& c, std::ostream* os)
@@ -186,6 +218,7 @@ struct Result
     bool readsBack = false;
     QString office;
     QString pandoc;
+    QString officeOfInput;
 };
 
 QString run(const QString& program, const QStringList& args, int timeoutMs)
@@ -251,6 +284,11 @@ public:
             if (f.open(QIODevice::WriteOnly))
                 f.write(result.rtf);
             files.append(file);
+            if (c.sameWordsAsInput) {
+                const QString input = in + QStringLiteral("/input-") + QLatin1String(c.name) + QStringLiteral(".rtf");
+                QFile::copy(kFixtures + QLatin1Char('/') + QLatin1String(c.input), input);
+                files.append(input);
+            }
         }
         // LibreOffice takes seconds to start: once for every file.
         QStringList args = {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(s_dir->filePath(QStringLiteral("profile"))).toString(),
@@ -265,6 +303,10 @@ public:
                 text.remove(0, 1);
             text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             result.office = text;
+            if (c.sameWordsAsInput) {
+                result.officeOfInput = QString::fromUtf8(
+                    readAll(out + QStringLiteral("/input-") + QLatin1String(c.name) + QStringLiteral(".txt")));
+            }
             result.pandoc = run(pandoc, {QStringLiteral("-f"), QStringLiteral("rtf"), QStringLiteral("-t"),
                                          QStringLiteral("markdown"), QStringLiteral("--wrap=none"),
                                          in + QLatin1Char('/') + QLatin1String(c.name) + QStringLiteral(".rtf")},
@@ -317,6 +359,34 @@ testing::AssertionResult holdsNone(const QString& text, const std::vector<const 
     return testing::AssertionSuccess();
 }
 
+// Every word of `input` (a word has a letter: list numbers and bullets are left to the cases
+// above) comes in `copy` too, in the same order; the copy may have more, as Tovra keeps the
+// footnotes LibreOffice's text leaves out.
+testing::AssertionResult keepsWords(const QString& input, const QString& copy)
+{
+    const auto words = [](const QString& text) {
+        QStringList result;
+        for (const QString& word : text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (std::any_of(word.begin(), word.end(), [](QChar c) { return c.isLetter(); }))
+                result.append(word);
+        }
+        return result;
+    };
+    const QStringList want = words(input);
+    const QStringList have = words(copy);
+    qsizetype at = 0;
+    for (const QString& word : want) {
+        while (at < have.size() && have[at] != word)
+            ++at;
+        if (at == have.size()) {
+            return testing::AssertionFailure() << "\"" << word.toStdString() << "\" is missing from\n"
+                                               << copy.toStdString() << "\nread from the input:\n" << input.toStdString();
+        }
+        ++at;
+    }
+    return testing::AssertionSuccess();
+}
+
 TEST_P(RtfOtherReadersTest, readsAsWritten)
 {
     const Case& c = GetParam();
@@ -335,6 +405,8 @@ TEST_P(RtfOtherReadersTest, readsAsWritten)
     EXPECT_TRUE(holdsNone(result.office, c.notOffice)) << "LibreOffice";
     EXPECT_TRUE(holdsInOrder(result.pandoc, c.pandoc)) << "pandoc";
     EXPECT_TRUE(holdsNone(result.pandoc, c.notPandoc)) << "pandoc";
+    if (c.sameWordsAsInput)
+        EXPECT_TRUE(keepsWords(result.officeOfInput, result.office)) << "LibreOffice";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RtfOtherReadersTest, testing::ValuesIn(cases()),
