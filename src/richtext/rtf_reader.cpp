@@ -1055,12 +1055,6 @@ private:
         return it == m_fontIds.constEnd() ? nullptr : &m_fonts[size_t(*it)];
     }
 
-    int codepageOfFont(int id) const
-    {
-        const FontDef* font = fontDef(id);
-        return font ? font->codepage : 0;
-    }
-
     // Text in a symbol font, or Word's private-use copies of symbol characters in any font, as
     // the characters they show: "•" rather than "·" or U+F0B7.
     static QString withSymbolsMapped(QString text, SymbolFont font)
@@ -1129,21 +1123,22 @@ private:
             return;
         const State& s = top();
         int codepage = 0;
-        if (s.dest == Dest::FontTable && s.fontEntry >= 0)
+        if (s.dest == Dest::FontTable && s.fontEntry >= 0) {
             codepage = m_fonts[size_t(s.fontEntry)].codepage;
-        else if (s.dest != Dest::LevelText)
-            codepage = codepageOfFont(s.chars.font);
-        if (codepage == 0)
-            codepage = m_docCodepage;
-        if (isTextDest(s.dest)) {
-            if (const FontDef* font = fontDef(s.chars.font); font && font->symbol != SymbolFont::none) {
-                // A symbol font's bytes are its own codes, whatever the code page.
-                const QString text = withSymbolsMapped(QString::fromLatin1(m_bytes), font->symbol);
-                m_bytes.resize(0);
-                emitText(text);
-                return;
+        } else if (s.dest != Dest::LevelText) {
+            if (const FontDef* font = fontDef(s.chars.font)) {
+                if (font->symbol != SymbolFont::none && isTextDest(s.dest)) {
+                    // A symbol font's bytes are its own codes, whatever the code page.
+                    const QString text = withSymbolsMapped(QString::fromLatin1(m_bytes), font->symbol);
+                    m_bytes.resize(0);
+                    emitText(text);
+                    return;
+                }
+                codepage = font->codepage;
             }
         }
+        if (codepage == 0)
+            codepage = m_docCodepage;
         if (s.dest == Dest::Body && readsAsLatin1(m_bytes, codepage)) {
             appendBodyLatin1(m_bytes);
             m_bytes.resize(0);
@@ -1505,9 +1500,13 @@ private:
                     first.movePosition(QTextCursor::NextCharacter);
                     markerFormat = first.charFormat();
                 }
-                start.insertText(QLatin1Char('\t') + RichTextLists::markerText(list->markerFormat, numbers[size_t(level)])
-                                     + QLatin1Char('\t'),
-                                 markerFormat);
+                // As for markers that come as text: no control characters, which the writer
+                // could not keep.
+                QString marker = RichTextLists::markerText(list->markerFormat, numbers[size_t(level)]);
+                marker.removeIf([](QChar c) {
+                    return c.unicode() < 0x20 || c == QChar::ObjectReplacementCharacter || c.unicode() == 0xFEFF;
+                });
+                start.insertText(QLatin1Char('\t') + marker + QLatin1Char('\t'), markerFormat);
                 m_paraListText = true;
             }
             if (m_paraListText)

@@ -991,6 +991,21 @@ TEST(RichTextLists, OldStyleNumberingWithoutListTableNumbersEveryItem)
     EXPECT_EQ(all[4].textList(), all[3].textList());
 }
 
+TEST(RichTextLists, MarkersMadeFromTheListKeepNoControlCharacters)
+{
+    // The second item's marker is made from the level's marker format, which has a control
+    // character: it goes, as it does from markers that come as text, so the text writes back.
+    const QByteArray rtf =
+        "{\\rtf1\\ansi{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\*\\levelmarker \\'01\\{decimal\\}.}"
+        "{\\leveltext\\'02\\'00.;}}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+        "\\pard\\ls1{\\listtext 1.\\tab}one\\par\\pard\\ls1 two}";
+    const auto doc = RichText::readRtf(rtf);
+    ASSERT_TRUE(doc);
+    const QString second = doc->lastBlock().text();
+    EXPECT_EQ(second, u"\t2.\ttwo"_s);
+    EXPECT_EQ(RichText::readRtf(*RichText::rtf(*doc))->toPlainText(), doc->toPlainText());
+}
+
 TEST(RichTextLists, NestingAndNumbersSurviveRtfBothWays)
 {
     // As Word and LibreOffice write "1. a / • aa / • ab / 2. b / 3. c": one list, two levels.
