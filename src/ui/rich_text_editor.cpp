@@ -425,14 +425,17 @@ void RichTextView::pasteLater(const QList<std::pair<QString, QByteArray>>& rich,
 
 QMimeData* RichTextView::createMimeDataFromSelection() const
 {
-    QMimeData* data = QTextEdit::createMimeDataFromSelection();
     const QTextCursor cursor = textCursor();
-    if (data && cursor.hasSelection()) {
-        QTextDocument selected;
-        QTextCursor(&selected).insertFragment(cursor.selection());
-        if (const std::optional<QByteArray> rtf = RichText::rtf(selected))
-            data->setData(QStringLiteral("text/rtf"), *rtf);
-    }
+    if (!cursor.hasSelection())
+        return QTextEdit::createMimeDataFromSelection();
+    // Qt's own copy names only its fixed formats to other programs, which would hide the RTF.
+    QTextDocument selected;
+    QTextCursor(&selected).insertFragment(cursor.selection());
+    auto* data = new QMimeData;
+    data->setText(cursor.selection().toPlainText());
+    data->setHtml(RichText::html(selected));
+    if (const std::optional<QByteArray> rtf = RichText::rtf(selected))
+        data->setData(QStringLiteral("text/rtf"), *rtf);
     return data;
 }
 

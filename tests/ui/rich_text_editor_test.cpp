@@ -269,6 +269,10 @@ TEST_F(EditorFixture, PasteDropsColours)
     const QMimeData* copied = QApplication::clipboard()->mimeData();
     ASSERT_NE(copied, nullptr);
     EXPECT_TRUE(copied->data(QStringLiteral("text/rtf")).startsWith("{\\rtf"));
+    // Named among the formats, or other programs never ask for it.
+    EXPECT_TRUE(copied->formats().contains(QStringLiteral("text/rtf"))) << copied->formats().join(u' ').toStdString();
+    EXPECT_EQ(copied->text(), QStringLiteral("red green"));
+    EXPECT_TRUE(copied->hasHtml());
 }
 
 TEST_F(EditorFixture, ListLinesPastedFromHtmlMatchTypedOnes)
