@@ -72,3 +72,10 @@ target_link_libraries(server_time PRIVATE PkgConfig::XCB)
 add_test(NAME activation_e2e
     COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/activation.sh $<TARGET_FILE:tovra> $<TARGET_FILE:server_time>)
 set_tests_properties(activation_e2e PROPERTIES LABELS e2e TIMEOUT 60 RUN_SERIAL TRUE)
+
+# A list from a web page pasted into a bulleted line: one marker per item on screen, copied out
+# and stored.
+add_test(NAME paste_list_e2e
+    COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/paste_list.sh $<TARGET_FILE:tovra> $<TARGET_FILE:clipboard_source>
+            ${CMAKE_BINARY_DIR})
+set_tests_properties(paste_list_e2e PROPERTIES LABELS e2e TIMEOUT 120 RUN_SERIAL TRUE)
