@@ -19,6 +19,8 @@ namespace RichText::detail {
 
 namespace {
 
+constexpr size_t kMaxNumberedRuns = 1000;
+
 struct RunProps
 {
     int font = 0;
@@ -311,7 +313,9 @@ private:
             return true;
         if (entry.levels[size_t(level)].markerFormat != markerFormat)
             return false;
-        if (!number)
+        // Each list costs its table entry: a document of many short runs keeps to a bounded
+        // table, its later runs numbered by their own markers only.
+        if (!number || m_entries.size() >= kMaxNumberedRuns)
             return true;
         if (level < m_runLevel)
             return false;

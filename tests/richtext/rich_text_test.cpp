@@ -1174,3 +1174,20 @@ TEST(RichTextHtml, TableRowsBecomeLinesWithTabsBetweenCells)
     EXPECT_TRUE(text.endsWith(QStringLiteral("after"))) << text.toStdString();
     EXPECT_EQ(formatOf(*doc, QStringLiteral("one")).fontWeight(), QFont::Bold);
 }
+
+TEST(RichTextLists, NumbersStartingAgainEveryItemKeepTheListTableBounded)
+{
+    // Every item numbered 1, one after the other: each would start a list of its own.
+    QByteArray rtf = "{\\rtf1\\ansi{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}}\\listid1}}"
+                     "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}";
+    for (int i = 0; i < 5000; ++i)
+        rtf += "\\pard\\ls1{\\listtext 1.\\tab}item\\par";
+    rtf += "}";
+    auto doc = RichText::readRtf(rtf);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->begin().text(), u"\t1.\titem"_s);
+    ASSERT_EQ(doc->lastBlock().previous().text(), u"\t1.\titem"_s);
+    const QByteArray written = *RichText::rtf(*doc);
+    EXPECT_LE(written.count("\\listoverride\\listid"), 1000);
+    EXPECT_EQ(RichText::readRtf(written)->toPlainText(), doc->toPlainText());
+}
