@@ -189,7 +189,6 @@ char16_t symbolMeaning(SymbolFont font, char16_t code)
         case 0xAA: return 0x2660;
         case 0xAB: return 0x2194;
         case 0xAC: return 0x2190;
-        case 0xAD: return 0x2191;
         case 0xAE: return 0x2192;
         case 0xAF: return 0x2193;
         case 0xA3: return 0x2264;
@@ -729,6 +728,9 @@ private:
             return;
         }
         case Word::FontTbl:
+            // Text read so far takes its fonts as they were when it was read, not as a later
+            // table names them.
+            flushRun();
             setDest(Dest::FontTable);
             return;
         case Word::Field:
@@ -1049,6 +1051,10 @@ private:
 
     // --- text ---
 
+    // By the name alone, which the text keeps and is written with again: a symbol character set
+    // under another name only has its bullet read as one (in decode()).
+    static void updateSymbolFont(FontDef& font) { font.symbol = symbolFontNamed(font.name); }
+
     const FontDef* fontDef(int id) const
     {
         const auto it = m_fontIds.constFind(id < 0 ? m_defaultFont : id);
@@ -1189,15 +1195,13 @@ private:
             if (s.fontEntry >= 0) {
                 FontDef& font = m_fonts[size_t(s.fontEntry)];
                 for (const QChar c : text) {
-                    if (c == QLatin1Char(';')) {
+                    if (c == QLatin1Char(';'))
                         font.named = true;
-                        font.symbol = symbolFontNamed(font.name);
-                        if (font.symbol == SymbolFont::none && font.codepage == kSymbolCodepage)
-                            font.symbol = SymbolFont::symbol;
-                    } else if (!font.named && font.name.size() < 256) {
+                    else if (!font.named && font.name.size() < 256)
                         font.name += c;
-                    }
                 }
+                // Decided from the name as it stands, which is also the name the text gets.
+                updateSymbolFont(font);
             }
             break;
         // These are read again for every paragraph or link that uses them: kept short.
@@ -1489,10 +1493,11 @@ private:
             const int level = key->second;
             numbers[size_t(level)] = numbers[size_t(level)] == 0 ? list->startAt : numbers[size_t(level)] + 1;
             std::fill(numbers.begin() + level + 1, numbers.end(), 0);
-            // A list whose markers came as text gets them as text in each paragraph, also where
-            // the file leaves one to the list (old-style numbering gives only the first item's).
+            // An old-style list whose first marker came as text gets its later markers as text
+            // too: such files give only the first item's.
+            const bool oldStyle = !listDefFor(p.ls);
             if (!m_paraListText && list->visible
-                && (m_paraEmptyListText || m_textMarkerLists.contains(key->first))) {
+                && (m_paraEmptyListText || (oldStyle && m_textMarkerLists.contains(key->first)))) {
                 QTextCursor start(cursor().block());
                 QTextCharFormat markerFormat = m_paraListTextFormat;
                 if (!m_paraEmptyListText) {

@@ -993,12 +993,13 @@ TEST(RichTextLists, OldStyleNumberingWithoutListTableNumbersEveryItem)
 
 TEST(RichTextLists, MarkersMadeFromTheListKeepNoControlCharacters)
 {
-    // The second item's marker is made from the level's marker format, which has a control
-    // character: it goes, as it does from markers that come as text, so the text writes back.
+    // The second item's marker is left to the list, as LibreOffice writes it, and made from the
+    // level's marker format, which has a control character: it goes, as it does from markers
+    // that come as text, so the text writes back.
     const QByteArray rtf =
         "{\\rtf1\\ansi{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\*\\levelmarker \\'01\\{decimal\\}.}"
         "{\\leveltext\\'02\\'00.;}}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
-        "\\pard\\ls1{\\listtext 1.\\tab}one\\par\\pard\\ls1 two}";
+        "\\pard\\ls1{\\listtext 1.\\tab}one\\par\\pard\\ls1{\\listtext\\tab}two}";
     const auto doc = RichText::readRtf(rtf);
     ASSERT_TRUE(doc);
     const QString second = doc->lastBlock().text();
