@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextOption>
@@ -582,6 +583,81 @@ void RichTextLists::adoptLists(QTextDocument& text)
         edit.setBlockFormat(style);
     }
     edit.endEditBlock();
+}
+
+void RichTextLists::insertPasted(QTextCursor& cursor, QTextDocument& pasted)
+{
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    const std::optional<QTextBlockFormat> host = listStyle(cursor.position());
+    QTextBlock firstItem;
+    for (QTextBlock block = pasted.begin(); block.isValid() && !firstItem.isValid(); block = block.next()) {
+        if (!markerFormatOf(block).isEmpty())
+            firstItem = block;
+    }
+
+    if (host && firstItem.isValid()) {
+        const QTextBlock hostBlock = m_document.findBlock(cursor.position());
+        const QString hostFormat = markerFormatOf(*host);
+        const int hostLevel = levelOf(*host);
+        const int baseLevel = levelOf(firstItem.blockFormat());
+        // Text goes after the marker, never into it.
+        const int markerEnd = hostBlock.position() + markerLength(hostBlock.position());
+        if (cursor.position() < markerEnd)
+            cursor.setPosition(markerEnd);
+        int number = markerNumber(hostFormat, storedMarker(hostBlock)).value_or(1);
+
+        QTextCursor edit(&pasted);
+        edit.beginEditBlock();
+        for (QTextBlock block = pasted.begin(); block.isValid(); block = block.next()) {
+            const QString own = markerFormatOf(block);
+            if (own.isEmpty())
+                continue;
+            const int relative = levelOf(block.blockFormat()) - baseLevel;
+            const int level = std::clamp(hostLevel + relative, 0, maxLevel);
+            const QString markerFormat = relative <= 0 ? hostFormat : own;
+            const QRegularExpressionMatch match = markerPattern().match(block.text());
+            const QString ownMarker = match.hasMatch() ? match.captured().mid(1, match.capturedLength() - 2) : QString();
+            QTextCharFormat markerChars = block.charFormat();
+            if (match.hasMatch()) {
+                edit.setPosition(block.position() + 1);
+                markerChars = edit.charFormat();
+                edit.setPosition(block.position());
+                edit.setPosition(block.position() + int(match.capturedLength()), QTextCursor::KeepAnchor);
+                edit.removeSelectedText();
+            }
+            // The paragraph it joins has a marker already.
+            if (block == pasted.begin())
+                continue;
+            QString marker = ownMarker;
+            if (relative <= 0)
+                marker = markerText(markerFormat, ++number);
+            else if (!match.hasMatch())
+                marker = markerText(markerFormat, 1);
+            edit.setPosition(block.position());
+            edit.insertText(QLatin1Char('\t') + marker + QLatin1Char('\t'), markerChars);
+            QTextBlockFormat style = listBlockFormat(markerFormat, level);
+            style.setAlignment(block.blockFormat().alignment());
+            edit.setBlockFormat(style);
+        }
+        edit.endEditBlock();
+        cursor.insertFragment(QTextDocumentFragment(&pasted));
+        cursor.endEditBlock();
+        return;
+    }
+
+    const bool atParagraphStart = cursor.atBlockStart();
+    const int at = cursor.position();
+    cursor.insertFragment(QTextDocumentFragment(&pasted));
+    // The first pasted paragraph joins the one at the caret and would take its format; a
+    // list line pasted at a paragraph's start keeps its own.
+    const QTextBlock first = pasted.begin();
+    if (atParagraphStart && !markerFormatOf(first).isEmpty()) {
+        QTextCursor start(&m_document);
+        start.setPosition(at);
+        start.setBlockFormat(first.blockFormat());
+    }
+    cursor.endEditBlock();
 }
 
 bool RichTextLists::sameText(const QTextDocument& a, const QTextDocument& b)

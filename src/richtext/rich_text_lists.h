@@ -89,6 +89,12 @@ public:
     // levels one head indent further each) and the editor's font size.
     static void adoptLists(QTextDocument& text);
 
+    // Inserts `pasted` (its lists already adopted) at `cursor`, replacing the selection; one undo
+    // step. Pasted into a list paragraph, pasted list items join that list: the first one's text
+    // goes on after the paragraph's marker without a marker of its own, the others become items
+    // of the list at their levels relative to it, numbered on. `pasted` is changed on the way.
+    void insertPasted(QTextCursor& cursor, QTextDocument& pasted);
+
     // Same characters and same formats, colours ignored.
     static bool sameText(const QTextDocument& a, const QTextDocument& b);
 

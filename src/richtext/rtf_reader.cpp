@@ -11,6 +11,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QSet>
 #include <QStringConverter>
 #include <QStringDecoder>
 #include <QTextBlock>
@@ -41,7 +42,7 @@ enum class Word {
     LevelText, LevelMarker, ListOverride, ListText, PnText, Pn, TovraIndent, Footnote, NestTableProps,
     // font table and lists
     FCharset, Cpg, ListId, LevelNfc, LevelStartAt, Ls, Ilvl,
-    PnLvlBlt, PnLvlBody, PnLvl, PnDec, PnLcLtr, PnUcLtr, PnLcRm, PnUcRm,
+    PnLvlBlt, PnLvlBody, PnLvl, PnStart, PnDec, PnLcLtr, PnUcLtr, PnLcRm, PnUcRm,
     // characters
     Plain, F, Fs, B, I, Ul, UlNone, Strike, Super, Sub, NoSuperSub, V,
     // paragraphs
@@ -71,7 +72,7 @@ const QHash<QByteArray, Word>& wordTable()
             {"fcharset", Word::FCharset}, {"cpg", Word::Cpg}, {"listid", Word::ListId},
             {"levelnfc", Word::LevelNfc}, {"levelnfcn", Word::LevelNfc}, {"ls", Word::Ls},
             {"ilvl", Word::Ilvl}, {"pnlvlblt", Word::PnLvlBlt}, {"pnlvlbody", Word::PnLvlBody},
-            {"pnlvl", Word::PnLvl}, {"pndec", Word::PnDec}, {"pnlcltr", Word::PnLcLtr},
+            {"pnlvl", Word::PnLvl}, {"pnstart", Word::PnStart}, {"pndec", Word::PnDec}, {"pnlcltr", Word::PnLcLtr},
             {"pnucltr", Word::PnUcLtr}, {"pnlcrm", Word::PnLcRm}, {"pnucrm", Word::PnUcRm},
             {"plain", Word::Plain}, {"f", Word::F}, {"fs", Word::Fs}, {"b", Word::B},
             {"i", Word::I}, {"ul", Word::Ul}, {"uld", Word::Ul}, {"uldash", Word::Ul},
@@ -160,13 +161,80 @@ int codepageForCharset(int charset)
     }
 }
 
+// Fonts whose characters are pictures, not the letters of their code points.
+enum class SymbolFont : quint8 { none, symbol, wingdings };
+
+SymbolFont symbolFontNamed(QStringView name)
+{
+    const QStringView trimmed = name.trimmed();
+    if (trimmed.compare(u"Symbol", Qt::CaseInsensitive) == 0)
+        return SymbolFont::symbol;
+    if (trimmed.startsWith(u"Wingdings", Qt::CaseInsensitive))
+        return SymbolFont::wingdings;
+    return SymbolFont::none;
+}
+
+// What a symbol font's character stands for, by its code (also at U+F0xx, where Word puts
+// them); 0 where it has no well-known meaning.
+char16_t symbolMeaning(SymbolFont font, char16_t code)
+{
+    if (code >= 0xF000 && code <= 0xF0FF)
+        code -= 0xF000;
+    if (font == SymbolFont::symbol) {
+        switch (code) {
+        case 0xB7: return 0x2022;
+        case 0xA7: return 0x2663;
+        case 0xA8: return 0x2666;
+        case 0xA9: return 0x2665;
+        case 0xAA: return 0x2660;
+        case 0xAB: return 0x2194;
+        case 0xAC: return 0x2190;
+        case 0xAE: return 0x2192;
+        case 0xAF: return 0x2193;
+        case 0xA3: return 0x2264;
+        case 0xB3: return 0x2265;
+        case 0xA5: return 0x221E;
+        case 0xB4: return 0x00D7;
+        case 0xB8: return 0x00F7;
+        case 0xB9: return 0x2260;
+        case 0xBA: return 0x2261;
+        case 0xBB: return 0x2248;
+        case 0xD6: return 0x221A;
+        case 0xE0: return 0x25CA;
+        // Its letters are Greek, but text pasted as Unicode may name the font too: left as is.
+        default: return 0;
+        }
+    }
+    switch (code) {
+    case 0x6C: return 0x25CF;
+    case 0x6E: return 0x25A0;
+    case 0x6F: return 0x25A1;
+    case 0x71: return 0x2751;
+    case 0x75: return 0x25C6;
+    case 0x76: return 0x2756;
+    case 0x77: return 0x2B25;
+    case 0x9F: return 0x2022;
+    case 0xA1: return 0x25CB;
+    case 0xA7: return 0x25AA;
+    case 0xA8: return 0x25FB;
+    case 0xD8: return 0x27A2;
+    case 0xE8: return 0x2794;
+    case 0xF0: return 0x21E8;
+    case 0xFB: return 0x2718;
+    case 0xFC: return 0x2714;
+    case 0xFD: return 0x2612;
+    case 0xFE: return 0x2611;
+    default: return 0;
+    }
+}
+
 QTextListFormat::Style bulletStyleFor(QStringView text)
 {
     for (const QChar c : text) {
         switch (c.unicode()) {
         case 0x25E6: case 0x25CB: case 'o':
             return QTextListFormat::ListCircle;
-        case 0x25AA: case 0x25A0: case 0xF0A7: case 0x00A7:
+        case 0x25AA: case 0x25A0: case 0xF0A7: case 0x00A7: case 0x25FB: case 0x25A1: case 0x2751:
             return QTextListFormat::ListSquare;
         default:
             if (c.unicode() > 0x20)
@@ -280,6 +348,7 @@ private:
         int ilvl = 0;
         int pnStyle = 0;
         int pnLevel = 0;
+        int pnStart = 1;
 
         bool operator==(const ParaProps&) const = default;
     };
@@ -305,6 +374,7 @@ private:
         QString name;
         int codepage = 0;
         bool named = false;
+        SymbolFont symbol = SymbolFont::none;
     };
 
     struct LevelDef
@@ -450,6 +520,7 @@ private:
         case Dest::Pn:
             top().para.pnStyle = popped.para.pnStyle;
             top().para.pnLevel = popped.para.pnLevel;
+            top().para.pnStart = popped.para.pnStart;
             break;
         default:
             break;
@@ -657,6 +728,9 @@ private:
             return;
         }
         case Word::FontTbl:
+            // Text read so far takes its fonts as they were when it was read, not as a later
+            // table names them.
+            flushRun();
             setDest(Dest::FontTable);
             return;
         case Word::Field:
@@ -723,6 +797,7 @@ private:
         case Word::Pn:
             s.para.pnStyle = 0;
             s.para.pnLevel = 0;
+            s.para.pnStart = 1;
             setDest(Dest::Pn);
             return;
         case Word::FCharset:
@@ -750,6 +825,7 @@ private:
             if (s.dest == Dest::Body) {
                 flushRun();
                 m_footnotes.emplace_back();
+                m_footnoteNumberEnds = false;
                 setDest(Dest::Footnote);
             } else {
                 setDest(Dest::Skip);
@@ -759,9 +835,10 @@ private:
             // Its group holds the nested row's properties and end; the cells came before it.
             return;
         case Word::Chftn:
-            if (s.dest == Dest::Footnote)
+            if (s.dest == Dest::Footnote) {
                 emitText(QString::number(m_footnotes.size()));
-            else
+                m_footnoteNumberEnds = true;
+            } else
                 emitText(QString::number(m_footnotes.size() + 1));
             return;
         case Word::LevelNfc:
@@ -792,6 +869,9 @@ private:
             s.para.pnLevel = std::clamp(value - 1, 0, 8);
             if (s.para.pnStyle == 0)
                 s.para.pnStyle = QTextListFormat::ListDecimal;
+            return;
+        case Word::PnStart:
+            s.para.pnStart = std::clamp(value, 0, 32767);
             return;
         case Word::PnDec:
             s.para.pnStyle = QTextListFormat::ListDecimal;
@@ -971,13 +1051,35 @@ private:
 
     // --- text ---
 
-    int codepageOfFont(int id) const
+    // By the name alone, which the text keeps and is written with again: a symbol character set
+    // under another name only has its bullet read as one (in decode()).
+    static void updateSymbolFont(FontDef& font) { font.symbol = symbolFontNamed(font.name); }
+
+    const FontDef* fontDef(int id) const
     {
         const auto it = m_fontIds.constFind(id < 0 ? m_defaultFont : id);
-        if (it == m_fontIds.constEnd())
-            return 0;
-        return m_fonts[size_t(*it)].codepage;
+        return it == m_fontIds.constEnd() ? nullptr : &m_fonts[size_t(*it)];
     }
+
+    // Text in a symbol font, or Word's private-use copies of symbol characters in any font, as
+    // the characters they show: "•" rather than "·" or U+F0B7.
+    static QString withSymbolsMapped(QString text, SymbolFont font)
+    {
+        for (QChar& c : text) {
+            const char16_t code = c.unicode();
+            char16_t meaning = 0;
+            if (font != SymbolFont::none)
+                meaning = symbolMeaning(font, code);
+            else if (code >= 0xF020 && code <= 0xF0FF)
+                meaning = code == 0xF0B7 ? char16_t(0x2022) : symbolMeaning(SymbolFont::wingdings, code);
+            if (meaning != 0)
+                c = QChar(meaning);
+        }
+        return text;
+    }
+
+    // Where text is the person's: the body, footnotes and list markers.
+    static bool isTextDest(Dest dest) { return dest == Dest::Body || dest == Dest::Footnote || dest == Dest::ListText; }
 
     // Code pages whose bytes below 0x80 always stand for ASCII (not the ISO-2022 family,
     // whose escape sequences are ASCII bytes too).
@@ -1027,10 +1129,20 @@ private:
             return;
         const State& s = top();
         int codepage = 0;
-        if (s.dest == Dest::FontTable && s.fontEntry >= 0)
+        if (s.dest == Dest::FontTable && s.fontEntry >= 0) {
             codepage = m_fonts[size_t(s.fontEntry)].codepage;
-        else if (s.dest != Dest::LevelText)
-            codepage = codepageOfFont(s.chars.font);
+        } else if (s.dest != Dest::LevelText) {
+            if (const FontDef* font = fontDef(s.chars.font)) {
+                if (font->symbol != SymbolFont::none && isTextDest(s.dest)) {
+                    // A symbol font's bytes are its own codes, whatever the code page.
+                    const QString text = withSymbolsMapped(QString::fromLatin1(m_bytes), font->symbol);
+                    m_bytes.resize(0);
+                    emitText(text);
+                    return;
+                }
+                codepage = font->codepage;
+            }
+        }
         if (codepage == 0)
             codepage = m_docCodepage;
         if (s.dest == Dest::Body && readsAsLatin1(m_bytes, codepage)) {
@@ -1056,9 +1168,14 @@ private:
         if (code > 0xFFFF) {
             const char32_t ucs4 = char32_t(code);
             emitText(QString::fromUcs4(&ucs4, 1));
-        } else {
-            emitText(QString(QChar(char16_t(code))));
+            return;
         }
+        QString text = QString(QChar(char16_t(code)));
+        if (!m_stack.empty() && isTextDest(top().dest) && (code < 0x100 || (code >= 0xF020 && code <= 0xF0FF))) {
+            const FontDef* font = fontDef(top().chars.font);
+            text = withSymbolsMapped(std::move(text), font ? font->symbol : SymbolFont::none);
+        }
+        emitText(text);
     }
 
     void emitText(const QString& text)
@@ -1083,6 +1200,8 @@ private:
                     else if (!font.named && font.name.size() < 256)
                         font.name += c;
                 }
+                // Decided from the name as it stands, which is also the name the text gets.
+                updateSymbolFont(font);
             }
             break;
         // These are read again for every paragraph or link that uses them: kept short.
@@ -1140,9 +1259,12 @@ private:
         const State& s = top();
         if (s.chars.hidden || m_footnotes.empty())
             return;
-        const QString clean = cleaned(text);
+        QString clean = cleaned(text);
         if (clean.isEmpty())
             return;
+        // The note's number and its text are apart, however the file wrote them.
+        if (std::exchange(m_footnoteNumberEnds, false) && !clean.front().isSpace())
+            clean.prepend(QLatin1Char(' '));
         std::vector<FootnoteRun>& runs = m_footnotes.back();
         if (!runs.empty() && runs.back().chars == s.chars)
             runs.back().text += clean;
@@ -1376,13 +1498,29 @@ private:
             const int level = key->second;
             numbers[size_t(level)] = numbers[size_t(level)] == 0 ? list->startAt : numbers[size_t(level)] + 1;
             std::fill(numbers.begin() + level + 1, numbers.end(), 0);
-            if (m_paraEmptyListText && !m_paraListText && list->visible) {
+            // An old-style list whose first marker came as text gets its later markers as text
+            // too: such files give only the first item's.
+            const bool oldStyle = !listDefFor(p.ls);
+            if (!m_paraListText && list->visible
+                && (m_paraEmptyListText || (oldStyle && m_textMarkerLists.contains(key->first)))) {
                 QTextCursor start(cursor().block());
-                start.insertText(QLatin1Char('\t') + RichTextLists::markerText(list->markerFormat, numbers[size_t(level)])
-                                     + QLatin1Char('\t'),
-                                 m_paraListTextFormat);
+                QTextCharFormat markerFormat = m_paraListTextFormat;
+                if (!m_paraEmptyListText) {
+                    QTextCursor first(start);
+                    first.movePosition(QTextCursor::NextCharacter);
+                    markerFormat = first.charFormat();
+                }
+                // As for markers that come as text: no control characters, which the writer
+                // could not keep.
+                QString marker = RichTextLists::markerText(list->markerFormat, numbers[size_t(level)]);
+                marker.removeIf([](QChar c) {
+                    return c.unicode() < 0x20 || c == QChar::ObjectReplacementCharacter || c.unicode() == 0xFEFF;
+                });
+                start.insertText(QLatin1Char('\t') + marker + QLatin1Char('\t'), markerFormat);
                 m_paraListText = true;
             }
+            if (m_paraListText)
+                m_textMarkerLists.insert(key->first);
         }
         // A paragraph whose marker arrived as text must not get a second, drawn one.
         if (list && m_paraListText) {
@@ -1420,7 +1558,8 @@ private:
 
     std::optional<std::pair<int, int>> listKey(const ParaProps& p) const
     {
-        if (p.ls > 0)
+        // A \ls that no list table describes leaves the paragraph to its old-style description.
+        if (p.ls > 0 && (p.pnStyle == 0 || listDefFor(p.ls)))
             return std::make_pair(p.ls, p.ilvl);
         if (p.pnStyle != 0)
             return std::make_pair(-100 + p.pnStyle, p.pnLevel); // apart from every \ls number
@@ -1455,12 +1594,14 @@ private:
     std::optional<ListStyle> listStyleFor(const ParaProps& p) const
     {
         QTextListFormat format;
-        if (p.ls <= 0) {
+        const ListDef* list = p.ls > 0 ? listDefFor(p.ls) : nullptr;
+        if (!list && p.pnStyle != 0) {
             format.setStyle(QTextListFormat::Style(p.pnStyle));
             format.setIndent(p.pnLevel + 1);
-            return withMarkerFormat(format);
+            ListStyle result = withMarkerFormat(format);
+            result.startAt = p.pnStart;
+            return result;
         }
-        const ListDef* list = listDefFor(p.ls);
         if (!list)
             return std::nullopt;
         format.setIndent(list->indent >= 0 ? list->indent : p.ilvl + 1);
@@ -1561,6 +1702,7 @@ private:
         CharProps chars;
     };
     std::vector<std::vector<FootnoteRun>> m_footnotes;
+    bool m_footnoteNumberEnds = false; // the footnote's text so far ends with its number
     QString m_listText;
     std::map<std::pair<int, int>, QTextList*> m_textLists;
 
@@ -1580,6 +1722,8 @@ private:
     QTextCharFormat m_paraListTextFormat;
     // Item numbers per list and level, for markers made from the list table.
     std::map<int, std::array<int, 9>> m_itemNumbers;
+    // Lists some of whose paragraphs had their marker as text.
+    QSet<int> m_textMarkerLists;
 };
 
 } // namespace

@@ -10,7 +10,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
-#include <QUrl>
 
 #include "richtext/rich_text.h"
 #include "richtext/rich_text_lists.h"
@@ -19,6 +18,8 @@
 namespace RichText::detail {
 
 namespace {
+
+constexpr size_t kMaxNumberedRuns = 1000;
 
 struct RunProps
 {
@@ -49,6 +50,8 @@ struct ListEntry
 {
     std::array<LevelEntry, 9> levels;
     std::array<bool, 9> used{};
+    // The number readers give the last item at each level; 0 before the first.
+    std::array<int, 9> counters{};
     int indent = 1;
 };
 
@@ -106,6 +109,8 @@ public:
             out += ";}";
         }
         out += "}\n";
+        if (!m_lastItemStyle.isEmpty())
+            out += "{\\stylesheet{\\s0 Normal;}{\\s1" + m_lastItemStyle + " List Item;}}\n";
         writeListTables(out);
         out += m_body;
         out += "}\n";
@@ -217,11 +222,31 @@ private:
             out += wanted.underline ? "\\ul" : "\\ulnone";
         if (wanted.strike != current.strike)
             out += wanted.strike ? "\\strike" : "\\strike0";
-        if (wanted.valign != current.valign)
-            out += wanted.valign == 1 ? "\\super" : wanted.valign == 2 ? "\\sub" : "\\nosupersub";
         if (out.size() != start)
             out += ' ';
+        const int valign = current.valign;
         current = wanted;
+        current.valign = valign;
+    }
+
+    // A raised or lowered run is a group of its own: readers that keep the script on past a
+    // paragraph's end (LibreOffice drops or moves the text then) or do not know \nosupersub
+    // (pandoc) see it end with the run.
+    void writeRun(const RunProps& props, QStringView text)
+    {
+        if (props.valign == 0) {
+            writeDiff(m_body, m_state, props);
+            appendEscaped(m_body, text);
+            return;
+        }
+        m_body += props.valign == 1 ? "{\\super" : "{\\sub";
+        RunProps inner = m_state;
+        const qsizetype words = m_body.size();
+        writeDiff(m_body, inner, props);
+        if (m_body.size() == words)
+            m_body += ' ';
+        appendEscaped(m_body, text);
+        m_body += '}';
     }
 
     // Qt lists are one RTF list each. The editor's paragraphs with stored markers form one
@@ -249,8 +274,11 @@ private:
             result.level = std::clamp(list->format().indent() - 1, 0, 8);
         } else if (!markerFormat.isEmpty()) {
             const int level = std::clamp(format.intProperty(RichText::listLevelProperty), 0, 8);
-            if (m_runListId == 0 || (m_entries[size_t(m_runListId - 1)].used[size_t(level)]
-                                     && m_entries[size_t(m_runListId - 1)].levels[size_t(level)].markerFormat != markerFormat)) {
+            const QString text = block.text();
+            const qsizetype length = storedMarkerLength(text);
+            const std::optional<int> number = length > 2
+                ? RichTextLists::markerNumber(markerFormat, text.mid(1, length - 2)) : std::nullopt;
+            if (m_runListId == 0 || !continuesRun(level, markerFormat, number)) {
                 m_entries.emplace_back();
                 m_runListId = int(m_entries.size());
             }
@@ -258,13 +286,13 @@ private:
             if (!entry.used[size_t(level)]) {
                 entry.used[size_t(level)] = true;
                 entry.levels[size_t(level)] = entryOf(markerFormat);
-                const QString text = block.text();
-                const qsizetype length = storedMarkerLength(text);
-                if (length > 2) {
-                    entry.levels[size_t(level)].startAt = RichTextLists::markerNumber(
-                        markerFormat, text.mid(1, length - 2)).value_or(1);
-                }
+                entry.levels[size_t(level)].startAt = number.value_or(1);
             }
+            // Counted as readers count: a level goes on from its last item, deeper ones start again.
+            int& counter = entry.counters[size_t(level)];
+            counter = counter == 0 ? entry.levels[size_t(level)].startAt : counter + 1;
+            std::fill(entry.counters.begin() + level + 1, entry.counters.end(), 0);
+            m_runLevel = level;
             result.id = m_runListId;
             result.level = level;
             result.storedMarker = true;
@@ -272,6 +300,27 @@ private:
             m_runListId = 0;
         }
         return result;
+    }
+
+    // Whether a stored-marker paragraph goes on in the list of the paragraphs before it. It
+    // starts a list of its own where a level changes its format, where its number is not the one
+    // readers would count (a separate list, or one started again), and where a numbered level
+    // comes back after deeper items: pandoc starts such a level again from its first number.
+    bool continuesRun(int level, const QString& markerFormat, std::optional<int> number) const
+    {
+        const ListEntry& entry = m_entries[size_t(m_runListId - 1)];
+        if (!entry.used[size_t(level)])
+            return true;
+        if (entry.levels[size_t(level)].markerFormat != markerFormat)
+            return false;
+        // Each list costs its table entry: a document of many short runs keeps to a bounded
+        // table, its later runs numbered by their own markers only.
+        if (!number || m_entries.size() >= kMaxNumberedRuns)
+            return true;
+        if (level < m_runLevel)
+            return false;
+        const int counter = entry.counters[size_t(level)];
+        return (counter == 0 ? entry.levels[size_t(level)].startAt : counter + 1) == *number;
     }
 
     void writeParagraphProps(const QTextBlock& block, const BlockList& list)
@@ -305,6 +354,12 @@ private:
         twips("\\sb", format.topMargin());
         twips("\\sa", format.bottomMargin());
         if (list.id > 0) {
+            // LibreOffice shows the document's last paragraph at its list's first level unless a
+            // paragraph style gives the level as well.
+            if (list.level > 0 && !block.next().isValid()) {
+                m_lastItemStyle = "\\ls" + QByteArray::number(list.id) + "\\ilvl" + QByteArray::number(list.level);
+                m_body += "\\s1";
+            }
             m_body += "\\ls" + QByteArray::number(list.id);
             m_body += "\\ilvl" + QByteArray::number(list.level);
         }
@@ -322,8 +377,9 @@ private:
 
     void openField(const QString& href)
     {
-        const QUrl url(href);
-        QString target = url.isValid() ? QString::fromLatin1(url.toEncoded()) : href;
+        // The target as it came, so that a relative or Windows path ("..\\x.doc") is the same
+        // after any number of copies; only a quote would end the field's argument.
+        QString target = href;
         target.replace(QLatin1Char('"'), QLatin1String("%22"));
         m_body += "{\\field{\\*\\fldinst{HYPERLINK \"";
         appendEscaped(m_body, target);
@@ -381,8 +437,7 @@ private:
                 if (!format.href.isEmpty())
                     openField(format.href);
             }
-            writeDiff(m_body, m_state, format.props);
-            appendEscaped(m_body, QStringView(text).sliced(from, end - from));
+            writeRun(format.props, QStringView(text).sliced(from, end - from));
             wroteText = true;
         }
         closeField();
@@ -457,6 +512,8 @@ private:
     std::vector<ListEntry> m_entries;
     QHash<QTextList*, int> m_listIds;
     int m_runListId = 0; // the list of the current run of stored-marker paragraphs
+    int m_runLevel = 0; // the level of the run's last paragraph
+    QByteArray m_lastItemStyle; // the list and level of a nested last paragraph
 
     std::vector<FormatEntry> m_formats;
     FormatEntry m_scratch;

@@ -378,22 +378,10 @@ void RichTextView::insertFromMimeData(const QMimeData* source)
     if (std::unique_ptr<QTextDocument> rich = RichText::read(*source)) {
         // Pasted text takes the display colour: its own colours are dropped. Its lists become
         // the editor's own, so they look and continue like typed ones.
+        // Pasted into a list item, pasted items join that list with one marker each.
         RichText::removeColours(*rich);
         RichTextLists::adoptLists(*rich);
-        cursor.beginEditBlock();
-        cursor.removeSelectedText();
-        const bool atParagraphStart = cursor.atBlockStart();
-        const int at = cursor.position();
-        cursor.insertFragment(QTextDocumentFragment(rich.get()));
-        // The first pasted paragraph joins the one at the caret and would take its format; a
-        // list line pasted at a paragraph's start keeps its own.
-        const QTextBlock first = rich->begin();
-        if (atParagraphStart && !RichTextLists::markerFormatOf(first).isEmpty()) {
-            QTextCursor start(document());
-            start.setPosition(at);
-            start.setBlockFormat(first.blockFormat());
-        }
-        cursor.endEditBlock();
+        RichTextLists(*document()).insertPasted(cursor, *rich);
     } else if (source->hasText()) {
         cursor.insertText(source->text());
     } else {
@@ -437,14 +425,17 @@ void RichTextView::pasteLater(const QList<std::pair<QString, QByteArray>>& rich,
 
 QMimeData* RichTextView::createMimeDataFromSelection() const
 {
-    QMimeData* data = QTextEdit::createMimeDataFromSelection();
     const QTextCursor cursor = textCursor();
-    if (data && cursor.hasSelection()) {
-        QTextDocument selected;
-        QTextCursor(&selected).insertFragment(cursor.selection());
-        if (const std::optional<QByteArray> rtf = RichText::rtf(selected))
-            data->setData(QStringLiteral("text/rtf"), *rtf);
-    }
+    if (!cursor.hasSelection())
+        return QTextEdit::createMimeDataFromSelection();
+    // Qt's own copy names only its fixed formats to other programs, which would hide the RTF.
+    QTextDocument selected;
+    QTextCursor(&selected).insertFragment(cursor.selection());
+    auto* data = new QMimeData;
+    data->setText(cursor.selection().toPlainText());
+    data->setHtml(RichText::html(selected));
+    if (const std::optional<QByteArray> rtf = RichText::rtf(selected))
+        data->setData(QStringLiteral("text/rtf"), *rtf);
     return data;
 }
 

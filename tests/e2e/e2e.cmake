@@ -100,3 +100,10 @@ add_executable(rich_paste_helper ${CMAKE_CURRENT_LIST_DIR}/rich_paste_helper.cpp
 target_link_libraries(rich_paste_helper PRIVATE tovra_library Qt6::Gui)
 add_test(NAME rich_paste_e2e COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/rich_paste.sh $<TARGET_FILE:rich_paste_helper>)
 set_tests_properties(rich_paste_e2e PROPERTIES LABELS e2e TIMEOUT 180 SKIP_RETURN_CODE ${tovra_e2e_skip})
+
+# A list from a web page pasted into a bulleted line: one marker per item on screen, copied out
+# and stored.
+add_test(NAME paste_list_e2e
+    COMMAND ${tovra_xvfb} bash ${CMAKE_CURRENT_LIST_DIR}/paste_list.sh $<TARGET_FILE:tovra> $<TARGET_FILE:clipboard_source>
+            ${CMAKE_BINARY_DIR})
+set_tests_properties(paste_list_e2e PROPERTIES LABELS e2e TIMEOUT 120 SKIP_RETURN_CODE ${tovra_e2e_skip} RUN_SERIAL TRUE)

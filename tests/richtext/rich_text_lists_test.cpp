@@ -687,3 +687,56 @@ TEST(RichTextListsAdopt, QtListsBecomeStoredMarkersNumberedAsShown)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->toPlainText(), doc->toPlainText());
 }
+
+TEST(RichTextListsPaste, PastedItemsJoinTheListAtTheCaretWithOneMarkerEach)
+{
+    const QString circle = QStringLiteral("{circle}");
+    struct Case
+    {
+        const char* name;
+        std::vector<Item> host;
+        int caretBlock;
+        int caretOffset; // -1: the paragraph's end
+        QString html;
+        std::vector<Item> expected;
+    };
+    const std::vector<Case> cases = {
+        {"an empty bulleted item takes the first item's text",
+         {{0, disc, u"\t•\t"_s}}, 0, -1, u"<ul><li>alpha</li><li>beta</li></ul>"_s,
+         {{0, disc, u"\t•\talpha"_s}, {0, disc, u"\t•\tbeta"_s}}},
+        {"a numbered list pasted into a bulleted one becomes bullets",
+         {{0, disc, u"\t•\tx"_s}}, 0, -1, u"<ol><li>alpha</li><li>beta</li></ol>"_s,
+         {{0, disc, u"\t•\txalpha"_s}, {0, disc, u"\t•\tbeta"_s}}},
+        {"numbers go on from the item at the caret",
+         {{0, decimal, u"\t1.\tone"_s}, {0, decimal, u"\t2.\t"_s}}, 1, -1, u"<ul><li>two</li><li>three</li></ul>"_s,
+         {{0, decimal, u"\t1.\tone"_s}, {0, decimal, u"\t2.\ttwo"_s}, {0, decimal, u"\t3.\tthree"_s}}},
+        {"nested pasted items keep their nesting below the caret's level",
+         {{1, circle, u"\t◦\t"_s}}, 0, -1, u"<ul><li>a<ul><li>a1</li></ul></li><li>b</li></ul>"_s,
+         {{1, circle, u"\t◦\ta"_s}, {2, disc, u"\t•\ta1"_s}, {1, circle, u"\t◦\tb"_s}}},
+        {"a caret before the marker pastes after it",
+         {{0, disc, u"\t•\tend"_s}}, 0, 0, u"<ul><li>alpha</li><li>beta</li></ul>"_s,
+         {{0, disc, u"\t•\talpha"_s}, {0, disc, u"\t•\tbetaend"_s}}},
+        {"a plain paragraph leads the pasted items",
+         {{0, disc, u"\t•\t"_s}}, 0, -1, u"<p>intro</p><ul><li>alpha</li></ul>"_s,
+         {{0, disc, u"\t•\tintro"_s}, {0, disc, u"\t•\talpha"_s}}},
+        {"outside a list the pasted list stays as it came",
+         {{-1, QString(), QString()}}, 0, -1, u"<ul><li>alpha</li><li>beta</li></ul>"_s,
+         {{0, disc, u"\t•\talpha"_s}, {0, disc, u"\t•\tbeta"_s}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = nestedDoc(c.host);
+        const QTextBlock block = doc->findBlockByNumber(c.caretBlock);
+        QTextCursor cursor(doc.get());
+        cursor.setPosition(block.position() + (c.caretOffset < 0 ? block.length() - 1 : c.caretOffset));
+        std::unique_ptr<QTextDocument> pasted = RichText::readHtml(c.html);
+        ASSERT_TRUE(pasted);
+        RichTextLists::adoptLists(*pasted);
+        RichTextLists(*doc).insertPasted(cursor, *pasted);
+        EXPECT_EQ(itemsOf(*doc), c.expected);
+        // Stored as shown: the RTF reads back to the same paragraphs.
+        EXPECT_EQ(itemsOf(*RichText::readRtf(*RichText::rtf(*doc))), c.expected);
+        doc->undo();
+        EXPECT_EQ(itemsOf(*doc), c.host) << "one undo step";
+    }
+}

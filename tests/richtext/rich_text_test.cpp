@@ -484,6 +484,67 @@ TEST(RichTextRtfReader, ReadsCharacterFormats)
     }
 }
 
+TEST(RichTextRtfReader, SymbolFontCharactersReadAsWhatTheyShow)
+{
+    struct Case
+    {
+        const char* rtf;
+        QString text;
+    };
+    const QString head = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}{\\f2\\fnil Symbol;}"
+                                        "{\\f3\\fnil\\fcharset0 Wingdings;}{\\f4\\fcharset2 Wingdings 2;}}");
+    const std::vector<Case> cases = {
+        {"{\\f1 \\'b7}\\tab a}", u"•\ta"_s},
+        {"{\\f2 \\u183\\'b7}\\tab b}", u"•\tb"_s},           // LibreOffice: Symbol, Windows-1252
+        {"{\\f3 \\'a7}\\tab c}", u"▪\tc"_s},
+        {"{\\f3 \\u-3844 ?}\\tab d}", u"✔\td"_s},             // U+F0FC
+        {"{\\f0 \\u-3913 ?}\\tab e}", u"•\te"_s},             // U+F0B7 in a text font
+        {"{\\f3 \\'d8 \\'76 \\'6e}}", u"➢ ❖ ■"_s},
+        {"{\\f2 A\\'a7}}", u"A♣"_s},                           // letters stay as pasted text has them
+        {"{\\f0 \\'b7 \\'a7 l}}", u"· § l"_s},                 // a text font's characters are its own
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rtf);
+        const auto doc = RichText::readRtf((head + QString::fromLatin1(c.rtf)).toLatin1());
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->toPlainText(), c.text);
+    }
+    // A marker in a symbol font is the bullet it shows, of the style it shows.
+    const auto list = RichText::readRtf(
+        (head + QStringLiteral("{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3929 ?;}\\f3}\\listid1}}"
+                               "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+                               "\\pard\\ls1{\\listtext\\f3 \\'a7\\tab}item\\par\\pard after}")).toLatin1());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->begin().text(), u"\t▪\titem"_s);
+    EXPECT_EQ(list->begin().blockFormat().stringProperty(RichText::listMarkerFormatProperty), u"{square}"_s);
+}
+
+TEST(RichTextRtfReader, FootnoteNumberIsApartFromItsText)
+{
+    const auto doc = RichText::readRtf(
+        "{\\rtf1 Body{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn}See the notes.}"
+        " more{\\super\\chftn}{\\footnote\\pard\\plain\\chftn\\tab Second.}"
+        " end{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn}{\\i Third}.}}");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->toPlainText(), u"Body1 more2 end3\n1 See the notes.\n2\tSecond.\n3 Third."_s);
+}
+
+TEST(RichTextRoundTrip, LinkTargetsGoOutAsTheyCameIn)
+{
+    for (const char* target : {"..\\\\\\\\..\\\\\\\\docs\\\\\\\\plan.doc", "C:\\\\\\\\My Files\\\\\\\\a b.pdf", "docs/a%20b.html",
+                               "https://example.com/a b?q=\\u252\\'fc", "mailto:someone@example.com"}) {
+        SCOPED_TRACE(target);
+        const QByteArray field = QByteArray("{\\field{\\*\\fldinst{HYPERLINK \"") + target + "\"}}{\\fldrslt ";
+        const auto doc = RichText::readRtf("{\\rtf1\\ansi " + field + "link}} after}");
+        ASSERT_TRUE(doc);
+        QByteArray rtf = *RichText::rtf(*doc);
+        // Copied again and again, the field stays the same.
+        for (int i = 0; i < 3; ++i)
+            rtf = *RichText::rtf(*RichText::readRtf(rtf));
+        EXPECT_TRUE(rtf.contains(field)) << rtf.toStdString();
+    }
+}
+
 TEST(RichTextRtfReader, ReadsParagraphFormats)
 {
     const auto doc = RichText::readRtf(
@@ -907,6 +968,45 @@ QStringList listLines(const QTextDocument& doc)
 
 } // namespace
 
+TEST(RichTextLists, OldStyleNumberingWithoutListTableNumbersEveryItem)
+{
+    // Only the first item brings its marker; a \\ls that no list table describes leaves the
+    // paragraphs to their \\pn description.
+    const QByteArray legacy =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Helvetica;}}"
+        "\\pard{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody\\pnstart1\\pndec\\ls3\\ilvl0\\pnhang{\\pntxta .}}"
+        "\\ls3\\ilvl0\\fi-360\\li360 One\\par Two\\par Three\\par"
+        "\\pard{\\*\\pn\\pnlvlbody\\pnstart4\\pnlcltr\\ls7\\ilvl0{\\pntxta )}}\\ls7\\ilvl0 Four\\par Five\\par"
+        "\\pard after}";
+    const auto doc = RichText::readRtf(legacy);
+    ASSERT_TRUE(doc);
+    const QStringList expected{QStringLiteral("0 {decimal}. | \t1.\tOne"), QStringLiteral("0 {decimal}. | \t2.\tTwo"),
+                               QStringLiteral("0 {decimal}. | \t3.\tThree")};
+    EXPECT_EQ(listLines(*doc).mid(0, 3), expected);
+    // Without any marker text the old-style list is one of Qt's, of the style it names.
+    const std::vector<QTextBlock> all = blocks(*doc);
+    ASSERT_GE(all.size(), 5u);
+    ASSERT_TRUE(all[3].textList());
+    EXPECT_EQ(all[3].textList()->format().style(), QTextListFormat::ListLowerAlpha);
+    EXPECT_EQ(all[4].textList(), all[3].textList());
+}
+
+TEST(RichTextLists, MarkersMadeFromTheListKeepNoControlCharacters)
+{
+    // The second item's marker is left to the list, as LibreOffice writes it, and made from the
+    // level's marker format, which has a control character: it goes, as it does from markers
+    // that come as text, so the text writes back.
+    const QByteArray rtf =
+        "{\\rtf1\\ansi{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\*\\levelmarker \\'01\\{decimal\\}.}"
+        "{\\leveltext\\'02\\'00.;}}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+        "\\pard\\ls1{\\listtext 1.\\tab}one\\par\\pard\\ls1{\\listtext\\tab}two}";
+    const auto doc = RichText::readRtf(rtf);
+    ASSERT_TRUE(doc);
+    const QString second = doc->lastBlock().text();
+    EXPECT_EQ(second, u"\t2.\ttwo"_s);
+    EXPECT_EQ(RichText::readRtf(*RichText::rtf(*doc))->toPlainText(), doc->toPlainText());
+}
+
 TEST(RichTextLists, NestingAndNumbersSurviveRtfBothWays)
 {
     // As Word and LibreOffice write "1. a / • aa / • ab / 2. b / 3. c": one list, two levels.
@@ -933,11 +1033,14 @@ TEST(RichTextLists, NestingAndNumbersSurviveRtfBothWays)
     EXPECT_EQ(doc->begin().blockFormat().tabPositions(), editorTabs);
     EXPECT_TRUE(doc->lastBlock().blockFormat().tabPositions().isEmpty()) << "a plain paragraph gets none";
 
-    // Written back as one list with a level per nesting, so other programs number 1, 2, 3.
+    // Written back with a level per nesting, so other programs number 1, 2, 3: the items after
+    // the nested ones go on in a list that starts at 2, as pandoc starts a level again there.
     const QByteArray rtf = *RichText::rtf(*doc);
-    EXPECT_EQ(rtf.count("\\listoverride\\listid"), 1) << rtf.toStdString();
+    EXPECT_EQ(rtf.count("\\listoverride\\listid"), 2) << rtf.toStdString();
     EXPECT_EQ(rtf.count("\\ls1\\ilvl1"), 2);
-    EXPECT_EQ(rtf.count("\\ls1\\ilvl0"), 3);
+    EXPECT_EQ(rtf.count("\\ls1\\ilvl0"), 1);
+    EXPECT_EQ(rtf.count("\\ls2\\ilvl0"), 2);
+    EXPECT_TRUE(rtf.contains("\\levelstartat2"));
     EXPECT_TRUE(rtf.contains("{\\listlevel\\levelnfc0\\levelnfcn0\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1"));
     EXPECT_TRUE(rtf.contains("{\\listlevel\\levelnfc23\\levelnfcn23\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1"));
     EXPECT_TRUE(rtf.contains("{\\listtext\\tab 2.\\tab }")) << "the fallback for readers without lists";
@@ -1071,4 +1174,21 @@ TEST(RichTextHtml, TableRowsBecomeLinesWithTabsBetweenCells)
     EXPECT_TRUE(text.contains(QStringLiteral("x\ty"))) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral("after"))) << text.toStdString();
     EXPECT_EQ(formatOf(*doc, QStringLiteral("one")).fontWeight(), QFont::Bold);
+}
+
+TEST(RichTextLists, NumbersStartingAgainEveryItemKeepTheListTableBounded)
+{
+    // Every item numbered 1, one after the other: each would start a list of its own.
+    QByteArray rtf = "{\\rtf1\\ansi{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}}\\listid1}}"
+                     "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}";
+    for (int i = 0; i < 5000; ++i)
+        rtf += "\\pard\\ls1{\\listtext 1.\\tab}item\\par";
+    rtf += "}";
+    auto doc = RichText::readRtf(rtf);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->begin().text(), u"\t1.\titem"_s);
+    ASSERT_EQ(doc->lastBlock().previous().text(), u"\t1.\titem"_s);
+    const QByteArray written = *RichText::rtf(*doc);
+    EXPECT_LE(written.count("\\listoverride\\listid"), 1000);
+    EXPECT_EQ(RichText::readRtf(written)->toPlainText(), doc->toPlainText());
 }

@@ -6,3 +6,7 @@ tovra_add_test(rich_text_corpus_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/rich_text
 target_compile_definitions(rich_text_corpus_test PRIVATE TOVRA_RICH_TEXT_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
 tovra_add_test(document_appender_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/document_appender_test.cpp LIBS tovra_richtext)
 target_compile_definitions(document_appender_test PRIVATE TOVRA_RICH_TEXT_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
+# Tovra's RTF as LibreOffice and pandoc read it; skipped where either is not installed.
+tovra_add_test(rtf_other_readers_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtf_other_readers_test.cpp LIBS tovra_richtext)
+target_compile_definitions(rtf_other_readers_test PRIVATE TOVRA_RICH_TEXT_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
+set_tests_properties(rtf_other_readers_test PROPERTIES SKIP_RETURN_CODE 77)

@@ -269,6 +269,10 @@ TEST_F(EditorFixture, PasteDropsColours)
     const QMimeData* copied = QApplication::clipboard()->mimeData();
     ASSERT_NE(copied, nullptr);
     EXPECT_TRUE(copied->data(QStringLiteral("text/rtf")).startsWith("{\\rtf"));
+    // Named among the formats, or other programs never ask for it.
+    EXPECT_TRUE(copied->formats().contains(QStringLiteral("text/rtf"))) << copied->formats().join(u' ').toStdString();
+    EXPECT_EQ(copied->text(), QStringLiteral("red green"));
+    EXPECT_TRUE(copied->hasHtml());
 }
 
 TEST_F(EditorFixture, ListLinesPastedFromHtmlMatchTypedOnes)
@@ -518,4 +522,29 @@ TEST_F(EditorFixture, CaretAtTheEndOfALongTextWaitsForTheLayout)
         }
         EXPECT_EQ(view()->cursorWidth(), width);
     }
+}
+
+// A list copied from a web page and pasted into a bulleted line joins that list: one marker per
+// item on screen and in what is stored.
+TEST_F(EditorFixture, HtmlListPastedIntoABulletedLineJoinsTheList)
+{
+    QTest::keyClick(view(), Qt::Key_Ampersand, Qt::ControlModifier | Qt::ShiftModifier);
+    auto* data = new QMimeData;
+    data->setHtml(QStringLiteral("<ul><li>alpha</li><li>beta</li></ul>"));
+    data->setText(QStringLiteral("alpha\nbeta"));
+    QApplication::clipboard()->setMimeData(data);
+    view()->paste();
+    QTest::keyClick(view(), Qt::Key_Return);
+    typeText(QStringLiteral("gamma"));
+
+    const QStringList expected{QStringLiteral("\t•\talpha"), QStringLiteral("\t•\tbeta"), QStringLiteral("\t•\tgamma")};
+    EXPECT_EQ(paragraphs(), expected);
+    ASSERT_TRUE(lastValue);
+    const std::optional<QByteArray> stored = RichText::rtf(*lastValue);
+    ASSERT_TRUE(stored);
+    QStringList storedLines;
+    const auto back = RichText::readRtf(*stored);
+    for (QTextBlock block = back->begin(); block.isValid(); block = block.next())
+        storedLines.append(block.text());
+    EXPECT_EQ(storedLines, expected);
 }
