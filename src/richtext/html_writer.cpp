@@ -1097,6 +1097,12 @@ private:
             s.dest = Dest::ListText;
             return true;
         }
+        // Our writer names a style only for a last list paragraph, which carries its list and
+        // level itself as well.
+        if (word == "stylesheet") {
+            s.dest = Dest::Skip;
+            return true;
+        }
         if (word == "fldinst") {
             s.dest = Dest::FldInst;
             m_fieldInst.clear();
@@ -1171,6 +1177,7 @@ private:
         else if (word == "sa") para.sa = value;
         else if (word == "ls") para.ls = value;
         else if (word == "ilvl") para.ilvl = value;
+        else if (word == "s") return true;
         else if (word == "tx" || word == "tqr" || word == "tqc" || word == "tqdec") return true;
         else return false;
         m_touched = para;

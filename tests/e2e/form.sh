@@ -67,7 +67,8 @@ check "the paragraph before the list carries no bullet" eval '! bulleted Groceri
 [ -n "$rtf" ] && ! both_bulleted && { echo "RTF was:"; printf '%s\n' "$rtf"; }
 
 check "Tovra is still running" kill -0 "$TOVRA_PID"
-check "no failure was logged" bash -c "! grep -q '^Tovra: ' '$LOG'"
+# Runs without a tray: the line that says how to reach Tovra then is expected.
+check "no failure was logged" bash -c "! grep '^Tovra: ' '$LOG' | grep -qv '^Tovra: no system tray'"
 if [ -s "$LOG" ]; then
     echo "--- program log ---"; cat "$LOG"; echo "---"
 fi
