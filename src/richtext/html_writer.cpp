@@ -54,14 +54,11 @@ struct ListStyle
 ListStyle listStyleOf(const QString& markerFormat)
 {
     ListStyle list;
-    const qsizetype open = markerFormat.indexOf(QLatin1Char('{'));
-    const qsizetype close = open < 0 ? -1 : markerFormat.indexOf(QLatin1Char('}'), open + 1);
-    if (close < 0)
-        return list;
-    list.style = styleForCocoaName(QStringView(markerFormat).sliced(open + 1, close - open - 1))
-                     .value_or(QTextListFormat::ListDisc);
-    list.prefix = markerFormat.left(open);
-    list.suffix = markerFormat.mid(close + 1);
+    if (std::optional<MarkerFormatParts> parts = markerFormatParts(markerFormat)) {
+        list.style = parts->style;
+        list.prefix = std::move(parts->prefix);
+        list.suffix = std::move(parts->suffix);
+    }
     return list;
 }
 

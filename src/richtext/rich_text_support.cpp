@@ -122,6 +122,17 @@ std::optional<QTextListFormat::Style> styleForCocoaName(QStringView name)
     return std::nullopt;
 }
 
+std::optional<MarkerFormatParts> markerFormatParts(const QString& markerFormat)
+{
+    const qsizetype open = markerFormat.indexOf(QLatin1Char('{'));
+    const qsizetype close = open < 0 ? -1 : markerFormat.indexOf(QLatin1Char('}'), open + 1);
+    if (close < 0)
+        return std::nullopt;
+    return MarkerFormatParts{styleForCocoaName(QStringView(markerFormat).sliced(open + 1, close - open - 1))
+                                 .value_or(QTextListFormat::ListDisc),
+                             markerFormat.left(open), markerFormat.mid(close + 1)};
+}
+
 QString bulletCharacter(QTextListFormat::Style style)
 {
     switch (style) {

@@ -35,6 +35,15 @@ struct StyleNames
 const StyleNames& namesOf(QTextListFormat::Style style);
 std::optional<QTextListFormat::Style> styleForCocoaName(QStringView name);
 QString bulletCharacter(QTextListFormat::Style style);
+// A marker format taken apart: its list style and the text before and after the number; none
+// where it names no style in braces.
+struct MarkerFormatParts
+{
+    QTextListFormat::Style style = QTextListFormat::ListDisc;
+    QString prefix;
+    QString suffix;
+};
+std::optional<MarkerFormatParts> markerFormatParts(const QString& markerFormat);
 // The editor's marker format ("{disc}", "{decimal}.") of a list style.
 QString markerFormatOf(QTextListFormat::Style style, const QString& prefix, const QString& suffix);
 // Length of the list marker kept as text at a paragraph start: a tab, the marker, a tab.

@@ -71,14 +71,11 @@ LevelEntry entryOf(const QString& markerFormat)
 {
     LevelEntry entry;
     entry.markerFormat = markerFormat;
-    const qsizetype open = markerFormat.indexOf(QLatin1Char('{'));
-    const qsizetype close = open < 0 ? -1 : markerFormat.indexOf(QLatin1Char('}'), open + 1);
-    if (close < 0)
-        return entry;
-    entry.style = styleForCocoaName(QStringView(markerFormat).sliced(open + 1, close - open - 1))
-                     .value_or(QTextListFormat::ListDisc);
-    entry.prefix = markerFormat.left(open);
-    entry.suffix = markerFormat.mid(close + 1);
+    if (std::optional<MarkerFormatParts> parts = markerFormatParts(markerFormat)) {
+        entry.style = parts->style;
+        entry.prefix = std::move(parts->prefix);
+        entry.suffix = std::move(parts->suffix);
+    }
     return entry;
 }
 
