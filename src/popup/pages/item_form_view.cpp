@@ -123,6 +123,7 @@ std::optional<QUrl> acceptedDrop(const QList<QUrl>& urls)
 namespace {
 
 constexpr qreal kEditorPixels = 14;
+constexpr int kLongestFitted = 200'000;
 constexpr qreal kPixelsPerPoint = 96.0 / 72.0;
 // Where a paragraph keeps its stored gaps while shown without them.
 constexpr int kStoredTopMargin = QTextFormat::UserProperty + 0x5401;
@@ -196,6 +197,10 @@ bool hasGaps(const QTextBlock& block)
 DisplayFit fitFor(const QTextDocument& text)
 {
     DisplayFit fit;
+    // Long texts keep their stored sizes and gaps: refitting each of their runs would hold the
+    // form up for seconds, and what is pasted from a web page is far shorter.
+    if (text.characterCount() > kLongestFitted)
+        return fit;
     // The body is the size most characters have.
     std::map<qreal, qsizetype> counts;
     for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
