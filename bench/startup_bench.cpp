@@ -30,6 +30,7 @@
 
 #include "bench_items.h"
 #include "bench_support.h"
+#include "x11_windows.h"
 #include "library/store.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that Qt's headers also use.
@@ -44,6 +45,9 @@ using namespace Qt::StringLiterals;
 extern char** environ;
 
 namespace {
+
+using bench::ignoreErrors;
+using bench::windowName;
 
 using Steady = std::chrono::steady_clock;
 
@@ -94,35 +98,6 @@ long long wakeupsBetween(const std::map<QString, long long>& before, const std::
         total += sleeps - (earlier == before.end() ? 0 : earlier->second);
     }
     return total;
-}
-
-QString windowName(Display* dpy, Window w)
-{
-    static const Atom netWmName = XInternAtom(dpy, "_NET_WM_NAME", False);
-    static const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    QString name;
-    if (XGetWindowProperty(dpy, w, netWmName, 0, 256, False, utf8, &type, &format, &count, &after, &data) == Success
-        && data) {
-        name = QString::fromUtf8(reinterpret_cast<const char*>(data), int(count));
-        XFree(data);
-        return name;
-    }
-    char* plain = nullptr;
-    if (XFetchName(dpy, w, &plain) && plain) {
-        name = QString::fromLocal8Bit(plain);
-        XFree(plain);
-    }
-    return name;
-}
-
-int ignoreErrors(Display*, XErrorEvent*)
-{
-    // Windows come and go while we look at them.
-    return 0;
 }
 
 // Follows Tovra's top-level windows: the popup by its title, the tray icon as the small
